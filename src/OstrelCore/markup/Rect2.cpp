@@ -1,5 +1,7 @@
 #include "markup/Rect2.h"
 
+#include "support/Json.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +57,27 @@ bool Rect2::contains(const Vec2 &p, double tolerance) const {
 
 bool Rect2::intersects(const Rect2 &other) const {
     return other.maxX() >= x && maxX() >= other.x && other.maxY() >= y && maxY() >= other.y;
+}
+
+QJsonObject Rect2::toJson() const {
+    QJsonObject object;
+    object.insert(QStringLiteral("x"), x);
+    object.insert(QStringLiteral("y"), y);
+    object.insert(QStringLiteral("width"), width);
+    object.insert(QStringLiteral("height"), height);
+    return object;
+}
+
+std::optional<Rect2> Rect2::fromJson(const QJsonValue &value) {
+    json::ObjectReader reader(value);
+    Rect2 r;
+    r.x = reader.requireDouble(u"x");
+    r.y = reader.requireDouble(u"y");
+    r.width = reader.requireDouble(u"width");
+    r.height = reader.requireDouble(u"height");
+    if (!reader.ok())
+        return std::nullopt;
+    return r;
 }
 
 } // namespace ostrel

@@ -3,10 +3,13 @@
 #include "markup/Vec2.h"
 
 #include <QHashFunctions>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace ostrel {
@@ -44,6 +47,10 @@ struct Rect2 {
     bool contains(const Vec2 &p, double tolerance) const;
     // Closed intervals: rectangles that only touch intersect.
     bool intersects(const Rect2 &other) const;
+
+    // {"x", "y", "width", "height"}; all required numbers, others are ignored.
+    QJsonObject toJson() const;
+    static std::optional<Rect2> fromJson(const QJsonValue &value);
 };
 
 inline constexpr Rect2 Rect2::zero{0.0, 0.0, 0.0, 0.0};

@@ -1,5 +1,7 @@
 #include "markup/Vec2.h"
 
+#include "support/Json.h"
+
 #include <cmath>
 
 namespace ostrel {
@@ -21,6 +23,23 @@ Vec2 Vec2::rotated(const Vec2 &around, double radians) const {
     const double c = std::cos(radians);
     const double s = std::sin(radians);
     return {around.x + dx * c - dy * s, around.y + dx * s + dy * c};
+}
+
+QJsonObject Vec2::toJson() const {
+    QJsonObject object;
+    object.insert(QStringLiteral("x"), x);
+    object.insert(QStringLiteral("y"), y);
+    return object;
+}
+
+std::optional<Vec2> Vec2::fromJson(const QJsonValue &value) {
+    json::ObjectReader reader(value);
+    Vec2 v;
+    v.x = reader.requireDouble(u"x");
+    v.y = reader.requireDouble(u"y");
+    if (!reader.ok())
+        return std::nullopt;
+    return v;
 }
 
 } // namespace ostrel

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 namespace ostrel {
 
@@ -28,6 +31,10 @@ struct Vec2 {
     Vec2 normalized() const;
     // Turned counter-clockwise (page space) about `around` by `radians`.
     Vec2 rotated(const Vec2 &around, double radians) const;
+
+    // {"x", "y"}; both members are required numbers, others are ignored.
+    QJsonObject toJson() const;
+    static std::optional<Vec2> fromJson(const QJsonValue &value);
 };
 
 inline constexpr Vec2 Vec2::zero{0.0, 0.0};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "markup/Rect2.h"
+#include "support/Json.h"
 
 #include <vector>
 
@@ -103,4 +104,25 @@ TEST(Rect2, HashTreatsSignedZerosAlike) {
     EXPECT_EQ(qHash(Rect2{0.0, -0.0, 1, 1}), qHash(Rect2{-0.0, 0.0, 1, 1}));
     EXPECT_NE(qHash(Rect2{1, 2, 3, 4}), qHash(Rect2{2, 1, 3, 4}));
     EXPECT_EQ(std::hash<Rect2>{}(Rect2{1, 2, 3, 4}), qHash(Rect2{1, 2, 3, 4}));
+}
+
+TEST(Rect2, JsonRoundTripAndStrictMembers) {
+    EXPECT_EQ(ostrel::json::encode(Rect2{1, 2, 3.5, 4}.toJson()),
+              QByteArray(R"({"height":4,"width":3.5,"x":1,"y":2})"));
+    EXPECT_EQ(Rect2::fromJson(Rect2{0.1, -0.2, 1e-9, 7}.toJson()), (Rect2{0.1, -0.2, 1e-9, 7}));
+
+    struct Case { const char *text; std::optional<Rect2> expected; };
+    const Case cases[] = {
+        {R"({"x":1,"y":2,"width":3,"height":4,"extra":true})", Rect2{1, 2, 3, 4}},
+        {R"({"x":1,"y":2,"width":3})", std::nullopt},
+        {R"({"x":1,"y":2,"width":3,"height":"4"})", std::nullopt},
+        {R"({"x":1,"y":2,"width":null,"height":4})", std::nullopt},
+        {R"("rect")", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<QJsonValue> value = ostrel::json::parse(c.text);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(Rect2::fromJson(*value), c.expected);
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "markup/Vec2.h"
+#include "support/Json.h"
 
 #include <QSet>
 
@@ -61,4 +62,25 @@ TEST(Vec2, HashTreatsSignedZerosAlikeAndKeepsFieldOrder) {
     EXPECT_EQ(set.size(), 2);
     const std::unordered_set<Vec2> stdSet{{0.0, 0.0}, {-0.0, -0.0}};
     EXPECT_EQ(stdSet.size(), 1u);
+}
+
+TEST(Vec2, JsonRoundTripAndStrictMembers) {
+    EXPECT_EQ(ostrel::json::encode(Vec2{1.5, -2}.toJson()), QByteArray(R"({"x":1.5,"y":-2})"));
+    EXPECT_EQ(Vec2::fromJson(Vec2{0.1, 1e300}.toJson()), (Vec2{0.1, 1e300}));
+
+    struct Case { const char *text; std::optional<Vec2> expected; };
+    const Case cases[] = {
+        {R"({"x":3,"y":4})", Vec2{3, 4}},
+        {R"({"y":4,"x":3,"z":"ignored"})", Vec2{3, 4}},
+        {R"({"x":3})", std::nullopt},
+        {R"({"x":3,"y":null})", std::nullopt},
+        {R"({"x":"3","y":4})", std::nullopt},
+        {R"([3,4])", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<QJsonValue> value = ostrel::json::parse(c.text);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(Vec2::fromJson(*value), c.expected);
+    }
 }
