@@ -1,0 +1,116 @@
+#include "annotations/PDFDateCodec.h"
+
+#include <QChar>
+#include <QDate>
+#include <QList>
+#include <QTime>
+
+namespace ostrel::PDFDateCodec {
+
+namespace {
+
+// printf "%0*d": the sign counts towards the width.
+void appendPadded(QString& out, int value, int width) {
+    qint64 magnitude = value < 0 ? -qint64(value) : qint64(value);
+    QString digits;
+    do {
+        digits.prepend(QLatin1Char(char('0' + magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (value < 0) {
+        out.append(QLatin1Char('-'));
+        --width;
+    }
+    for (qsizetype i = digits.size(); i < width; ++i) {
+        out.append(QLatin1Char('0'));
+    }
+    out.append(digits);
+}
+
+// A piece of `count` ASCII digits starting at `pos` of the run, or absent.
+std::optional<int> piece(const QList<char32_t>& run, qsizetype pos, qsizetype count) {
+    if (pos + count > run.size()) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (qsizetype i = pos; i < pos + count; ++i) {
+        const char32_t c = run[i];
+        if (c < U'0' || c > U'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + int(c - U'0');
+    }
+    return value;
+}
+
+} // namespace
+
+QString string(const QDateTime& date) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (date.isValid()) {
+        const QDateTime utc = date.toUTC();
+        const QDate d = utc.date();
+        const QTime t = utc.time();
+        // Qt counts 1 BC as year -1; the Gregorian year numbering written here has a year 0.
+        year = d.year() < 0 ? d.year() + 1 : d.year();
+        month = d.month();
+        day = d.day();
+        hour = t.hour();
+        minute = t.minute();
+        second = t.second();
+    }
+    QString out = QStringLiteral("D:");
+    appendPadded(out, year, 4);
+    appendPadded(out, month, 2);
+    appendPadded(out, day, 2);
+    appendPadded(out, hour, 2);
+    appendPadded(out, minute, 2);
+    appendPadded(out, second, 2);
+    out.append(QLatin1Char('Z'));
+    return out;
+}
+
+std::optional<QDateTime> date(QStringView text) {
+    QStringView rest = text.trimmed();
+    if (rest.startsWith(u"D:")) {
+        rest = rest.mid(2);
+    }
+    // Positions count characters, not UTF-16 units, so numerals outside the BMP take one place.
+    QList<char32_t> run;
+    for (const char32_t c : rest.toUcs4()) {
+        if (!QChar::isNumber(c)) {
+            break;
+        }
+        run.append(c);
+    }
+    if (run.size() < 8) {
+        return std::nullopt;
+    }
+    int year = piece(run, 0, 4).value_or(2000);
+    const int month = piece(run, 4, 2).value_or(1);
+    const int day = piece(run, 6, 2).value_or(1);
+    const int hour = piece(run, 8, 2).value_or(0);
+    const int minute = piece(run, 10, 2).value_or(0);
+    const int second = piece(run, 12, 2).value_or(0);
+
+    // Qt has no year 0: astronomical year 0 is its year -1.
+    if (year == 0) {
+        year = -1;
+    }
+    const QDate first(year, 1, 1);
+    if (!first.isValid()) {
+        return std::nullopt;
+    }
+    const QDate calendarDay = first.addMonths(month - 1).addDays(day - 1);
+    if (!calendarDay.isValid()) {
+        return std::nullopt;
+    }
+    const QDateTime result =
+        QDateTime(calendarDay, QTime(0, 0), Qt::UTC).addSecs(qint64(hour) * 3600 + qint64(minute) * 60 + second);
+    if (!result.isValid()) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+} // namespace ostrel::PDFDateCodec
