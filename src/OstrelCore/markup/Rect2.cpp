@@ -11,7 +11,7 @@ std::array<Vec2, 4> Rect2::corners() const {
     return {Vec2{minX(), minY()}, Vec2{maxX(), minY()}, Vec2{maxX(), maxY()}, Vec2{minX(), maxY()}};
 }
 
-Rect2 Rect2::from(const Vec2 &a, const Vec2 &b) {
+Rect2 Rect2::from(const Vec2& a, const Vec2& b) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
@@ -22,7 +22,7 @@ Rect2 Rect2::enclosing(std::span<const Vec2> points, double padding) {
     double minY = points.front().y;
     double maxX = minX;
     double maxY = minY;
-    for (const Vec2 &p : points.subspan(1)) {
+    for (const Vec2& p : points.subspan(1)) {
         minX = std::min(minX, p.x);
         minY = std::min(minY, p.y);
         maxX = std::max(maxX, p.x);
@@ -31,8 +31,8 @@ Rect2 Rect2::enclosing(std::span<const Vec2> points, double padding) {
     return {minX - padding, minY - padding, (maxX - minX) + 2.0 * padding, (maxY - minY) + 2.0 * padding};
 }
 
-Rect2 Rect2::united(const Rect2 &other) const {
-    const auto isEmpty = [](const Rect2 &r) { return r.width == 0.0 && r.height == 0.0; };
+Rect2 Rect2::united(const Rect2& other) const {
+    const auto isEmpty = [](const Rect2& r) { return r.width == 0.0 && r.height == 0.0; };
     if (isEmpty(*this))
         return other;
     if (isEmpty(other))
@@ -48,14 +48,14 @@ Rect2 Rect2::expanded(double by) const {
     return {x - by, y - by, width + 2.0 * by, height + 2.0 * by};
 }
 
-bool Rect2::contains(const Vec2 &p, double tolerance) const {
+bool Rect2::contains(const Vec2& p, double tolerance) const {
     const double left = x - tolerance;
     const double bottom = y - tolerance;
-    return left <= p.x && p.x <= left + (width + 2.0 * tolerance)
-        && bottom <= p.y && p.y <= bottom + (height + 2.0 * tolerance);
+    return left <= p.x && p.x <= left + (width + 2.0 * tolerance) && bottom <= p.y &&
+           p.y <= bottom + (height + 2.0 * tolerance);
 }
 
-bool Rect2::intersects(const Rect2 &other) const {
+bool Rect2::intersects(const Rect2& other) const {
     return other.maxX() >= x && maxX() >= other.x && other.maxY() >= y && maxY() >= other.y;
 }
 
@@ -68,7 +68,7 @@ QJsonObject Rect2::toJson() const {
     return object;
 }
 
-std::optional<Rect2> Rect2::fromJson(const QJsonValue &value) {
+std::optional<Rect2> Rect2::fromJson(const QJsonValue& value) {
     json::ObjectReader reader(value);
     Rect2 r;
     r.x = reader.requireDouble(u"x");

@@ -6,9 +6,13 @@
 
 namespace ostrel {
 
-double Vec2::length() const { return std::sqrt(x * x + y * y); }
+double Vec2::length() const {
+    return std::sqrt(x * x + y * y);
+}
 
-double Vec2::distance(const Vec2 &to) const { return (*this - to).length(); }
+double Vec2::distance(const Vec2& to) const {
+    return (*this - to).length();
+}
 
 Vec2 Vec2::normalized() const {
     const double len = length();
@@ -17,7 +21,7 @@ Vec2 Vec2::normalized() const {
     return Vec2::zero;
 }
 
-Vec2 Vec2::rotated(const Vec2 &around, double radians) const {
+Vec2 Vec2::rotated(const Vec2& around, double radians) const {
     const double dx = x - around.x;
     const double dy = y - around.y;
     const double c = std::cos(radians);
@@ -32,7 +36,7 @@ QJsonObject Vec2::toJson() const {
     return object;
 }
 
-std::optional<Vec2> Vec2::fromJson(const QJsonValue &value) {
+std::optional<Vec2> Vec2::fromJson(const QJsonValue& value) {
     json::ObjectReader reader(value);
     Vec2 v;
     v.x = reader.requireDouble(u"x");

@@ -29,30 +29,38 @@ TEST(Rect2, FromTwoPointsInAnyOrder) {
 }
 
 TEST(Rect2, Enclosing) {
-    struct Case { std::vector<Vec2> points; double padding; Rect2 expected; };
+    struct Case {
+        std::vector<Vec2> points;
+        double padding;
+        Rect2 expected;
+    };
     const Case cases[] = {
-        {{}, 5, Rect2::zero},  // the margin is not applied to nothing
+        {{}, 5, Rect2::zero}, // the margin is not applied to nothing
         {{{3, 4}}, 2, {1, 2, 4, 4}},
         {{{3, 4}}, 0, {3, 4, 0, 0}},
         {{{5, -1}, {-2, 7}, {1, 1}}, 0, {-2, -1, 7, 8}},
         {{{5, -1}, {-2, 7}, {1, 1}}, 1, {-3, -2, 9, 10}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.points.size() << " points, padding " << c.padding);
         EXPECT_EQ(Rect2::enclosing(c.points, c.padding), c.expected);
     }
 }
 
 TEST(Rect2, UnitedIgnoresZeroSizePlaceholders) {
-    struct Case { Rect2 a; Rect2 b; Rect2 expected; };
+    struct Case {
+        Rect2 a;
+        Rect2 b;
+        Rect2 expected;
+    };
     const Case cases[] = {
         {{5, 5, 0, 0}, {10, 10, 2, 2}, {10, 10, 2, 2}},
         {{10, 10, 2, 2}, {5, 5, 0, 0}, {10, 10, 2, 2}},
-        {{5, 5, 0, 0}, {1, 1, 0, 0}, {1, 1, 0, 0}},  // empty receiver: argument unchanged
+        {{5, 5, 0, 0}, {1, 1, 0, 0}, {1, 1, 0, 0}}, // empty receiver: argument unchanged
         {{0, 0, 10, 10}, {5, -5, 10, 2}, {0, -5, 15, 15}},
-        {{0, 0, 0, 10}, {5, 0, 0, 10}, {0, 0, 5, 10}},  // a line has extent, it is not empty
+        {{0, 0, 0, 10}, {5, 0, 0, 10}, {0, 0, 5, 10}}, // a line has extent, it is not empty
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(c.a.united(c.b), c.expected);
 }
 
@@ -63,7 +71,12 @@ TEST(Rect2, ExpandedGrowsAndShrinks) {
 
 TEST(Rect2, ContainsWithInclusiveBoundsAndTolerance) {
     const Rect2 r{0, 0, 10, 5};
-    struct Case { Vec2 p; double tolerance; bool expected; };
+    struct Case {
+        Vec2 p;
+        double tolerance;
+        bool expected;
+    };
+    // clang-format off
     const Case cases[] = {
         {{0, 0}, 0, true},
         {{10, 5}, 0, true},
@@ -76,7 +89,8 @@ TEST(Rect2, ContainsWithInclusiveBoundsAndTolerance) {
         {{5, 2}, -2, true},
         {{1, 2}, -2, false},  // a negative tolerance shrinks
     };
-    for (const Case &c : cases) {
+    // clang-format on
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y << " t=" << c.tolerance);
         EXPECT_EQ(r.contains(c.p, c.tolerance), c.expected);
     }
@@ -84,17 +98,22 @@ TEST(Rect2, ContainsWithInclusiveBoundsAndTolerance) {
 
 TEST(Rect2, IntersectsWhenTouching) {
     const Rect2 r{0, 0, 10, 10};
-    struct Case { Rect2 other; bool expected; };
+    struct Case {
+        Rect2 other;
+        bool expected;
+    };
+    // clang-format off
     const Case cases[] = {
         {{5, 5, 10, 10}, true},
-        {{10, 0, 5, 5}, true},    // shares the right edge
-        {{10, 10, 1, 1}, true},   // shares only a corner
+        {{10, 0, 5, 5}, true},  // shares the right edge
+        {{10, 10, 1, 1}, true},  // shares only a corner
         {{10.5, 0, 5, 5}, false},
         {{0, -3, 5, 2.9}, false},
-        {{2, 2, 1, 1}, true},     // inside
-        {{-5, -5, 20, 20}, true}, // around
+        {{2, 2, 1, 1}, true},  // inside
+        {{-5, -5, 20, 20}, true},  // around
     };
-    for (const Case &c : cases) {
+    // clang-format on
+    for (const Case& c : cases) {
         EXPECT_EQ(r.intersects(c.other), c.expected);
         EXPECT_EQ(c.other.intersects(r), c.expected);
     }
@@ -111,7 +130,10 @@ TEST(Rect2, JsonRoundTripAndStrictMembers) {
               QByteArray(R"({"height":4,"width":3.5,"x":1,"y":2})"));
     EXPECT_EQ(Rect2::fromJson(Rect2{0.1, -0.2, 1e-9, 7}.toJson()), (Rect2{0.1, -0.2, 1e-9, 7}));
 
-    struct Case { const char *text; std::optional<Rect2> expected; };
+    struct Case {
+        const char* text;
+        std::optional<Rect2> expected;
+    };
     const Case cases[] = {
         {R"({"x":1,"y":2,"width":3,"height":4,"extra":true})", Rect2{1, 2, 3, 4}},
         {R"({"x":1,"y":2,"width":3})", std::nullopt},
@@ -119,7 +141,7 @@ TEST(Rect2, JsonRoundTripAndStrictMembers) {
         {R"({"x":1,"y":2,"width":null,"height":4})", std::nullopt},
         {R"("rect")", std::nullopt},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::optional<QJsonValue> value = ostrel::json::parse(c.text);
         ASSERT_TRUE(value.has_value());
