@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringView>
+
+#include <optional>
+
+namespace ostrel {
+
+// Stored enumerations are written as their case names. Each enumeration pairs a
+// `QString name(E)` overload with an explicit specialisation of this template, so
+// readers write `fromName<LinearUnit>(text)`; any other text gives nothing.
+template <class E>
+std::optional<E> fromName(QStringView name);
+
+} // namespace ostrel
