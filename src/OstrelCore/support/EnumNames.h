@@ -12,4 +12,8 @@ namespace ostrel {
 template <class E>
 std::optional<E> fromName(QStringView name);
 
+// Every case in declaration order, for enumerations that specialise it.
+template <class E>
+constexpr auto allCases();
+
 } // namespace ostrel
