@@ -2,6 +2,7 @@
 
 #include "markup/FontFace.h"
 #include "support/CanonicalText.h"
+#include "support/Json.h"
 
 #include <algorithm>
 #include <array>
@@ -111,6 +112,56 @@ bool MarkupStyle::operator==(const MarkupStyle& other) const {
            lineStart == other.lineStart && lineEnd == other.lineEnd &&
            textAlignment == other.textAlignment && cloudIntensity == other.cloudIntensity &&
            cloudInverted == other.cloudInverted;
+}
+
+QJsonObject MarkupStyle::toJson() const {
+    QJsonObject object{
+        {QStringLiteral("stroke"), stroke.toJson()},
+        {QStringLiteral("lineWidth"), lineWidth},
+        {QStringLiteral("opacity"), opacity},
+        {QStringLiteral("fontName"), fontName},
+        {QStringLiteral("fontSize"), fontSize},
+        {QStringLiteral("fontColor"), fontColor.toJson()},
+        {QStringLiteral("pattern"), name(pattern)},
+        {QStringLiteral("lineStart"), name(lineStart)},
+        {QStringLiteral("lineEnd"), name(lineEnd)},
+        {QStringLiteral("textAlignment"), name(textAlignment)},
+        {QStringLiteral("cloudIntensity"), cloudIntensity},
+        {QStringLiteral("cloudInverted"), cloudInverted},
+    };
+    if (fill) {
+        object.insert(QStringLiteral("fill"), fill->toJson());
+    }
+    return object;
+}
+
+std::optional<MarkupStyle> MarkupStyle::fromJson(const QJsonValue& value) {
+    // Fields are set directly: decoding keeps values the initialiser would limit.
+    json::ObjectReader reader(value);
+    MarkupStyle style;
+    style.stroke = reader.require(u"stroke", RGBA::fromJson);
+    style.fill = reader.optional(u"fill", RGBA::fromJson);
+    style.lineWidth = reader.optionalDouble(u"lineWidth", 2.0);
+    style.opacity = reader.optionalDouble(u"opacity", 1.0);
+    style.fontName = reader.optionalString(u"fontName", QStringLiteral("Helvetica"));
+    style.fontSize = reader.optionalDouble(u"fontSize", 14.0);
+    style.fontColor = reader.optional(u"fontColor", RGBA::fromJson).value_or(RGBA::red);
+    style.pattern =
+        reader.optional(u"pattern", enumFromJson<MarkupStrokePattern>).value_or(MarkupStrokePattern::solid);
+    style.lineStart =
+        reader.optional(u"lineStart", enumFromJson<MarkupLineEnding>).value_or(MarkupLineEnding::none);
+    style.lineEnd =
+        reader.optional(u"lineEnd", enumFromJson<MarkupLineEnding>).value_or(MarkupLineEnding::none);
+    style.textAlignment = reader.optional(u"textAlignment", enumFromJson<MarkupTextAlignment>)
+                              .value_or(MarkupTextAlignment::left);
+    // A missing intensity follows the pattern just read: clouds default to full-size scallops.
+    style.cloudIntensity =
+        reader.optionalDouble(u"cloudIntensity", style.pattern == MarkupStrokePattern::cloud ? 2.0 : 0.0);
+    style.cloudInverted = reader.optionalBool(u"cloudInverted", false);
+    if (!reader.ok()) {
+        return std::nullopt;
+    }
+    return style;
 }
 
 } // namespace ostrel

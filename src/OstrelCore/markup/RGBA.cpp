@@ -1,5 +1,7 @@
 #include "markup/RGBA.h"
 
+#include "support/Json.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -112,6 +114,23 @@ RGBA RGBA::fromHSB(double h, double s, double b, double a) {
         r1 = x, g1 = 0, b1 = c;
     }
     return {r1 + m, g1 + m, b1 + m, a};
+}
+
+QJsonObject RGBA::toJson() const {
+    return QJsonObject{{QStringLiteral("r"), r}, {QStringLiteral("g"), g}, {QStringLiteral("b"), b}, {QStringLiteral("a"), a}};
+}
+
+std::optional<RGBA> RGBA::fromJson(const QJsonValue& value) {
+    json::ObjectReader reader(value);
+    RGBA colour;
+    colour.r = reader.requireDouble(u"r");
+    colour.g = reader.requireDouble(u"g");
+    colour.b = reader.requireDouble(u"b");
+    colour.a = reader.requireDouble(u"a");
+    if (!reader.ok()) {
+        return std::nullopt;
+    }
+    return colour;
 }
 
 } // namespace ostrel

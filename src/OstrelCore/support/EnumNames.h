@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QStringView>
 
 #include <optional>
@@ -15,5 +16,14 @@ std::optional<E> fromName(QStringView name);
 // Every case in declaration order, for enumerations that specialise it.
 template <class E>
 constexpr auto allCases();
+
+// Reads a case name from a JSON string; absent for any other value.
+template <class E>
+std::optional<E> enumFromJson(const QJsonValue& value) {
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    return fromName<E>(value.toString());
+}
 
 } // namespace ostrel

@@ -7,6 +7,7 @@
 #include "markup/MarkupStrokePattern.h"
 #include "markup/MarkupStyle.h"
 #include "markup/MarkupTextAlignment.h"
+#include "support/Json.h"
 
 #include <limits>
 
@@ -208,4 +209,85 @@ TEST(MarkupStyle, EqualityComparesFontNamesCanonically) {
     b = a;
     b.lineWidth = std::nextafter(a.lineWidth, 2.0);
     EXPECT_NE(a, b);
+}
+
+namespace {
+
+std::optional<MarkupStyle> decodeStyle(const char* text) {
+    const std::optional<QJsonValue> value = json::parse(text);
+    return value ? MarkupStyle::fromJson(*value) : std::nullopt;
+}
+
+} // namespace
+
+TEST(MarkupStyle, MissingAndNullMembersReadAsDefaults) {
+    MarkupStyle expected;
+    expected.stroke = RGBA{0, 0, 1, 1};
+    expected.fill.reset();
+    expected.lineWidth = 2;
+    expected.opacity = 1;
+    expected.fontName = QStringLiteral("Helvetica");
+    expected.fontSize = 14;
+    expected.fontColor = RGBA{0.86, 0.15, 0.15, 1};
+    expected.pattern = MarkupStrokePattern::solid;
+    expected.lineStart = MarkupLineEnding::none;
+    expected.lineEnd = MarkupLineEnding::none;
+    expected.textAlignment = MarkupTextAlignment::left;
+    expected.cloudIntensity = 0;
+    expected.cloudInverted = false;
+    EXPECT_EQ(decodeStyle(R"({"stroke":{"r":0,"g":0,"b":1,"a":1}})"), expected);
+    EXPECT_EQ(decodeStyle(R"({"stroke":{"r":0,"g":0,"b":1,"a":1},"fill":null,"lineWidth":null,"opacity":null,
+        "fontName":null,"fontSize":null,"fontColor":null,"pattern":null,"lineStart":null,"lineEnd":null,
+        "textAlignment":null,"cloudIntensity":null,"cloudInverted":null,"unknown":[1,2]})"),
+              expected);
+
+    // The intensity default follows the pattern.
+    expected.pattern = MarkupStrokePattern::cloud;
+    expected.cloudIntensity = 2;
+    EXPECT_EQ(decodeStyle(R"({"stroke":{"r":0,"g":0,"b":1,"a":1},"pattern":"cloud"})"), expected);
+}
+
+TEST(MarkupStyle, DecodingKeepsValuesTheInitialiserWouldLimit) {
+    const auto style = decodeStyle(R"({"stroke":{"r":0,"g":0,"b":1,"a":1},"opacity":0,"cloudIntensity":7})");
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->opacity, 0.0);
+    EXPECT_EQ(style->cloudIntensity, 7.0);
+}
+
+TEST(MarkupStyle, WrongTypesAndUnknownCaseNamesFail) {
+    const char* bad[] = {
+        R"({})",
+        R"({"stroke":null})",
+        R"({"stroke":{"r":0,"g":0,"b":1}})",
+        R"({"stroke":{"r":0,"g":0,"b":1,"a":1},"fill":"none"})",
+        R"({"stroke":{"r":0,"g":0,"b":1,"a":1},"fill":{"r":0}})",
+        R"({"stroke":{"r":0,"g":0,"b":1,"a":1},"lineWidth":"2"})",
+        R"({"stroke":{"r":0,"g":0,"b":1,"a":1},"fontName":12})",
+        R"({"stroke":{"r":0,"g":0,"b":1,"a":1},"pattern":"Cloud"})",
+        R"({"stroke":{"r":0,"g":0,"b":1,"a":1},"lineEnd":"OpenArrow"})",
+        R"({"stroke":{"r":0,"g":0,"b":1,"a":1},"textAlignment":"centre"})",
+        R"({"stroke":{"r":0,"g":0,"b":1,"a":1},"cloudInverted":1})",
+        R"({"stroke":{"r":0,"g":0,"b":1,"a":1},"pattern":3})",
+    };
+    for (const char* text : bad) {
+        EXPECT_FALSE(decodeStyle(text)) << text;
+    }
+}
+
+TEST(MarkupStyle, JsonRoundTripLeavesOutAnAbsentFill) {
+    for (MarkupKind kind : allCases<MarkupKind>()) {
+        MarkupStyle style = MarkupStyle::standard(kind);
+        style.textAlignment = MarkupTextAlignment::right;
+        style.lineStart = MarkupLineEnding::openArrow;
+        style.cloudInverted = true;
+        const QJsonObject object = style.toJson();
+        EXPECT_EQ(object.contains(u"fill"), style.fill.has_value());
+        EXPECT_EQ(object.size(), style.fill ? 13 : 12);
+        EXPECT_EQ(MarkupStyle::fromJson(object), style) << name(kind).toStdString();
+    }
+    EXPECT_EQ(json::encode(MarkupStyle::standard(MarkupKind::line).toJson()),
+              QByteArray(R"({"cloudIntensity":2,"cloudInverted":false,"fontColor":{"a":1,"b":0.15,"g":0.15,"r":0.86},)"
+                         R"("fontName":"Helvetica","fontSize":14,"lineEnd":"none","lineStart":"none","lineWidth":2,)"
+                         R"("opacity":1,"pattern":"solid","stroke":{"a":1,"b":0.15,"g":0.15,"r":0.86},)"
+                         R"("textAlignment":"left"})"));
 }

@@ -3,6 +3,7 @@
 #include "markup/ColorSwatchPalette.h"
 #include "markup/PanelMetrics.h"
 #include "markup/RGBA.h"
+#include "support/Json.h"
 
 #include <limits>
 
@@ -130,4 +131,21 @@ TEST(PanelMetrics, ThumbnailGridArithmetic) {
     EXPECT_EQ(clamp(5, 160, 480), 160.0);
     EXPECT_EQ(clamp(500, 160, 480), 480.0);
     EXPECT_EQ(clamp(200, 160, 480), 200.0);
+}
+
+TEST(RGBA, JsonNeedsAllFourNumbersAndKeepsValuesUnclamped) {
+    const RGBA wild{1.5, -0.25, 0.5, 2};
+    EXPECT_EQ(RGBA::fromJson(wild.toJson()), wild);
+    EXPECT_EQ(ostrel::json::encode(RGBA::white.toJson()), QByteArray(R"({"a":1,"b":1,"g":1,"r":1})"));
+    const char* bad[] = {
+        R"({"r":1,"g":1,"b":1})",
+        R"({"r":1,"g":1,"b":1,"a":null})",
+        R"({"r":1,"g":"1","b":1,"a":1})",
+        R"([1,1,1,1])",
+    };
+    for (const char* text : bad) {
+        EXPECT_FALSE(RGBA::fromJson(*ostrel::json::parse(text))) << text;
+    }
+    EXPECT_EQ(RGBA::fromJson(*ostrel::json::parse(R"({"r":0,"g":0,"b":0,"a":1,"hex":"#000000"})")),
+              (RGBA{0, 0, 0, 1}));
 }
