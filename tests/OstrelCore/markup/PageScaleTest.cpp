@@ -3,6 +3,8 @@
 #include "markup/PageScale.h"
 #include "support/Json.h"
 
+#include "PageScalePrinter.h"
+
 #include <QJsonDocument>
 
 #include <cmath>
