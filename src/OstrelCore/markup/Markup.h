@@ -5,6 +5,8 @@
 #include "markup/MarkupStatus.h"
 #include "markup/MarkupStyle.h"
 #include "markup/MeasurementValue.h"
+#include "markup/PageScale.h"
+#include "markup/Rect2.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -37,6 +39,24 @@ struct Markup {
 
     // Cloud and cumulus kinds, or any markup stroked with the cloud pattern.
     bool isCloudy() const;
+
+    // The unrotated extent of the shape alone: selection, handles, the rotation
+    // centre, hit tests and the renderer use it.
+    Rect2 bounds() const;
+    // The unrotated extent of everything painted: margins for the line width,
+    // arrowheads, cloud scallops and count markers. For the core's own use.
+    Rect2 rawDrawingBounds() const;
+    // A rectangle turned by the rotation about the centre of bounds(), enclosed
+    // again with 1 point to spare; unchanged for rotations within 0.01 degrees.
+    // For the core's own use.
+    Rect2 oriented(const Rect2& rect) const;
+    // oriented(rawDrawingBounds()): the rectangle of the markup's PDF annotation.
+    Rect2 drawingBounds() const;
+
+    // A copy with the measurement recomputed from the geometry and the scale.
+    // Non-measuring kinds lose any measurement; a measuring kind whose geometry
+    // does not fit it keeps the one it has. modifiedAt is left alone.
+    Markup remeasured(const std::optional<PageScale>& scale) const;
 
     // All fields; doubles exactly, texts by canonical equivalence.
     bool operator==(const Markup& other) const;

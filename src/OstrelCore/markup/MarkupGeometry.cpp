@@ -1,5 +1,6 @@
 #include "markup/MarkupGeometry.h"
 
+#include "markup/CloudGeometry.h"
 #include "support/CanonicalText.h"
 #include "support/Json.h"
 
@@ -69,6 +70,33 @@ std::optional<QString> MarkupGeometry::textContent() const {
     }
     if (const Cumulus* c = as<Cumulus>()) {
         return c->text;
+    }
+    return std::nullopt;
+}
+
+std::optional<QList<Vec2>> MarkupGeometry::cloudyOutline() const {
+    auto cornersOf = [](const Rect2& r) {
+        return QList<Vec2>{{r.minX(), r.minY()}, {r.maxX(), r.minY()}, {r.maxX(), r.maxY()}, {r.minX(), r.maxY()}};
+    };
+    if (const Ellipse* e = as<Ellipse>()) {
+        return CloudGeometry::ellipsePolygon(e->rect, 48);
+    }
+    if (const Rectangle* r = as<Rectangle>()) {
+        return cornersOf(r->rect);
+    }
+    if (const Cloud* c = as<Cloud>()) {
+        return cornersOf(c->rect);
+    }
+    if (const Cumulus* c = as<Cumulus>()) {
+        if (c->points.size() >= 3) {
+            return c->points;
+        }
+        return std::nullopt;
+    }
+    if (const Path* p = as<Path>()) {
+        if (p->closed && p->points.size() >= 3) {
+            return p->points;
+        }
     }
     return std::nullopt;
 }

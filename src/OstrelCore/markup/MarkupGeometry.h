@@ -94,6 +94,10 @@ struct MarkupGeometry {
     // The text of a text or cumulus shape; absent for the others.
     std::optional<QString> textContent() const;
 
+    // The base polygon a revision cloud would follow: the ellipse polygon, the
+    // rectangle's corners, or the points of a cumulus or closed path of 3 or more.
+    std::optional<QList<Vec2>> cloudyOutline() const;
+
     bool operator==(const MarkupGeometry&) const = default;
 
     // {"type": case name, ...members of the case}; see the cpp for member names.
