@@ -1,0 +1,112 @@
+#include "pdf/PdfAnnotation.h"
+
+#include "pdf/detail/PdfDocumentData.h"
+#include "pdf/detail/PdfObjects.h"
+
+namespace kestrin {
+
+using namespace pdfdetail;
+
+namespace {
+
+bool validKey(const QByteArray& key, QString* reason) {
+    if (key.isEmpty() || key.contains('\0')) {
+        setReason(reason, QStringLiteral("not a valid key"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray PdfAnnotation::subtype() const {
+    const std::optional<PdfValue> v = value("Subtype");
+    return v ? v->toName().value_or(QByteArray()) : QByteArray();
+}
+
+std::optional<PdfValue> PdfAnnotation::value(QByteArrayView key) const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return std::nullopt;
+    }
+    const QByteArray name = pdfBareName(key).toByteArray();
+    std::lock_guard lock(m_object->data->mutex);
+    pdf_obj* found = pdf_dict_gets(ctx, m_object->obj, name.constData());
+    if (!found) {
+        return std::nullopt;
+    }
+    PdfValue v = PdfObjects::read(ctx, found);
+    if (v.isNull()) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+QList<QByteArray> PdfAnnotation::keys() const {
+    QList<QByteArray> keys;
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return keys;
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    const int n = pdf_dict_len(ctx, m_object->obj);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* key = pdf_dict_get_key(ctx, m_object->obj, i);
+        if (pdf_is_name(ctx, key)) {
+            keys.append(QByteArray(pdf_to_name(ctx, key)));
+        }
+    }
+    return keys;
+}
+
+bool PdfAnnotation::setValue(QByteArrayView key, const PdfValue& value, QString* reason) {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        setReason(reason, QStringLiteral("MuPDF could not start"));
+        return false;
+    }
+    const QByteArray name = pdfBareName(key).toByteArray();
+    if (!validKey(name, reason)) {
+        return false;
+    }
+    PdfDocumentData& data = *m_object->data;
+    std::lock_guard lock(data.mutex);
+    int xrefLength = 0;
+    if (!guarded(ctx, [&] { xrefLength = pdf_xref_len(ctx, data.doc); }, reason) ||
+        !PdfObjects::checkWritable(value, xrefLength, reason)) {
+        return false;
+    }
+    pdf_obj* dict = m_object->obj;
+    const bool ok = guarded(
+        ctx, [&] { pdf_dict_puts_drop(ctx, dict, name.constData(), PdfObjects::build(ctx, data.doc, value)); },
+        reason);
+    data.displayLists.dropAnnotation(ctx, m_number);
+    return ok;
+}
+
+bool PdfAnnotation::removeValue(QByteArrayView key, QString* reason) {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        setReason(reason, QStringLiteral("MuPDF could not start"));
+        return false;
+    }
+    const QByteArray name = pdfBareName(key).toByteArray();
+    if (!validKey(name, reason)) {
+        return false;
+    }
+    PdfDocumentData& data = *m_object->data;
+    std::lock_guard lock(data.mutex);
+    pdf_obj* dict = m_object->obj;
+    const bool ok = guarded(ctx, [&] { pdf_dict_dels(ctx, dict, name.constData()); }, reason);
+    data.displayLists.dropAnnotation(ctx, m_number);
+    return ok;
+}
+
+bool PdfAnnotation::operator==(const PdfAnnotation& other) const {
+    if (m_object->data != other.m_object->data || m_number != other.m_number) {
+        return false;
+    }
+    return m_number != 0 || m_object->obj == other.m_object->obj;
+}
+
+} // namespace kestrin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "pdf/PdfValue.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace kestrin {
+
+namespace pdfdetail {
+struct PdfObjectRef;
+}
+
+// One annotation dictionary of a page (a handle; copies refer to the same annotation).
+//
+// Its keys are read and written raw, in user space: MuPDF's own annotation setters work in its
+// rotated, y-down page space and re-create the appearance, so they are never used here.
+class PdfAnnotation {
+public:
+    // The annotation's identity: the object number of its dictionary, stable for the life of
+    // the document and through saves. 0 for an annotation written directly into /Annots.
+    int objectNumber() const { return m_number; }
+
+    // /Subtype without the slash; empty when missing or not a name.
+    QByteArray subtype() const;
+    // The value of a key (with or without the leading slash); absent when missing.
+    std::optional<PdfValue> value(QByteArrayView key) const;
+    // Every key of the dictionary, without slashes.
+    QList<QByteArray> keys() const;
+    bool setValue(QByteArrayView key, const PdfValue& value, QString* reason = nullptr);
+    // True also when the key was not there.
+    bool removeValue(QByteArrayView key, QString* reason = nullptr);
+
+    // Same dictionary of the same document.
+    bool operator==(const PdfAnnotation& other) const;
+
+private:
+    PdfAnnotation(std::shared_ptr<pdfdetail::PdfObjectRef> object, int number)
+        : m_object(std::move(object)), m_number(number) {}
+    std::shared_ptr<pdfdetail::PdfObjectRef> m_object;
+    int m_number = 0;
+
+    friend class PdfPage;
+};
+
+} // namespace kestrin

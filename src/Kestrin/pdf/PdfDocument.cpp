@@ -1,0 +1,331 @@
+#include "pdf/PdfDocument.h"
+
+#include "pdf/PdfOutlineItem.h"
+#include "pdf/PdfPage.h"
+#include "pdf/PdfTextHit.h"
+#include "pdf/detail/PdfDocumentData.h"
+#include "pdf/detail/PdfFileSaver.h"
+#include "pdf/detail/PdfObjects.h"
+#include "pdf/detail/PdfOutlineReader.h"
+#include "pdf/detail/PdfPageText.h"
+
+#include <QFile>
+
+namespace kestrin {
+
+using namespace pdfdetail;
+
+namespace {
+
+const QString kNoContext = QStringLiteral("MuPDF could not start");
+
+bool hasPdfHeader(QByteArrayView head) {
+    return head.first(std::min<qsizetype>(head.size(), 1024)).indexOf("%PDF-") >= 0;
+}
+
+// Unlocks an empty-password file and checks the page tree; drops the document and answers
+// nullptr when either fails.
+pdf_document* unlockAndCheck(fz_context* ctx, pdf_document* doc, QString* reason) {
+    bool locked = false;
+    int pages = -1;
+    const bool ok = guarded(
+        ctx,
+        [&] {
+            if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, "")) {
+                locked = true;
+            } else {
+                pages = pdf_count_pages(ctx, doc);
+            }
+        },
+        reason);
+    if (ok && !locked && pages >= 0) {
+        return doc;
+    }
+    if (locked) {
+        setReason(reason, QStringLiteral("the document needs a password"));
+    }
+    pdf_drop_document(ctx, doc);
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reason) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setReason(reason, file.errorString());
+        return std::nullopt;
+    }
+    if (!hasPdfHeader(file.read(1024))) {
+        setReason(reason, QStringLiteral("not a PDF file"));
+        return std::nullopt;
+    }
+    file.close();
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        setReason(reason, kNoContext);
+        return std::nullopt;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    pdf_document* doc = nullptr;
+    if (!guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); }, reason)) {
+        return std::nullopt;
+    }
+    doc = unlockAndCheck(ctx, doc, reason);
+    if (!doc) {
+        return std::nullopt;
+    }
+    return PdfDocument(std::make_shared<PdfDocumentData>(doc));
+}
+
+std::optional<PdfDocument> PdfDocument::openData(const QByteArray& data, QString* reason) {
+    if (!hasPdfHeader(data)) {
+        setReason(reason, QStringLiteral("not a PDF file"));
+        return std::nullopt;
+    }
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        setReason(reason, kNoContext);
+        return std::nullopt;
+    }
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const size_t size = static_cast<size_t>(data.size());
+    fz_buffer* buffer = nullptr;
+    fz_stream* stream = nullptr;
+    pdf_document* doc = nullptr;
+    const bool ok = guarded(
+        ctx,
+        [&] {
+            buffer = fz_new_buffer_from_copied_data(ctx, bytes, size);
+            stream = fz_open_buffer(ctx, buffer);
+            doc = pdf_open_document_with_stream(ctx, stream);
+        },
+        reason);
+    fz_drop_stream(ctx, stream);
+    fz_drop_buffer(ctx, buffer);
+    if (!ok) {
+        return std::nullopt;
+    }
+    doc = unlockAndCheck(ctx, doc, reason);
+    if (!doc) {
+        return std::nullopt;
+    }
+    return PdfDocument(std::make_shared<PdfDocumentData>(doc));
+}
+
+std::optional<PdfDocument> PdfDocument::createBlank(QString* reason) {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        setReason(reason, kNoContext);
+        return std::nullopt;
+    }
+    pdf_document* doc = nullptr;
+    pdf_obj* resources = nullptr;
+    pdf_obj* page = nullptr;
+    fz_buffer* contents = nullptr;
+    const bool ok = guarded(
+        ctx,
+        [&] {
+            doc = pdf_create_document(ctx);
+            resources = pdf_new_dict(ctx, doc, 1);
+            contents = fz_new_buffer(ctx, 1);
+            page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 612, 792), 0, resources, contents);
+            pdf_insert_page(ctx, doc, -1, page);
+        },
+        reason);
+    pdf_drop_obj(ctx, page);
+    pdf_drop_obj(ctx, resources);
+    fz_drop_buffer(ctx, contents);
+    if (!ok) {
+        pdf_drop_document(ctx, doc);
+        return std::nullopt;
+    }
+    return PdfDocument(std::make_shared<PdfDocumentData>(doc));
+}
+
+bool PdfDocument::save(const QString& path, QString* reason) const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        setReason(reason, kNoContext);
+        return false;
+    }
+    std::lock_guard lock(m_data->mutex);
+    return PdfFileSaver::save(ctx, m_data->doc, path, reason);
+}
+
+int PdfDocument::pageCount() const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return 0;
+    }
+    std::lock_guard lock(m_data->mutex);
+    int count = 0;
+    guarded(ctx, [&] { count = pdf_count_pages(ctx, m_data->doc); });
+    return count;
+}
+
+std::optional<PdfPage> PdfDocument::page(int index) const {
+    fz_context* ctx = threadContext();
+    if (!ctx || index < 0) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_data->mutex);
+    pdf_obj* obj = nullptr;
+    const bool ok = guarded(ctx, [&] {
+        if (index < pdf_count_pages(ctx, m_data->doc)) {
+            obj = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, m_data->doc, index));
+        }
+    });
+    if (!ok || !obj) {
+        return std::nullopt;
+    }
+    return PdfPage(std::make_shared<PdfObjectRef>(m_data, obj), index);
+}
+
+std::vector<PdfTextHit> PdfDocument::search(const QString& needle, int maxHits) const {
+    std::vector<PdfTextHit> hits;
+    fz_context* ctx = threadContext();
+    if (!ctx || needle.isEmpty()) {
+        return hits;
+    }
+    const int pages = pageCount();
+    for (int index = 0; index < pages; ++index) {
+        std::optional<PdfPageText> text;
+        {
+            // Page by page, so renders on other threads are not held up for the whole search.
+            std::lock_guard lock(m_data->mutex);
+            text = PdfPageText::extract(ctx, m_data->doc, index);
+        }
+        if (!text) {
+            continue;
+        }
+        for (qsizetype at = text->text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+             at = text->text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive)) {
+            hits.push_back(PdfTextHit{index, text->text.mid(at, needle.size()),
+                                      text->lineRects(at, at + needle.size())});
+            if (maxHits > 0 && hits.size() >= static_cast<std::size_t>(maxHits)) {
+                return hits;
+            }
+        }
+    }
+    return hits;
+}
+
+std::optional<PdfOutlineItem> PdfDocument::outlineRoot() const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_data->mutex);
+    return PdfOutlineReader::read(ctx, m_data->doc);
+}
+
+std::optional<PdfValue> PdfDocument::addStream(const PdfDictionary& dictionary, const QByteArray& data,
+                                               QString* reason) {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        setReason(reason, kNoContext);
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_data->mutex);
+    pdf_document* doc = m_data->doc;
+    const PdfValue value = PdfValue::dictionary(dictionary);
+    int xrefLength = 0;
+    if (!guarded(ctx, [&] { xrefLength = pdf_xref_len(ctx, doc); }, reason) ||
+        !PdfObjects::checkWritable(value, xrefLength, reason)) {
+        return std::nullopt;
+    }
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const size_t size = static_cast<size_t>(data.size());
+    pdf_obj* dict = nullptr;
+    fz_buffer* buffer = nullptr;
+    unsigned char* deflated = nullptr;
+    pdf_obj* ref = nullptr;
+    const bool ok = guarded(
+        ctx,
+        [&] {
+            dict = PdfObjects::build(ctx, doc, value);
+            pdf_dict_del(ctx, dict, PDF_NAME(Filter));
+            pdf_dict_del(ctx, dict, PDF_NAME(DecodeParms));
+            size_t deflatedSize = 0;
+            deflated = fz_new_deflated_data(ctx, &deflatedSize, bytes, size, FZ_DEFLATE_DEFAULT);
+            const bool smaller = deflatedSize < size;
+            if (smaller) {
+                buffer = fz_new_buffer_from_data(ctx, deflated, deflatedSize);
+                deflated = nullptr;
+                pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+            } else {
+                buffer = fz_new_buffer_from_copied_data(ctx, bytes, size);
+            }
+            ref = pdf_add_stream(ctx, doc, buffer, dict, smaller ? 1 : 0);
+        },
+        reason);
+    fz_free(ctx, deflated);
+    fz_drop_buffer(ctx, buffer);
+    pdf_drop_obj(ctx, dict);
+    if (!ok) {
+        return std::nullopt;
+    }
+    const int number = pdf_to_num(ctx, ref);
+    pdf_drop_obj(ctx, ref);
+    return PdfValue::reference(number);
+}
+
+std::optional<PdfValue> PdfDocument::resolve(const PdfValue& reference) const {
+    fz_context* ctx = threadContext();
+    const std::optional<int> number = reference.toReference();
+    if (!ctx || !number) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_data->mutex);
+    pdf_obj* ref = nullptr;
+    pdf_obj* resolved = nullptr;
+    const bool ok = guarded(ctx, [&] {
+        if (*number > 0 && *number < pdf_xref_len(ctx, m_data->doc)) {
+            ref = pdf_new_indirect(ctx, m_data->doc, *number, reference.referenceGeneration());
+            resolved = pdf_resolve_indirect(ctx, ref);
+        }
+    });
+    std::optional<PdfValue> value;
+    if (ok && resolved) {
+        value = PdfObjects::read(ctx, resolved);
+    }
+    pdf_drop_obj(ctx, ref);
+    return value;
+}
+
+std::optional<QByteArray> PdfDocument::streamData(const PdfValue& reference, QString* reason) const {
+    fz_context* ctx = threadContext();
+    const std::optional<int> number = reference.toReference();
+    if (!ctx || !number) {
+        setReason(reason, ctx ? QStringLiteral("not a reference") : kNoContext);
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_data->mutex);
+    pdf_obj* ref = nullptr;
+    fz_buffer* buffer = nullptr;
+    const bool ok = guarded(
+        ctx,
+        [&] {
+            if (*number <= 0 || *number >= pdf_xref_len(ctx, m_data->doc)) {
+                fz_throw(ctx, FZ_ERROR_GENERIC, "no object %d", *number);
+            }
+            ref = pdf_new_indirect(ctx, m_data->doc, *number, reference.referenceGeneration());
+            if (!pdf_is_stream(ctx, ref)) {
+                fz_throw(ctx, FZ_ERROR_GENERIC, "object %d is not a stream", *number);
+            }
+            buffer = pdf_load_stream(ctx, ref);
+        },
+        reason);
+    std::optional<QByteArray> data;
+    if (ok) {
+        unsigned char* bytes = nullptr;
+        const size_t size = fz_buffer_storage(ctx, buffer, &bytes);
+        data = QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+    }
+    fz_drop_buffer(ctx, buffer);
+    pdf_drop_obj(ctx, ref);
+    return data;
+}
+
+} // namespace kestrin

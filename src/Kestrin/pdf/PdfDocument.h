@@ -1,0 +1,85 @@
+#pragma once
+
+#include "pdf/PdfOutlineItem.h"
+#include "pdf/PdfTextHit.h"
+#include "pdf/PdfValue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrin {
+
+namespace pdfdetail {
+struct PdfDocumentData;
+}
+
+class PdfPage;
+
+// A PDF document, read and edited through MuPDF.
+//
+// A handle: copies share one document, which lives as long as any handle, page, annotation or
+// render in progress refers to it. Every operation may be called from any thread; the
+// document serialises them with its own mutex (MuPDF documents are single-threaded), and
+// renders hold it only while they record a page, not while they rasterise.
+//
+// Failures never throw: operations answer absent or false, with a reason when asked for one.
+class PdfDocument {
+public:
+    // Opens a PDF file. Absent when the file cannot be read, is not a PDF (no "%PDF-" header in
+    // its first kilobyte, or nothing MuPDF can repair), or is encrypted with a password other
+    // than the empty one. The file must stay in place while the document is open: MuPDF reads
+    // it lazily.
+    static std::optional<PdfDocument> open(const QString& path, QString* reason = nullptr);
+    // The same for a PDF held in memory (for example one drawn with QPdfWriter).
+    static std::optional<PdfDocument> openData(const QByteArray& data, QString* reason = nullptr);
+    // The one-page blank document: media box 0 0 612 792, nothing drawn, no annotations.
+    static std::optional<PdfDocument> createBlank(QString* reason = nullptr);
+
+    // Writes the whole document to path, atomically: a full save into a temporary file in the
+    // target's folder, flushed to disk, then renamed over the target. The target keeps its
+    // permissions (a new file gets 0666 less the umask), an encrypted document keeps its
+    // encryption, and a symbolic link is followed, not replaced. Any failure leaves the target
+    // untouched, removes the temporary file and answers false. The document may have been
+    // opened from path itself: the file it reads from is never written over.
+    // Objects no longer referenced (removed annotations) are left out of the file.
+    bool save(const QString& path, QString* reason = nullptr) const;
+
+    int pageCount() const;
+    // Absent for an index outside 0 ..< pageCount().
+    std::optional<PdfPage> page(int index) const;
+
+    // Every occurrence of needle in the text of the pages (not in annotations), in page order,
+    // compared case-insensitively; lines are joined by a line feed. At most maxHits hits when
+    // maxHits > 0. An empty needle finds nothing.
+    std::vector<PdfTextHit> search(const QString& needle, int maxHits = 0) const;
+
+    // The outline (bookmarks) root with its tree of entries; absent when the document has none.
+    std::optional<PdfOutlineItem> outlineRoot() const;
+
+    // Raw objects, for appearance streams.
+    // Adds a stream object with the dictionary and the bytes (deflated when that makes them
+    // smaller); answers a reference to it, for example for an annotation's /AP /N.
+    std::optional<PdfValue> addStream(const PdfDictionary& dictionary, const QByteArray& data,
+                                      QString* reason = nullptr);
+    // The value of an indirect object (a stream's dictionary for a stream).
+    std::optional<PdfValue> resolve(const PdfValue& reference) const;
+    // The decoded bytes of a stream object.
+    std::optional<QByteArray> streamData(const PdfValue& reference, QString* reason = nullptr) const;
+
+    // Same underlying document.
+    bool operator==(const PdfDocument& other) const { return m_data == other.m_data; }
+
+private:
+    explicit PdfDocument(std::shared_ptr<pdfdetail::PdfDocumentData> data) : m_data(std::move(data)) {}
+    std::shared_ptr<pdfdetail::PdfDocumentData> m_data;
+
+    friend class PdfPage;
+    friend class PdfAnnotation;
+    friend class PdfGraftMap;
+};
+
+} // namespace kestrin

@@ -1,0 +1,437 @@
+#include "pdf/PdfPage.h"
+
+#include "pdf/detail/PdfDocumentData.h"
+#include "pdf/detail/PdfObjects.h"
+#include "pdf/detail/PdfPageGeometry.h"
+#include "pdf/detail/PdfPageText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kestrin {
+
+using namespace pdfdetail;
+
+namespace {
+
+const QString kNoContext = QStringLiteral("MuPDF could not start");
+
+// Larger renders are refused rather than risking a failed allocation deep inside MuPDF.
+constexpr qint64 kMaxPixels = qint64(1) << 28;
+
+QRectF toQRect(const fz_rect& r) {
+    return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
+}
+
+bool sameAnnotation(fz_context* ctx, pdf_obj* entry, pdf_obj* annotation, int number) {
+    return number != 0 ? pdf_to_num(ctx, entry) == number : entry == annotation;
+}
+
+// Object numbers of the /Annots entries a render draws (all but the skipped), in order: the
+// key under which its display list is kept.
+std::vector<int> drawnAnnotations(fz_context* ctx, pdf_obj* page, const std::vector<int>& skipped) {
+    std::vector<int> drawn;
+    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    const int n = pdf_array_len(ctx, annots);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* entry = pdf_array_get(ctx, annots, i);
+        const int number = pdf_to_num(ctx, entry);
+        if (pdf_is_dict(ctx, entry) && !std::binary_search(skipped.begin(), skipped.end(), number)) {
+            drawn.push_back(number);
+        }
+    }
+    return drawn;
+}
+
+// Records the page content, then every annotation and widget that is not skipped. A broken
+// annotation or content stream leaves out only itself.
+fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int index, const int* skipped,
+                            std::size_t skippedCount) {
+    pdf_page* page = nullptr;
+    fz_display_list* list = nullptr;
+    fz_device* device = nullptr;
+    bool ok = guarded(ctx, [&] {
+        page = pdf_load_page(ctx, doc, index);
+        list = fz_new_display_list(ctx, fz_bound_page(ctx, &page->super));
+        device = fz_new_list_device(ctx, list);
+    });
+    if (ok) {
+        guarded(ctx, [&] { fz_run_page_contents(ctx, &page->super, device, fz_identity, nullptr); });
+        auto drawAll = [&](pdf_annot* first, pdf_annot* (*next)(fz_context*, pdf_annot*)) {
+            for (pdf_annot* annot = first; annot; annot = next(ctx, annot)) {
+                const int number = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));
+                if (!std::binary_search(skipped, skipped + skippedCount, number)) {
+                    guarded(ctx, [&] { pdf_run_annot(ctx, annot, device, fz_identity, nullptr); });
+                }
+            }
+        };
+        drawAll(pdf_first_annot(ctx, page), pdf_next_annot);
+        drawAll(pdf_first_widget(ctx, page), pdf_next_widget);
+        ok = guarded(ctx, [&] { fz_close_device(ctx, device); });
+    }
+    fz_drop_device(ctx, device);
+    if (page) {
+        fz_drop_page(ctx, &page->super);
+    }
+    if (!ok) {
+        fz_drop_display_list(ctx, list);
+        return nullptr;
+    }
+    return list;
+}
+
+} // namespace
+
+PdfDocument PdfPage::document() const {
+    return PdfDocument(m_object->data);
+}
+
+QRectF PdfPage::mediaBox() const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return QRectF(0, 0, 612, 792);
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    return toQRect(PdfPageGeometry::of(ctx, m_object->obj).mediaBox);
+}
+
+QRectF PdfPage::cropBox() const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return QRectF(0, 0, 612, 792);
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    return toQRect(PdfPageGeometry::of(ctx, m_object->obj).cropBox);
+}
+
+int PdfPage::rotation() const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return 0;
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    return PdfPageGeometry::of(ctx, m_object->obj).rotation;
+}
+
+bool PdfPage::setRotation(int degrees, QString* reason) {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        setReason(reason, kNoContext);
+        return false;
+    }
+    const int rotation = snapRotation(degrees);
+    std::lock_guard lock(m_object->data->mutex);
+    pdf_obj* page = m_object->obj;
+    const bool ok = guarded(ctx, [&] { pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), rotation); }, reason);
+    m_object->data->displayLists.dropPage(ctx, m_index);
+    return ok;
+}
+
+QTransform PdfPage::transform() const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return QTransform(1, 0, 0, -1, 0, 792);
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    const fz_matrix m = PdfPageGeometry::of(ctx, m_object->obj).ctm;
+    return QTransform(m.a, m.b, m.c, m.d, m.e, m.f);
+}
+
+QSizeF PdfPage::size() const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return QSizeF(612, 792);
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    return toQRect(PdfPageGeometry::of(ctx, m_object->obj).deviceBounds).size();
+}
+
+std::optional<PdfValue> PdfPage::value(QByteArrayView key) const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return std::nullopt;
+    }
+    const QByteArray name = pdfBareName(key).toByteArray();
+    static const char* const inheritable[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
+    const bool inherits = std::any_of(std::begin(inheritable), std::end(inheritable),
+                                      [&](const char* k) { return name == k; });
+    std::lock_guard lock(m_object->data->mutex);
+    pdf_obj* found = nullptr;
+    pdf_obj* node = m_object->obj;
+    for (int depth = 0; node && !found && depth < 64; ++depth) {
+        found = pdf_dict_gets(ctx, node, name.constData());
+        node = inherits ? pdf_dict_get(ctx, node, PDF_NAME(Parent)) : nullptr;
+    }
+    if (!found) {
+        return std::nullopt;
+    }
+    PdfValue v = PdfObjects::read(ctx, found);
+    if (v.isNull()) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::vector<PdfAnnotation> PdfPage::annotations() const {
+    std::vector<PdfAnnotation> result;
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return result;
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    pdf_obj* annots = pdf_dict_get(ctx, m_object->obj, PDF_NAME(Annots));
+    const int n = pdf_array_len(ctx, annots);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* entry = pdf_array_get(ctx, annots, i);
+        if (!pdf_is_dict(ctx, entry)) {
+            continue;
+        }
+        auto object = std::make_shared<PdfObjectRef>(m_object->data, pdf_keep_obj(ctx, entry));
+        result.push_back(PdfAnnotation(std::move(object), pdf_to_num(ctx, entry)));
+    }
+    return result;
+}
+
+std::optional<PdfAnnotation> PdfPage::createAnnotation(QByteArrayView subtype, QString* reason) {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        setReason(reason, kNoContext);
+        return std::nullopt;
+    }
+    const QByteArray name = pdfBareName(subtype).toByteArray();
+    if (name.isEmpty() || name.contains('\0')) {
+        setReason(reason, QStringLiteral("not a valid subtype"));
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    pdf_document* doc = m_object->data->doc;
+    pdf_obj* page = m_object->obj;
+    pdf_obj* dict = nullptr;
+    pdf_obj* ref = nullptr;
+    const bool ok = guarded(
+        ctx,
+        [&] {
+            dict = pdf_new_dict(ctx, doc, 3);
+            pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Annot));
+            pdf_dict_put_name(ctx, dict, PDF_NAME(Subtype), name.constData());
+            if (pdf_is_indirect(ctx, page)) {
+                pdf_dict_put(ctx, dict, PDF_NAME(P), page);
+            }
+            ref = pdf_add_object(ctx, doc, dict);
+            pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+            if (!pdf_is_array(ctx, annots)) {
+                annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
+            }
+            pdf_array_push(ctx, annots, ref);
+        },
+        reason);
+    pdf_drop_obj(ctx, dict);
+    if (!ok) {
+        pdf_drop_obj(ctx, ref);
+        return std::nullopt;
+    }
+    const int number = pdf_to_num(ctx, ref);
+    return PdfAnnotation(std::make_shared<PdfObjectRef>(m_object->data, ref), number);
+}
+
+bool PdfPage::addAnnotation(const PdfAnnotation& annotation, QString* reason) {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        setReason(reason, kNoContext);
+        return false;
+    }
+    if (annotation.m_object->data != m_object->data) {
+        setReason(reason, QStringLiteral("the annotation belongs to another document"));
+        return false;
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    pdf_obj* page = m_object->obj;
+    pdf_obj* entry = annotation.m_object->obj;
+    const int number = annotation.m_number;
+    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    const int n = pdf_array_len(ctx, annots);
+    for (int i = 0; i < n; ++i) {
+        if (sameAnnotation(ctx, pdf_array_get(ctx, annots, i), entry, number)) {
+            setReason(reason, QStringLiteral("the annotation is on the page already"));
+            return false;
+        }
+    }
+    return guarded(
+        ctx,
+        [&] {
+            if (!pdf_is_array(ctx, annots)) {
+                annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
+            }
+            pdf_array_push(ctx, annots, entry);
+            if (pdf_is_indirect(ctx, page)) {
+                pdf_dict_put(ctx, entry, PDF_NAME(P), page);
+            }
+        },
+        reason);
+}
+
+bool PdfPage::removeAnnotation(const PdfAnnotation& annotation, QString* reason) {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        setReason(reason, kNoContext);
+        return false;
+    }
+    if (annotation.m_object->data != m_object->data) {
+        setReason(reason, QStringLiteral("the annotation belongs to another document"));
+        return false;
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    pdf_obj* annots = pdf_dict_get(ctx, m_object->obj, PDF_NAME(Annots));
+    pdf_obj* entry = annotation.m_object->obj;
+    const int number = annotation.m_number;
+    // The popup only exists to show its parent's text; it goes with it.
+    pdf_obj* popup = pdf_dict_get(ctx, entry, PDF_NAME(Popup));
+    const int popupNumber = pdf_to_num(ctx, popup);
+    std::vector<int> doomed;
+    bool found = false;
+    for (int i = pdf_array_len(ctx, annots) - 1; i >= 0; --i) {
+        pdf_obj* item = pdf_array_get(ctx, annots, i);
+        if (sameAnnotation(ctx, item, entry, number)) {
+            found = true;
+            doomed.push_back(i);
+        } else if (popup && sameAnnotation(ctx, item, popup, popupNumber)) {
+            doomed.push_back(i);
+        }
+    }
+    if (!found) {
+        setReason(reason, QStringLiteral("the annotation is not on this page"));
+        return false;
+    }
+    const int* indices = doomed.data();
+    const std::size_t count = doomed.size();
+    return guarded(
+        ctx,
+        [&] {
+            for (std::size_t i = 0; i < count; ++i) {
+                pdf_array_delete(ctx, annots, indices[i]);
+            }
+        },
+        reason);
+}
+
+QRect PdfPage::pixelBounds(double scale) const {
+    if (!std::isfinite(scale) || scale <= 0) {
+        return {};
+    }
+    const QSizeF s = size() * scale;
+    constexpr double limit = 1 << 30;
+    if (!(s.width() < limit && s.height() < limit)) {
+        return {};
+    }
+    // As MuPDF rounds a page's pixel box: out, ignoring slivers under a thousandth of a pixel.
+    const int w = static_cast<int>(std::ceil(s.width() - 0.001));
+    const int h = static_cast<int>(std::ceil(s.height() - 0.001));
+    return QRect(0, 0, std::max(w, 0), std::max(h, 0));
+}
+
+QImage PdfPage::render(double scale, const QRect& pixels, const QSet<int>& skipped) const {
+    if (!std::isfinite(scale) || scale <= 0 || pixels.isEmpty() ||
+        qint64(pixels.width()) * pixels.height() > kMaxPixels) {
+        return {};
+    }
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return {};
+    }
+    std::vector<int> skip(skipped.begin(), skipped.end());
+    std::sort(skip.begin(), skip.end());
+
+    PdfDocumentData& data = *m_object->data;
+    fz_display_list* list = nullptr;
+    {
+        // Recording touches the document; rasterising below only the list.
+        std::lock_guard lock(data.mutex);
+        std::vector<int> drawn = drawnAnnotations(ctx, m_object->obj, skip);
+        list = data.displayLists.find(ctx, m_index, drawn);
+        if (!list) {
+            list = recordPage(ctx, data.doc, m_index, skip.data(), skip.size());
+            if (!list) {
+                return {};
+            }
+            data.displayLists.store(ctx, m_index, std::move(drawn), list);
+        }
+    }
+
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // ARGB32 is B, G, R, A in memory here: MuPDF's BGR with alpha, premultiplied as well.
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    fz_colorspace* colorspace = fz_device_bgr(ctx);
+#else
+    QImage image(pixels.size(), QImage::Format_RGBA8888_Premultiplied);
+    fz_colorspace* colorspace = fz_device_rgb(ctx);
+#endif
+    if (image.isNull()) {
+        fz_drop_display_list(ctx, list);
+        return {};
+    }
+    const fz_irect area = fz_make_irect(pixels.left(), pixels.top(), pixels.left() + pixels.width(),
+                                        pixels.top() + pixels.height());
+    unsigned char* samples = image.bits();
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    const bool ok = guarded(ctx, [&] {
+        pixmap = fz_new_pixmap_with_bbox_and_data(ctx, colorspace, area, nullptr, 1, samples);
+        fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
+        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        fz_run_display_list(ctx, list, device, fz_scale(scale, scale), fz_rect_from_irect(area), nullptr);
+        fz_close_device(ctx, device);
+    });
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_display_list(ctx, list);
+    if (!ok) {
+        return {};
+    }
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    return image;
+#else
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+#endif
+}
+
+std::vector<QRectF> PdfPage::textLineRects(const QRectF& rect) const {
+    std::vector<QRectF> rects;
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return rects;
+    }
+    std::optional<PdfPageText> text;
+    {
+        std::lock_guard lock(m_object->data->mutex);
+        text = PdfPageText::extract(ctx, m_object->data->doc, m_index);
+    }
+    if (!text) {
+        return rects;
+    }
+    const QRectF device = text->toUser.inverted().mapRect(rect.normalized());
+    int line = -1;
+    QRectF box;
+    auto flush = [&] {
+        if (line >= 0) {
+            rects.push_back(text->toUser.mapRect(box));
+        }
+    };
+    for (std::size_t i = 0; i < text->boxes.size(); ++i) {
+        const int l = text->lineOf[i];
+        if (l < 0 || !text->boxes[i].intersects(device)) {
+            continue;
+        }
+        if (l != line) {
+            flush();
+            line = l;
+            box = text->boxes[i];
+        } else {
+            box = box.united(text->boxes[i]);
+        }
+    }
+    flush();
+    return rects;
+}
+
+} // namespace kestrin

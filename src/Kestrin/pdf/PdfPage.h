@@ -1,0 +1,86 @@
+#pragma once
+
+#include "pdf/PdfAnnotation.h"
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfValue.h"
+
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QTransform>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrin {
+
+namespace pdfdetail {
+struct PdfObjectRef;
+}
+
+// One page of a PdfDocument (a handle; copies refer to the same page).
+//
+// User space is the page's own PDF space: y up, rotation not applied, origin where the file
+// puts it. Annotation keys are read and written in it. Device space is what the page looks
+// like: points, y down, rotation applied, origin at the top-left corner of the crop box as
+// shown; rendering works in device space times a scale.
+class PdfPage {
+public:
+    int index() const { return m_index; }
+    PdfDocument document() const;
+
+    // In user space, normalised (x, y = minimum corner). A missing or empty media box reads as
+    // 0 0 612 792; the crop box is the media box cut by /CropBox, or the media box without one.
+    QRectF mediaBox() const;
+    QRectF cropBox() const;
+
+    // 0, 90, 180 or 270: /Rotate (inherited) turned to the nearest quarter turn.
+    int rotation() const;
+    // Sets /Rotate to degrees turned to the nearest quarter turn in 0 ..< 360.
+    bool setRotation(int degrees, QString* reason = nullptr);
+
+    // User space to device space (includes /UserUnit).
+    QTransform transform() const;
+    // The crop box as shown, in device space: width and height swap at 90 and 270.
+    QSizeF size() const;
+
+    // A key of the page dictionary, looked up the page tree for inheritable keys.
+    std::optional<PdfValue> value(QByteArrayView key) const;
+
+    // The page's annotations in /Annots order, every subtype included (links, popups and
+    // widgets too); entries that are not dictionaries are skipped.
+    std::vector<PdfAnnotation> annotations() const;
+    // Appends a new annotation with /Type /Annot, the subtype and /P, and no other key.
+    std::optional<PdfAnnotation> createAnnotation(QByteArrayView subtype, QString* reason = nullptr);
+    // Appends an annotation that is on no page (one removed earlier); false when it belongs to
+    // another document or is on this page already.
+    bool addAnnotation(const PdfAnnotation& annotation, QString* reason = nullptr);
+    // Takes the annotation off the page, with the popup it owns. False when it is not there.
+    bool removeAnnotation(const PdfAnnotation& annotation, QString* reason = nullptr);
+
+    // The whole page in pixels at scale: device size times scale, rounded outwards.
+    QRect pixelBounds(double scale) const;
+    // Renders the pixels `pixels` (in the page's pixel space at scale, see pixelBounds) of the
+    // page content with every visible annotation except those whose object number is in
+    // `skipped`, on white. Format_ARGB32_Premultiplied. A null image when the arguments make no
+    // image or MuPDF fails. Safe on any thread; the display list of the page is kept for later
+    // renders until the page's rotation or a drawn annotation changes.
+    QImage render(double scale, const QRect& pixels, const QSet<int>& skipped = {}) const;
+
+    // The text lines that meet a rectangle (user space): per line, the box of its characters
+    // that meet it, in user space, in reading order. Lines are bounded by the characters' boxes.
+    std::vector<QRectF> textLineRects(const QRectF& rect) const;
+
+private:
+    PdfPage(std::shared_ptr<pdfdetail::PdfObjectRef> object, int index)
+        : m_object(std::move(object)), m_index(index) {}
+    std::shared_ptr<pdfdetail::PdfObjectRef> m_object;
+    int m_index = 0;
+
+    friend class PdfDocument;
+};
+
+} // namespace kestrin

@@ -1,0 +1,60 @@
+#include "pdf/detail/PdfContext.h"
+
+#include <mutex>
+
+namespace kestrin::pdfdetail {
+
+namespace {
+
+std::mutex g_locks[FZ_LOCK_MAX];
+
+void lockMuPdf(void*, int lock) { g_locks[lock].lock(); }
+void unlockMuPdf(void*, int lock) { g_locks[lock].unlock(); }
+
+// MuPDF reports every error and warning on stderr; the layer reports them as results instead.
+void quiet(void*, const char*) {}
+
+fz_context* makeBaseContext() {
+    static const fz_locks_context locks{nullptr, lockMuPdf, unlockMuPdf};
+    fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+    if (ctx) {
+        fz_set_error_callback(ctx, quiet, nullptr);
+        fz_set_warning_callback(ctx, quiet, nullptr);
+    }
+    return ctx;
+}
+
+// Never dropped: thread contexts may outlive any static destructor order.
+fz_context* baseContext() {
+    static fz_context* base = makeBaseContext();
+    return base;
+}
+
+struct ThreadContext {
+    fz_context* ctx = nullptr;
+    ThreadContext() {
+        if (fz_context* base = baseContext()) {
+            ctx = fz_clone_context(base);
+            if (ctx) {
+                fz_set_error_callback(ctx, quiet, nullptr);
+                fz_set_warning_callback(ctx, quiet, nullptr);
+            }
+        }
+    }
+    ~ThreadContext() {
+        if (ctx) {
+            fz_drop_context(ctx);
+        }
+    }
+    ThreadContext(const ThreadContext&) = delete;
+    ThreadContext& operator=(const ThreadContext&) = delete;
+};
+
+} // namespace
+
+fz_context* threadContext() {
+    thread_local ThreadContext context;
+    return context.ctx;
+}
+
+} // namespace kestrin::pdfdetail

@@ -1,0 +1,209 @@
+#include "pdf/detail/PdfObjects.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kestrin::pdfdetail::PdfObjects {
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+// MuPDF keeps reals as floats; read them back as the shortest decimal that gives that float,
+// so 0.3 written comes back as 0.3 and not as 0.30000001192092896.
+double widenReal(float f) {
+    if (!std::isfinite(f)) {
+        return f;
+    }
+    char buffer[64];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, f);
+    double d = f;
+    if (written.ec == std::errc()) {
+        std::from_chars(buffer, written.ptr, d);
+    }
+    return d;
+}
+
+PdfValue readAt(fz_context* ctx, pdf_obj* obj, int depth, bool top) {
+    if (depth > kMaxDepth || !obj) {
+        return {};
+    }
+    if (pdf_is_indirect(ctx, obj)) {
+        const int num = pdf_to_num(ctx, obj);
+        const int gen = pdf_to_gen(ctx, obj);
+        if (pdf_is_stream(ctx, obj)) {
+            return PdfValue::reference(num, gen);
+        }
+        pdf_obj* resolved = pdf_resolve_indirect(ctx, obj);
+        if (!resolved) {
+            return {};
+        }
+        if (!top && pdf_is_dict(ctx, resolved)) {
+            return PdfValue::reference(num, gen);
+        }
+        return readAt(ctx, resolved, depth + 1, top);
+    }
+    if (pdf_is_bool(ctx, obj)) {
+        return PdfValue::boolean(pdf_to_bool(ctx, obj));
+    }
+    if (pdf_is_int(ctx, obj)) {
+        return PdfValue::integer(pdf_to_int64(ctx, obj));
+    }
+    if (pdf_is_real(ctx, obj)) {
+        return PdfValue::real(widenReal(pdf_to_real(ctx, obj)));
+    }
+    if (pdf_is_name(ctx, obj)) {
+        return PdfValue::name(QByteArrayView(pdf_to_name(ctx, obj)));
+    }
+    if (pdf_is_string(ctx, obj)) {
+        const char* bytes = pdf_to_str_buf(ctx, obj);
+        const size_t length = pdf_to_str_len(ctx, obj);
+        return PdfValue::string(QByteArray(bytes, static_cast<qsizetype>(length)));
+    }
+    if (pdf_is_array(ctx, obj)) {
+        const int n = pdf_array_len(ctx, obj);
+        PdfArray items;
+        items.reserve(static_cast<std::size_t>(std::max(0, n)));
+        for (int i = 0; i < n; ++i) {
+            items.push_back(readAt(ctx, pdf_array_get(ctx, obj, i), depth + 1, false));
+        }
+        return PdfValue::array(std::move(items));
+    }
+    if (pdf_is_dict(ctx, obj)) {
+        const int n = pdf_dict_len(ctx, obj);
+        PdfDictionary members;
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* key = pdf_dict_get_key(ctx, obj, i);
+            if (!pdf_is_name(ctx, key)) {
+                continue;
+            }
+            members.emplace(QByteArray(pdf_to_name(ctx, key)),
+                            readAt(ctx, pdf_dict_get_val(ctx, obj, i), depth + 1, false));
+        }
+        return PdfValue::dictionary(std::move(members));
+    }
+    return {};
+}
+
+bool checkAt(const PdfValue& value, int xrefLength, int depth, QString* reason) {
+    if (depth > kMaxDepth) {
+        setReason(reason, QStringLiteral("value nested too deeply"));
+        return false;
+    }
+    switch (value.kind()) {
+    case PdfValue::Kind::Real: {
+        const double d = *value.toNumber();
+        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+            setReason(reason, QStringLiteral("real number not finite or out of range"));
+            return false;
+        }
+        return true;
+    }
+    case PdfValue::Kind::Name:
+        if (value.toName()->contains('\0')) {
+            setReason(reason, QStringLiteral("name holds a NUL byte"));
+            return false;
+        }
+        return true;
+    case PdfValue::Kind::Reference: {
+        const int num = *value.toReference();
+        if (num <= 0 || num >= xrefLength) {
+            setReason(reason, QStringLiteral("reference to object %1, which the document does not hold").arg(num));
+            return false;
+        }
+        return true;
+    }
+    case PdfValue::Kind::Array:
+        for (const PdfValue& item : *value.toArray()) {
+            if (!checkAt(item, xrefLength, depth + 1, reason)) {
+                return false;
+            }
+        }
+        return true;
+    case PdfValue::Kind::Dictionary:
+        for (const auto& [key, member] : *value.toDictionary()) {
+            if (key.contains('\0')) {
+                setReason(reason, QStringLiteral("key holds a NUL byte"));
+                return false;
+            }
+            if (!checkAt(member, xrefLength, depth + 1, reason)) {
+                return false;
+            }
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+// build() and its helpers run between a setjmp and a possible longjmp, so they own nothing with
+// a destructor (the value is walked through references and pointers). Containers drop what they
+// built so far before passing an error on.
+pdf_obj* buildArray(fz_context* ctx, pdf_document* doc, const PdfArray& items) {
+    pdf_obj* array = pdf_new_array(ctx, doc, static_cast<int>(items.size()));
+    fz_try(ctx) {
+        const PdfValue* item = items.data();
+        const PdfValue* end = item + items.size();
+        for (; item != end; ++item) {
+            pdf_array_push_drop(ctx, array, build(ctx, doc, *item));
+        }
+    }
+    fz_catch(ctx) {
+        pdf_drop_obj(ctx, array);
+        fz_rethrow(ctx);
+    }
+    return array;
+}
+
+pdf_obj* buildDictionary(fz_context* ctx, pdf_document* doc, const PdfDictionary& members) {
+    pdf_obj* dict = pdf_new_dict(ctx, doc, static_cast<int>(members.size()));
+    fz_try(ctx) {
+        for (const auto& member : members) {
+            pdf_dict_puts_drop(ctx, dict, member.first.constData(), build(ctx, doc, member.second));
+        }
+    }
+    fz_catch(ctx) {
+        pdf_drop_obj(ctx, dict);
+        fz_rethrow(ctx);
+    }
+    return dict;
+}
+
+} // namespace
+
+PdfValue read(fz_context* ctx, pdf_obj* obj, bool followTop) {
+    return readAt(ctx, obj, 0, followTop);
+}
+
+bool checkWritable(const PdfValue& value, int xrefLength, QString* reason) {
+    return checkAt(value, xrefLength, 0, reason);
+}
+
+pdf_obj* build(fz_context* ctx, pdf_document* doc, const PdfValue& value) {
+    switch (value.kind()) {
+    case PdfValue::Kind::Null:
+        return PDF_NULL;
+    case PdfValue::Kind::Boolean:
+        return *value.toBool() ? PDF_TRUE : PDF_FALSE;
+    case PdfValue::Kind::Integer:
+        return pdf_new_int(ctx, *value.toInteger());
+    case PdfValue::Kind::Real:
+        return pdf_new_real(ctx, static_cast<float>(*value.toNumber()));
+    case PdfValue::Kind::Name:
+        return pdf_new_name(ctx, PdfValueBytes::of(value)->constData());
+    case PdfValue::Kind::String: {
+        const QByteArray* bytes = PdfValueBytes::of(value);
+        return pdf_new_string(ctx, bytes->constData(), static_cast<size_t>(bytes->size()));
+    }
+    case PdfValue::Kind::Array:
+        return buildArray(ctx, doc, *value.toArray());
+    case PdfValue::Kind::Dictionary:
+        return buildDictionary(ctx, doc, *value.toDictionary());
+    case PdfValue::Kind::Reference:
+        return pdf_new_indirect(ctx, doc, *value.toReference(), value.referenceGeneration());
+    }
+    return PDF_NULL;
+}
+
+} // namespace kestrin::pdfdetail::PdfObjects

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfPage.h"
+#include "pdf/PdfTestFiles.h"
+
+#include <QTemporaryDir>
+
+using namespace kestrin;
+
+namespace {
+
+// Pages with their boxes and rotation set (or inherited) in different ways.
+QByteArray boxesFile() {
+    return pdftest::buildPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 /MediaBox [0 0 500 400] /Rotate 90 >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [100 800 -50 0] /CropBox [0 100 80 900] /Rotate -90 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] /Rotate 100 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /CropBox [50 20 400 400] /Rotate 180 "
+        "/UserUnit 2 >>",
+    });
+}
+
+} // namespace
+
+TEST(PdfPage, ReadsBoxesAndRotationAsTheFileSetsThem) {
+    std::optional<PdfDocument> doc = PdfDocument::openData(boxesFile());
+    ASSERT_TRUE(doc);
+    struct Expect {
+        QRectF media;
+        QRectF crop;
+        int rotation;
+        QSizeF size;
+    };
+    const Expect expected[] = {
+        {{0, 0, 500, 400}, {0, 0, 500, 400}, 90, {400, 500}},      // all inherited
+        {{-50, 0, 150, 800}, {0, 100, 80, 700}, 270, {700, 80}},   // normalised, cropped
+        {{0, 0, 612, 792}, {0, 0, 612, 792}, 90, {792, 612}},      // empty media box, 100 snaps to 90
+        {{0, 0, 200, 100}, {50, 20, 150, 80}, 180, {300, 160}},    // user unit 2 scales the device size
+    };
+    for (int i = 0; i < 4; ++i) {
+        PdfPage page = *doc->page(i);
+        EXPECT_EQ(page.mediaBox(), expected[i].media) << i;
+        EXPECT_EQ(page.cropBox(), expected[i].crop) << i;
+        EXPECT_EQ(page.rotation(), expected[i].rotation) << i;
+        EXPECT_EQ(page.size(), expected[i].size) << i;
+    }
+    EXPECT_EQ(doc->page(0)->value("MediaBox"), PdfValue::numbers({0, 0, 500, 400}));
+    EXPECT_FALSE(doc->page(0)->value("Count"));  // only page attributes are inherited
+}
+
+TEST(PdfPage, TransformTakesUserSpaceToTheShownPage) {
+    std::optional<PdfDocument> doc = PdfDocument::openData(boxesFile());
+    ASSERT_TRUE(doc);
+    // Page 1: crop box 0 100 80 700 turned a quarter anticlockwise (270 clockwise): user space's
+    // top edge shows on the left, its bottom-left corner at the bottom right.
+    PdfPage page = *doc->page(1);
+    const QTransform t = page.transform();
+    EXPECT_EQ(t.map(QPointF(0, 100)), QPointF(700, 80));
+    EXPECT_EQ(t.map(QPointF(0, 800)), QPointF(0, 80));
+    EXPECT_EQ(t.map(QPointF(80, 100)), QPointF(700, 0));
+    // Unrotated page 0 of a blank document: y flips.
+    PdfPage blank = *PdfDocument::createBlank()->page(0);
+    EXPECT_EQ(blank.transform().map(QPointF(10, 20)), QPointF(10, 772));
+    EXPECT_EQ(blank.pixelBounds(150.0 / 72), QRect(0, 0, 1275, 1650));
+    EXPECT_TRUE(blank.pixelBounds(0).isEmpty());
+    EXPECT_TRUE(blank.pixelBounds(std::numeric_limits<double>::infinity()).isEmpty());
+}
+
+TEST(PdfPage, RotationIsNormalisedSavedAndReadBack) {
+    QTemporaryDir dir;
+    std::optional<PdfDocument> doc = PdfDocument::openData(boxesFile());
+    ASSERT_TRUE(doc);
+    const struct {
+        int set;
+        int read;
+    } cases[] = {{90, 90}, {-90, 270}, {450, 90}, {360, 0}, {179, 180}, {-1, 0}, {270, 270}, {INT_MIN, 270}};
+    for (const auto& c : cases) {
+        PdfPage page = *doc->page(0);
+        ASSERT_TRUE(page.setRotation(c.set));
+        EXPECT_EQ(page.rotation(), c.read) << c.set;
+        ASSERT_TRUE(doc->save(dir.filePath(QStringLiteral("rotated.pdf"))));
+        EXPECT_EQ(PdfDocument::open(dir.filePath(QStringLiteral("rotated.pdf")))->page(0)->rotation(), c.read)
+            << c.set;
+    }
+    // Setting one page leaves the inherited rotation of its sisters alone.
+    EXPECT_EQ(doc->page(2)->rotation(), 90);
+}
