@@ -1,7 +1,7 @@
 # Two commands from a fresh Debian 12 machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test sanitize bench clean
+.PHONY: all deps build run test sanitize bench fuzz clean
 
 all: build
 
@@ -26,5 +26,11 @@ sanitize: deps
 bench: build
 	cmake --build --preset default --target bench
 
+# make fuzz TARGET=payload SECONDS=600
+SECONDS ?= 60
+fuzz:
+	./scripts/install-deps --fuzz
+	./scripts/fuzz $(TARGET) $(SECONDS)
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz
