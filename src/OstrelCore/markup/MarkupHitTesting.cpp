@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <type_traits>
+#include <vector>
 
 namespace ostrel::MarkupHitTesting {
 
@@ -43,6 +44,26 @@ void appendVertexHandles(HandleList& out, const QList<Vec2>& points) {
 
 bool insideRect(const Rect2& r, const Vec2& p) {
     return r.contains(p, 0);
+}
+
+// False only when p lies clearly farther than `reach` outside the box of the
+// points, where no segment and no polygon of them can reach it. A pass of
+// comparisons spares the distance of every segment on most misses; the margin
+// keeps rounding from ever turning a hit into a miss. NaN never rejects.
+bool mayReach(std::span<const Vec2> points, const Vec2& p, double reach) {
+    if (points.empty()) {
+        return true;
+    }
+    double minX = points.front().x, maxX = minX, minY = points.front().y, maxY = minY;
+    for (const Vec2& q : points) {
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    const double margin = reach + 1e-6 + 1e-9 * (std::abs(p.x) + std::abs(p.y));
+    const bool outside = p.x < minX - margin || p.x > maxX + margin || p.y < minY - margin || p.y > maxY + margin;
+    return !outside;
 }
 
 } // namespace
@@ -135,7 +156,7 @@ bool hits(const Markup& markup, const Vec2& point, double tolerance) {
         [&](const auto& shape) -> bool {
             using T = std::decay_t<decltype(shape)>;
             if constexpr (std::is_same_v<T, G::Stroke>) {
-                return Geometry::pointNearPolyline(p, shape.points, t2, false);
+                return mayReach(shape.points, p, t2) && Geometry::pointNearPolyline(p, shape.points, t2, false);
             } else if constexpr (std::is_same_v<T, G::Quads>) {
                 return std::any_of(shape.rects.begin(), shape.rects.end(),
                                    [&](const Rect2& r) { return r.contains(p, t); });
@@ -151,7 +172,11 @@ bool hits(const Markup& markup, const Vec2& point, double tolerance) {
                 // The fill makes no difference: an open box is caught anywhere inside.
                 return insideRect(shape.rect, p) || Geometry::nearRectEdge(shape.rect, p, t2);
             } else if constexpr (std::is_same_v<T, G::Cumulus>) {
-                if (shape.textRect.contains(p, t) || Geometry::contains(p, shape.points)) {
+                if (shape.textRect.contains(p, t)) {
+                    return true;
+                }
+                const bool nearOutline = mayReach(shape.points, p, t2);
+                if (nearOutline && Geometry::contains(p, shape.points)) {
                     return true;
                 }
                 // The leader runs from the base outline (not the scallops) to the text box.
@@ -160,11 +185,14 @@ bool hits(const Markup& markup, const Vec2& point, double tolerance) {
                 if (Geometry::distanceToSegment(p, n, c) <= t2) {
                     return true;
                 }
-                return Geometry::pointNearPolyline(p, shape.points, t2, true);
+                return nearOutline && Geometry::pointNearPolyline(p, shape.points, t2, true);
             } else if constexpr (std::is_same_v<T, G::Line>) {
                 // Arrowheads and captions are not part of the hit.
                 return Geometry::distanceToSegment(p, shape.start, shape.end) <= t2;
             } else if constexpr (std::is_same_v<T, G::Path>) {
+                if (!mayReach(shape.points, p, t2)) {
+                    return false;
+                }
                 const bool solid = filled || markup.kind == MarkupKind::area || markup.kind == MarkupKind::cloud;
                 if (shape.closed && solid && Geometry::contains(p, shape.points)) {
                     return true;
@@ -189,13 +217,19 @@ std::optional<Markup> topmost(std::span<const Markup> markups, int pageIndex, co
 }
 
 QList<Markup> intersecting(std::span<const Markup> markups, int pageIndex, const Rect2& rect) {
-    QList<Markup> out;
+    // Picked first and copied once, so a large selection does not regrow the list.
+    std::vector<const Markup*> picked;
     for (const Markup& m : markups) {
         // The drawing bounds are the raw drawing box turned about the centre of the
         // shape's bounds and enclosed with 1 point to spare.
         if (m.pageIndex == pageIndex && rect.intersects(m.drawingBounds())) {
-            out.append(m);
+            picked.push_back(&m);
         }
+    }
+    QList<Markup> out;
+    out.reserve(qsizetype(picked.size()));
+    for (const Markup* m : picked) {
+        out.append(*m);
     }
     return out;
 }

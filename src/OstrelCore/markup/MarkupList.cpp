@@ -16,13 +16,17 @@ constexpr double noMeasurement = std::numeric_limits<double>::lowest();
 
 QString searchableText(const Markup& m) {
     const QChar lf(u'\n');
-    QString text = displayName(m.kind);
-    // 64-bit so the last page index cannot overflow.
-    text += lf + QString::number(qint64(m.pageIndex) + 1);
-    text += lf + m.author;
-    text += lf + m.subject;
-    text += lf + m.comments;
-    text += lf + label(m.status);
+    const QString kind = displayName(m.kind);
+    const QString page = QString::number(qint64(m.pageIndex) + 1); // 64-bit: the last index cannot overflow
+    const QString status = label(m.status);
+    QString text;
+    text.reserve(kind.size() + page.size() + m.author.size() + m.subject.size() + m.comments.size() +
+                 status.size() + (m.measurement ? m.measurement->display.size() : 0) + 6);
+    text += kind;
+    for (const QString* piece : {&page, &m.author, &m.subject, &m.comments, &status}) {
+        text += lf;
+        text += *piece;
+    }
     text += lf;
     if (m.measurement) {
         text += m.measurement->display;
@@ -116,7 +120,7 @@ Row makeRow(const Markup& m, MarkupSortKey key) {
                                                                                 : noMeasurement;
         break;
     default:
-        row.text = withoutDiacritics(sortText(m, key)).toLower();
+        row.text = loweredWithoutDiacritics(sortText(m, key));
         break;
     }
     return row;
