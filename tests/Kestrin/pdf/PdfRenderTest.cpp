@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "TestData.h"
+#include "pdf/PdfAnnotation.h"
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfPage.h"
+
+using namespace kestrin;
+
+namespace {
+
+// A blank page with a square annotation whose appearance fills user rectangle
+// (100, 100)-(200, 200) with `rgb`.
+struct SquarePage {
+    PdfDocument doc = *PdfDocument::createBlank();
+    PdfPage page = *doc.page(0);
+    PdfAnnotation square = *page.createAnnotation("Square");
+
+    explicit SquarePage(const char* rgb = "1 0 0") { paint(rgb); }
+
+    void paint(const char* rgb) {
+        std::optional<PdfValue> form = doc.addStream(
+            {{"Type", PdfValue::name("XObject")},
+             {"Subtype", PdfValue::name("Form")},
+             {"BBox", PdfValue::numbers({0, 0, 100, 100})}},
+            QByteArray(rgb) + " rg 0 0 100 100 re f");
+        ASSERT_TRUE(form);
+        square.setValue("Rect", PdfValue::numbers({100, 100, 200, 200}));
+        square.setValue("AP", PdfValue::dictionary({{"N", *form}}));
+    }
+    QImage render(const QSet<int>& skipped = {}) const { return page.render(1.0, page.pixelBounds(1.0), skipped); }
+};
+
+// Device pixel at scale 1 of a user-space point on an unrotated Letter page.
+QRgb pixelAt(const QImage& image, double x, double y) {
+    return image.pixel(static_cast<int>(x), static_cast<int>(792 - y));
+}
+
+} // namespace
+
+TEST(PdfRender, GivesPremultipliedArgbOnWhite) {
+    SquarePage p;
+    const QImage image = p.render();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(image.size(), QSize(612, 792));
+    EXPECT_EQ(pixelAt(image, 150, 150), qRgb(255, 0, 0));
+    EXPECT_EQ(pixelAt(image, 50, 50), qRgb(255, 255, 255));
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 255);
+}
+
+TEST(PdfRender, SkippedAnnotationsLeaveOnlyTheirOwnAreaBlank) {
+    SquarePage p;
+    const QImage with = p.render();
+    const QImage without = p.render({p.square.objectNumber()});
+    EXPECT_EQ(pixelAt(without, 150, 150), qRgb(255, 255, 255));
+    // Differences lie inside the annotation's rectangle (device 100..200, 592..692) only.
+    int differing = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                ++differing;
+                EXPECT_TRUE(x >= 99 && x <= 200 && y >= 591 && y <= 692) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GE(differing, 100 * 100);
+}
+
+TEST(PdfRender, RegionsTileTheWholePage) {
+    std::optional<PdfDocument> doc = PdfDocument::open(testDataPath("floor-plan-a3.pdf"));
+    ASSERT_TRUE(doc);
+    PdfPage page = *doc->page(0);
+    const double scale = 0.37;
+    const QRect all = page.pixelBounds(scale);
+    const QImage whole = page.render(scale, all);
+    ASSERT_FALSE(whole.isNull());
+    const QRect regions[] = {QRect(0, 0, 100, 80), QRect(123, 45, 67, 89), all.adjusted(all.width() - 10, 0, 0, 0)};
+    for (const QRect& r : regions) {
+        EXPECT_EQ(page.render(scale, r), whole.copy(r)) << r.x() << "," << r.y();
+    }
+    // Outside the page is white, not garbage.
+    const QImage beyond = page.render(scale, QRect(all.right() + 5, 0, 10, 10));
+    EXPECT_EQ(beyond.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_TRUE(page.render(scale, QRect()).isNull());
+    EXPECT_TRUE(page.render(-1, all).isNull());
+    EXPECT_TRUE(page.render(scale, QRect(0, 0, 100000, 100000)).isNull());
+}
+
+TEST(PdfRender, KeptDisplayListsFollowEveryChangeTheyShow) {
+    SquarePage p;
+    const QSet<int> none;
+    EXPECT_EQ(pixelAt(p.render(), 150, 150), qRgb(255, 0, 0));
+
+    // A drawn annotation changes: the page is recorded again.
+    p.paint("0 0 1");
+    EXPECT_EQ(pixelAt(p.render(), 150, 150), qRgb(0, 0, 255));
+
+    // Taken off and put back.
+    p.page.removeAnnotation(p.square);
+    EXPECT_EQ(pixelAt(p.render(), 150, 150), qRgb(255, 255, 255));
+    p.page.addAnnotation(p.square);
+    EXPECT_EQ(pixelAt(p.render(), 150, 150), qRgb(0, 0, 255));
+
+    // Hidden by its flags.
+    p.square.setValue("F", PdfValue::integer(2));
+    EXPECT_EQ(pixelAt(p.render(), 150, 150), qRgb(255, 255, 255));
+    p.square.removeValue("F");
+
+    // A new annotation that is not skipped shows at once.
+    PdfAnnotation other = *p.page.createAnnotation("Square");
+    other.setValue("Rect", PdfValue::numbers({300, 300, 400, 400}));
+    other.setValue("AP", *p.square.value("AP"));
+    EXPECT_EQ(pixelAt(p.render(), 350, 350), qRgb(0, 0, 255));
+    EXPECT_EQ(pixelAt(p.render({other.objectNumber()}), 350, 350), qRgb(255, 255, 255));
+
+    // Rotation turns the page.
+    p.page.setRotation(90);
+    const QImage turned = p.render();
+    EXPECT_EQ(turned.size(), QSize(792, 612));
+}
