@@ -1,6 +1,8 @@
 #include "annotations/FontResolver.h"
 
+#include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QStringList>
 
@@ -67,6 +69,25 @@ Request parse(const QString& name) {
     return request;
 }
 
+quint32 u32(const QByteArray& data, qsizetype at) {
+    const auto* b = reinterpret_cast<const uchar*>(data.constData()) + at;
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+int s16(const QByteArray& data, qsizetype at) {
+    const auto* b = reinterpret_cast<const uchar*>(data.constData()) + at;
+    return qint16(quint16((b[0] << 8) | b[1]));
+}
+
+// `length` bytes at `offset`, or nothing when the file is shorter.
+QByteArray readAt(QFile& file, quint64 offset, qint64 length) {
+    if (offset > quint64(file.size()) || !file.seek(qint64(offset))) {
+        return {};
+    }
+    QByteArray data = file.read(length);
+    return data.size() == length ? data : QByteArray();
+}
+
 QString fcString(FcPattern* pattern, const char* object) {
     FcChar8* value = nullptr;
     if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || value == nullptr) {
@@ -96,19 +117,30 @@ bool isItalic(FcPattern* pattern) {
     return slant != FC_SLANT_ROMAN;
 }
 
+std::optional<LineMetrics> metricsOf(FcPattern* font) {
+    const QString file = fcString(font, FC_FILE);
+    int index = 0;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    // The upper bits of a fontconfig index name variable-font instances.
+    return readLineMetrics(file, index & 0xFFFF);
+}
+
 // An installed font whose PostScript name is exactly `name`.
 std::optional<Face> byPostScriptName(const QString& name) {
     const QByteArray utf8 = name.toUtf8();
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(utf8.constData()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_FILE, FC_INDEX, nullptr);
     FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
     std::optional<Face> face;
     if (fonts != nullptr && fonts->nfont > 0) {
         FcPattern* font = fonts->fonts[0];
         const QString family = fcString(font, FC_FAMILY);
         if (!family.isEmpty()) {
-            face = Face{family, openTypeWeight(font), isItalic(font)};
+            face = Face{family, openTypeWeight(font), isItalic(font), metricsOf(font)};
         }
     }
     if (fonts != nullptr) {
@@ -151,7 +183,7 @@ std::optional<Face> byFamily(const Request& request) {
     if (match != nullptr) {
         const QString family = fcString(match, FC_FAMILY);
         if (!family.isEmpty() && accepted.contains(family, Qt::CaseInsensitive)) {
-            face = Face{family, request.weight, request.italic};
+            face = Face{family, request.weight, request.italic, metricsOf(match)};
         }
         FcPatternDestroy(match);
     }
@@ -186,20 +218,93 @@ std::optional<Face> resolve(const QString& postScriptName) {
     return face;
 }
 
-QFont font(const QString& name, double pixelSize, double dpi, bool boldFallback) {
-    QFont result;
-    if (const std::optional<Face> face = resolve(name)) {
-        result.setFamilies({face->family});
-        result.setWeight(static_cast<QFont::Weight>(face->weight));
-        result.setStyle(face->italic ? QFont::StyleItalic : QFont::StyleNormal);
+std::optional<LineMetrics> readLineMetrics(const QString& fontFile, int index) {
+    QFile file(fontFile);
+    if (index < 0 || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    quint64 directory = 0;
+    QByteArray header = readAt(file, 0, 12);
+    if (header.isEmpty()) {
+        return std::nullopt;
+    }
+    if (header.startsWith("ttcf")) {
+        const quint32 count = u32(header, 8);
+        if (quint32(index) >= count) {
+            return std::nullopt;
+        }
+        const QByteArray entry = readAt(file, 12 + 4 * quint64(index), 4);
+        if (entry.isEmpty()) {
+            return std::nullopt;
+        }
+        directory = u32(entry, 0);
+        header = readAt(file, directory, 12);
+        if (header.isEmpty()) {
+            return std::nullopt;
+        }
+    } else if (index != 0) {
+        return std::nullopt;
+    }
+    const quint32 version = u32(header, 0);
+    if (version != 0x00010000 && version != 0x4F54544F /* OTTO */ && version != 0x74727565 /* true */) {
+        return std::nullopt;
+    }
+    const int tableCount = int(quint16(s16(header, 4)));
+    const QByteArray records = readAt(file, directory + 12, qint64(tableCount) * 16);
+    if (records.isEmpty()) {
+        return std::nullopt;
+    }
+    QByteArray head;
+    QByteArray hhea;
+    for (int i = 0; i < tableCount; ++i) {
+        const qsizetype at = qsizetype(i) * 16;
+        const QByteArray tag = records.mid(at, 4);
+        if (tag == "head") {
+            head = readAt(file, u32(records, at + 8), 20);
+        } else if (tag == "hhea") {
+            hhea = readAt(file, u32(records, at + 8), 10);
+        }
+    }
+    if (head.isEmpty() || hhea.isEmpty()) {
+        return std::nullopt;
+    }
+    const int unitsPerEm = int(quint16(s16(head, 18)));
+    const int ascender = s16(hhea, 4);
+    const int descender = -s16(hhea, 6);
+    const int lineGap = std::max(0, s16(hhea, 8));
+    if (unitsPerEm < 16 || ascender <= 0 || descender < 0) {
+        return std::nullopt;
+    }
+    const double em = unitsPerEm;
+    return LineMetrics{ascender / em, descender / em, lineGap / em};
+}
+
+SizedFont font(const QString& name, double size, const QPaintDevice& device, bool boldFallback) {
+    const double dpi = device.logicalDpiY() > 0 ? device.logicalDpiY() : 72.0;
+    SizedFont result;
+    const std::optional<Face> face = resolve(name);
+    if (face) {
+        result.font.setFamilies({face->family});
+        result.font.setWeight(static_cast<QFont::Weight>(face->weight));
+        result.font.setStyle(face->italic ? QFont::StyleItalic : QFont::StyleNormal);
     } else {
-        result = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        result.setWeight(boldFallback ? QFont::Bold : QFont::Normal);
-        result.setStyle(QFont::StyleNormal);
+        result.font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        result.font.setWeight(boldFallback ? QFont::Bold : QFont::Normal);
+        result.font.setStyle(QFont::StyleNormal);
     }
     // Glyphs are scaled with the page, so metrics must not snap to device pixels.
-    result.setHintingPreference(QFont::PreferNoHinting);
-    result.setPointSizeF(pixelSize * 72.0 / dpi);
+    result.font.setHintingPreference(QFont::PreferNoHinting);
+    result.font.setPointSizeF(size * 72.0 / dpi);
+    if (face && face->metrics) {
+        result.ascent = face->metrics->ascent * size;
+        result.descent = face->metrics->descent * size;
+        result.lineGap = face->metrics->lineGap * size;
+    } else {
+        const QFontMetricsF metrics(result.font, &device);
+        result.ascent = metrics.ascent();
+        result.descent = metrics.descent();
+        result.lineGap = std::max(0.0, metrics.leading());
+    }
     return result;
 }
 

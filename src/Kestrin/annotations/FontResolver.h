@@ -1,20 +1,36 @@
 #pragma once
 
 #include <QFont>
+#include <QPaintDevice>
 #include <QString>
 
 #include <optional>
 
 namespace kestrin::FontResolver {
 
+// Vertical metrics of a face as fractions of its em, from its horizontal header:
+// what a typesetter spaces lines with (Qt's engine takes the larger Windows values).
+struct LineMetrics {
+    double ascent = 0;
+    double descent = 0; // positive, below the baseline
+    double lineGap = 0;
+
+    bool operator==(const LineMetrics&) const = default;
+};
+
 // An installed face found for a PostScript-style name.
 struct Face {
     QString family;  // family name as the font database knows it
     int weight = 400; // OpenType weight, 100...900
     bool italic = false;
+    std::optional<LineMetrics> metrics; // absent for fonts without the header (Type 1)
 
     bool operator==(const Face&) const = default;
 };
+
+// The horizontal-header metrics of face `index` of an OpenType or TrueType file
+// (collections included); absent when the file has none or they make no sense.
+std::optional<LineMetrics> readLineMetrics(const QString& fontFile, int index);
 
 // Finds the face a PostScript-style name ("Helvetica-Bold", "Times-Roman",
 // "NimbusSans-Italic") stands for: an installed font of that PostScript name, or
@@ -24,9 +40,18 @@ struct Face {
 // Results are cached per thread, so it is safe and cheap from any thread.
 std::optional<Face> resolve(const QString& postScriptName);
 
-// The face of `name` at `pixelSize` units of the painter's user space on a
-// device of `dpi` dots per inch; when the name does not resolve, the system
-// font at that size, made bold when `boldFallback`.
-QFont font(const QString& name, double pixelSize, double dpi, bool boldFallback);
+// A font ready for laying out text on one paint device, with the vertical
+// metrics to space its lines by, in the painter's user units.
+struct SizedFont {
+    QFont font;
+    double ascent = 0;
+    double descent = 0;
+    double lineGap = 0;
+};
+
+// The face of `name` at `size` units of the painter's user space on `device`;
+// when the name does not resolve, the system font at that size, made bold when
+// `boldFallback`.
+SizedFont font(const QString& name, double size, const QPaintDevice& device, bool boldFallback);
 
 } // namespace kestrin::FontResolver

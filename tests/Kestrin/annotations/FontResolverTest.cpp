@@ -55,19 +55,41 @@ TEST(FontResolver, NamesWithoutAnInstalledFaceOrTwinDoNotResolve) {
     }
 }
 
-TEST(FontResolver, UnresolvedNamesFallBackToTheSystemFontAtTheRequestedSize) {
+TEST(FontResolver, SizesFontsInPageUnitsWithTheirHeaderMetrics) {
     QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
     const double dpi = image.logicalDpiY();
-    const QFont bold = kestrin::FontResolver::font(QStringLiteral("NoSuchFont"), 11, dpi, true);
-    EXPECT_EQ(bold.weight(), QFont::Bold);
-    EXPECT_NEAR(bold.pointSizeF() * dpi / 72.0, 11.0, 1e-9);
-    const QFont regular = kestrin::FontResolver::font(QStringLiteral("NoSuchFont"), 11, dpi, false);
-    EXPECT_EQ(regular.weight(), QFont::Normal);
-
-    const QFont helvetica = kestrin::FontResolver::font(QStringLiteral("Helvetica-Bold"), 14, dpi, false);
+    // Nimbus Sans spaces lines like Helvetica: ascent plus descent is one em.
+    const auto helvetica = kestrin::FontResolver::font(QStringLiteral("Helvetica-Bold"), 20, image, false);
+    EXPECT_NEAR(helvetica.font.pointSizeF() * dpi / 72.0, 20.0, 1e-9);
+    EXPECT_NEAR(helvetica.ascent + helvetica.descent, 20.0, 0.1);
+    EXPECT_GT(helvetica.ascent, 14);
     // Qt may append the foundry: "Nimbus Sans [urw]".
-    EXPECT_TRUE(QFontInfo(helvetica).family().startsWith(QStringLiteral("Nimbus Sans"))) << QFontInfo(helvetica).family().toStdString();
-    EXPECT_EQ(QFontInfo(helvetica).weight(), QFont::Bold);
+    const QFontInfo info(helvetica.font);
+    EXPECT_TRUE(info.family().startsWith(QStringLiteral("Nimbus Sans"))) << info.family().toStdString();
+    EXPECT_EQ(info.weight(), QFont::Bold);
+
+    // Unresolved names take the system font, bold only where asked for.
+    const auto bold = kestrin::FontResolver::font(QStringLiteral("NoSuchFont"), 11, image, true);
+    EXPECT_EQ(bold.font.weight(), QFont::Bold);
+    EXPECT_NEAR(bold.font.pointSizeF() * dpi / 72.0, 11.0, 1e-9);
+    EXPECT_GT(bold.ascent, 5);
+    EXPECT_GT(bold.descent, 1);
+    EXPECT_EQ(kestrin::FontResolver::font(QStringLiteral("NoSuchFont"), 11, image, false).font.weight(), QFont::Normal);
+}
+
+TEST(FontResolver, ReadsLineMetricsOnlyFromFontFilesThatHaveThem) {
+    using kestrin::FontResolver::readLineMetrics;
+    const std::optional<kestrin::FontResolver::LineMetrics> nimbus =
+        readLineMetrics(QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"), 0);
+    ASSERT_TRUE(nimbus.has_value());
+    EXPECT_DOUBLE_EQ(nimbus->ascent, 0.729);
+    EXPECT_DOUBLE_EQ(nimbus->descent, 0.271);
+    EXPECT_DOUBLE_EQ(nimbus->lineGap, 0.2);
+    EXPECT_FALSE(readLineMetrics(QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"), 1));
+    // Type 1 fonts, other files and missing files have no header.
+    EXPECT_FALSE(readLineMetrics(QStringLiteral("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"), 0));
+    EXPECT_FALSE(readLineMetrics(QStringLiteral(KESTRIN_TESTDATA_DIR "/floor-plan-a3.pdf"), 0));
+    EXPECT_FALSE(readLineMetrics(QStringLiteral("/nonexistent/font.otf"), 0));
 }
 
 TEST(FontResolver, ResolvesOnAWorkerThread) {

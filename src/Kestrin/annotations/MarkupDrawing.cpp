@@ -1,0 +1,427 @@
+#include "annotations/MarkupDrawing.h"
+
+#include "annotations/FontResolver.h"
+
+#include "markup/ArrowGeometry.h"
+#include "markup/CloudGeometry.h"
+#include "markup/Geometry.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kestrin::MarkupDrawing {
+
+namespace {
+
+using ostrel::ArrowGeometry::head;
+using ostrel::Markup;
+using ostrel::MarkupGeometry;
+using ostrel::MarkupStyle;
+using ostrel::Rect2;
+using ostrel::RGBA;
+using ostrel::Vec2;
+
+constexpr double arrowAngleDegrees = 26.0;
+// Far beyond any page; keeps absurd stored sizes from reaching the font engine.
+constexpr double maxFontSize = 10000.0;
+
+double channel(double value) {
+    return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+}
+
+QColor color(const RGBA& c) {
+    return QColor::fromRgbF(float(channel(c.r)), float(channel(c.g)), float(channel(c.b)), float(channel(c.a)));
+}
+
+// What every stroke of one markup shares.
+struct Context {
+    QPainter& painter;
+    const MarkupStyle& style;
+    double lineWidth = 0;      // 0 draws device hairlines
+    QList<qreal> dash;         // on/off lengths in page points; empty for solid
+    double pixelsPerPoint = 1; // for the dashes of hairlines, which count in device pixels
+};
+
+// QPen counts dashes in pen widths (device pixels for hairlines), the markup in page points.
+QPen makePen(const Context& context, const QColor& c, double width) {
+    QPen pen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (!context.dash.isEmpty()) {
+        QList<qreal> pattern;
+        pattern.reserve(context.dash.size());
+        for (qreal length : context.dash) {
+            pattern.append(width > 0 ? length / width : length * context.pixelsPerPoint);
+        }
+        pen.setDashPattern(pattern);
+        pen.setDashOffset(0);
+    }
+    return pen;
+}
+
+QPen strokePen(const Context& context) {
+    return makePen(context, color(context.style.stroke), context.lineWidth);
+}
+
+// The dash of every stroke of the markup; w counts as at least 1.
+QList<qreal> dashLengths(const MarkupStyle& style) {
+    const double width = std::isfinite(style.lineWidth) ? style.lineWidth : 0.0;
+    const double w = std::max(1.0, width);
+    switch (style.pattern) {
+    case ostrel::MarkupStrokePattern::dashed:
+        return {3 * w, 2 * w};
+    case ostrel::MarkupStrokePattern::dotted:
+        return {w, 1.6 * w};
+    case ostrel::MarkupStrokePattern::solid:
+    case ostrel::MarkupStrokePattern::cloud:
+        break;
+    }
+    return {};
+}
+
+QPainterPath add(std::span<const Vec2> points, bool closed) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    if (points.empty()) {
+        return path;
+    }
+    path.moveTo(points.front().x, points.front().y);
+    for (size_t i = 1; i < points.size(); ++i) {
+        path.lineTo(points[i].x, points[i].y);
+    }
+    if (closed) {
+        path.closeSubpath();
+    }
+    return path;
+}
+
+QList<Vec2> corners(const Rect2& rect) {
+    const auto c = rect.corners();
+    return {c.begin(), c.end()};
+}
+
+// Fill (with the outline stroked on top when it has a width), or stroke only.
+void shape(Context& context, std::span<const Vec2> outline, bool closed) {
+    if (outline.size() < 2) {
+        return;
+    }
+    const QPainterPath path = add(outline, closed);
+    QPainter& painter = context.painter;
+    if (context.style.fill) {
+        painter.setBrush(color(*context.style.fill));
+        painter.setPen(context.lineWidth > 0 ? strokePen(context) : QPen(Qt::NoPen));
+        painter.drawPath(path);
+    } else if (context.lineWidth > 0) {
+        painter.strokePath(path, strokePen(context));
+    }
+}
+
+void strokeOpen(Context& context, std::span<const Vec2> points) {
+    if (points.empty()) {
+        return;
+    }
+    context.painter.strokePath(add(points, false), strokePen(context));
+}
+
+double arrowLength(const MarkupStyle& style) {
+    return std::max(5 * style.lineWidth, 12.0);
+}
+
+// Arrowheads are filled, never stroked, so the dash does not touch them.
+void arrowhead(Context& context, const Vec2& from, const Vec2& to) {
+    const auto wings = head(from, to, arrowLength(context.style), arrowAngleDegrees);
+    context.painter.fillPath(add(wings, true), color(context.style.stroke));
+}
+
+// Where the ray from the rectangle's centre towards p leaves the rectangle.
+Vec2 attachment(const Rect2& r, const Vec2& p) {
+    const Vec2 c = r.center();
+    const Vec2 d = p - c;
+    if (std::abs(d.x) < 1e-6 && std::abs(d.y) < 1e-6) {
+        return {r.maxX(), r.midY()};
+    }
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const double tx = std::abs(d.x) < 1e-6 ? infinity : (r.width / 2) / std::abs(d.x);
+    const double ty = std::abs(d.y) < 1e-6 ? infinity : (r.height / 2) / std::abs(d.y);
+    return c + d * std::min(tx, ty);
+}
+
+Rect2 insetForText(const Rect2& r) {
+    return {r.x + 6, r.y + 4, r.width - 12, r.height - 8};
+}
+
+std::optional<double> usableFontSize(double size) {
+    if (!std::isfinite(size) || size <= 0) {
+        return std::nullopt;
+    }
+    return std::min(size, maxFontSize);
+}
+
+QTextOption layoutOption(Qt::Alignment alignment, QTextOption::WrapMode wrap) {
+    QTextOption option(alignment);
+    option.setWrapMode(wrap);
+    // Layout happens at page size and is then scaled with the page.
+    option.setUseDesignMetrics(true);
+    return option;
+}
+
+// One unwrapped line with the width, ascent and descent a typesetter reports.
+struct SingleLine {
+    QTextLayout layout;
+    QTextLine line;
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+
+    SingleLine(const QString& text, const FontResolver::SizedFont& font, QPaintDevice* device)
+        : layout(text, font.font, device), ascent(font.ascent), descent(font.descent) {
+        layout.setTextOption(layoutOption(Qt::AlignLeft, QTextOption::NoWrap));
+        layout.beginLayout();
+        line = layout.createLine();
+        if (line.isValid()) {
+            line.setPosition({0, 0});
+        }
+        layout.endLayout();
+        if (line.isValid()) {
+            width = line.horizontalAdvance();
+        }
+    }
+};
+
+// Page space is y up: flip about the baseline so glyphs stand upright.
+void drawLineAtBaseline(QPainter& painter, const SingleLine& single, const QColor& c, const Vec2& baseline) {
+    if (!single.line.isValid()) {
+        return;
+    }
+    painter.save();
+    painter.translate(baseline.x, baseline.y);
+    painter.scale(1, -1);
+    painter.setPen(c);
+    single.line.draw(&painter, {0, -single.line.ascent()});
+    painter.restore();
+}
+
+QString withLineSeparators(QString text) {
+    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    text.replace(u'\n', QChar::LineSeparator);
+    text.replace(u'\r', QChar::LineSeparator);
+    text.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
+    return text;
+}
+
+Qt::Alignment alignment(ostrel::MarkupTextAlignment value) {
+    switch (value) {
+    case ostrel::MarkupTextAlignment::center:
+        return Qt::AlignHCenter;
+    case ostrel::MarkupTextAlignment::right:
+        return Qt::AlignRight;
+    case ostrel::MarkupTextAlignment::left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+// Wraps into r from its top edge; lines that do not fit whole are cut, nothing shrinks.
+void drawWrappedText(const QString& text, const Rect2& r, const MarkupStyle& style, QPainter& painter) {
+    if (text.isEmpty() || !(r.width > 2) || !(r.height > 2) || !std::isfinite(r.x) || !std::isfinite(r.y) ||
+        !std::isfinite(r.width) || !std::isfinite(r.height)) {
+        return;
+    }
+    const std::optional<double> size = usableFontSize(style.fontSize);
+    if (!size) {
+        return;
+    }
+    const FontResolver::SizedFont font = FontResolver::font(style.fontName, *size, *painter.device(), false);
+    QTextLayout layout(withLineSeparators(text), font.font, painter.device());
+    layout.setTextOption(layoutOption(alignment(style.textAlignment), QTextOption::WrapAtWordBoundaryOrAnywhere));
+    // Lines are spaced by the face's own header metrics, the first baseline one
+    // ascent below the top; a line shows only when its descent still fits.
+    const double pitch = font.ascent + font.descent + font.lineGap;
+    QList<QTextLine> shown;
+    double top = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        // Qt keeps widths in 26.6 fixed point; no page is anywhere near this wide.
+        line.setLineWidth(std::min(r.width, 1e6));
+        if (top + font.ascent + font.descent > r.height + 1e-9) {
+            break;
+        }
+        line.setPosition({0, top + font.ascent - line.ascent()});
+        top += pitch;
+        shown.append(line);
+    }
+    layout.endLayout();
+
+    painter.save();
+    painter.translate(r.minX(), r.maxY());
+    painter.scale(1, -1);
+    painter.setPen(color(style.fontColor));
+    for (const QTextLine& line : shown) {
+        line.draw(&painter, {0, 0});
+    }
+    painter.restore();
+}
+
+// Measurement caption: the baseline 8 points right of and above q on a white tag.
+void drawCaption(const QString& text, const Vec2& q, const Context& context) {
+    QPainter& painter = context.painter;
+    const FontResolver::SizedFont font = FontResolver::font(QStringLiteral("Helvetica"), 11, *painter.device(), false);
+    const SingleLine single(text, font, painter.device());
+    const double w = single.width;
+    const double a = single.ascent;
+    const double d = single.descent;
+    const Vec2 baseline{q.x + 8, q.y + 8};
+
+    painter.save();
+    const QRectF box(q.x + 4, q.y + 8 - d - 2, w + 8, a + d + 4);
+    painter.fillRect(box, QColor::fromRgbF(1, 1, 1, 0.92f));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(makePen(context, QColor::fromRgbF(0, 0, 0, 0.25f), 0.5));
+    painter.drawRect(box);
+    drawLineAtBaseline(painter, single, Qt::black, baseline);
+    painter.restore();
+}
+
+void drawCaptionIfMeasured(const Markup& markup, const Vec2& q, const Context& context) {
+    if (markup.measurement) {
+        drawCaption(markup.measurement->display, q, context);
+    }
+}
+
+void drawCount(const MarkupGeometry::Count& count, Context& context) {
+    QPainter& painter = context.painter;
+    const MarkupStyle& style = context.style;
+    const QRectF marker(count.at.x - 11, count.at.y - 11, 22, 22);
+    painter.setBrush(color(style.fill.value_or(RGBA::red)));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(marker);
+    const double width = std::isfinite(style.lineWidth) ? std::max(1.0, style.lineWidth) : 1.0;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(makePen(context, color(style.stroke), width));
+    painter.drawEllipse(marker);
+
+    const std::optional<double> size = usableFontSize(style.fontSize);
+    if (!size) {
+        return;
+    }
+    const FontResolver::SizedFont font = FontResolver::font(style.fontName, *size, *painter.device(), true);
+    const SingleLine single(QString::number(count.index), font, painter.device());
+    const Vec2 baseline{marker.center().x() - single.width / 2,
+                        marker.center().y() - (single.ascent - single.descent) / 2};
+    drawLineAtBaseline(painter, single, color(style.fontColor), baseline);
+}
+
+void drawGeometry(const Markup& markup, Context& context) {
+    const MarkupStyle& style = context.style;
+    QPainter& painter = context.painter;
+    const double chord = ostrel::CloudGeometry::chord(style.cloudIntensity);
+    const bool cloudy = markup.isCloudy();
+    auto scallop = [&](std::span<const Vec2> points) {
+        return ostrel::CloudGeometry::scalloped(points, chord, style.cloudInverted, 7);
+    };
+
+    if (const auto* stroke = markup.geometry.as<MarkupGeometry::Stroke>()) {
+        strokeOpen(context, stroke->points);
+    } else if (const auto* quads = markup.geometry.as<MarkupGeometry::Quads>()) {
+        const QColor fill = color(style.fill.value_or(RGBA::yellow));
+        for (const Rect2& r : quads->rects) {
+            painter.fillRect(QRectF(r.x, r.y, r.width, r.height).normalized(), fill);
+        }
+    } else if (const auto* text = markup.geometry.as<MarkupGeometry::Text>()) {
+        if (text->calloutTip) {
+            const Vec2 tip = *text->calloutTip;
+            const Vec2 a = attachment(text->rect, tip);
+            const Vec2 leader[] = {tip, {tip.x, a.y}, a};
+            strokeOpen(context, leader);
+            arrowhead(context, a, tip);
+        }
+        shape(context, corners(text->rect), true);
+        drawWrappedText(text->text, insetForText(text->rect), style, painter);
+    } else if (const auto* ellipse = markup.geometry.as<MarkupGeometry::Ellipse>()) {
+        if (cloudy) {
+            shape(context, scallop(ostrel::CloudGeometry::ellipsePolygon(ellipse->rect, 48)), true);
+        } else {
+            const QRectF r(ellipse->rect.x, ellipse->rect.y, ellipse->rect.width, ellipse->rect.height);
+            painter.setPen(strokePen(context));
+            painter.setBrush(style.fill ? QBrush(color(*style.fill)) : QBrush(Qt::NoBrush));
+            painter.drawEllipse(r);
+        }
+    } else if (const auto* rectangle = markup.geometry.as<MarkupGeometry::Rectangle>()) {
+        const QList<Vec2> outline = corners(rectangle->rect);
+        shape(context, cloudy ? scallop(outline) : outline, true);
+    } else if (const auto* cloud = markup.geometry.as<MarkupGeometry::Cloud>()) {
+        shape(context, ostrel::CloudGeometry::outline(cloud->rect, style.cloudIntensity, style.cloudInverted), true);
+    } else if (const auto* cumulus = markup.geometry.as<MarkupGeometry::Cumulus>()) {
+        shape(context, scallop(cumulus->points), true);
+        const Vec2 n = ostrel::CloudGeometry::nearestPoint(cumulus->points, cumulus->textRect.center());
+        const Vec2 a = attachment(cumulus->textRect, n);
+        const Vec2 leader[] = {n, {n.x, a.y}, a};
+        strokeOpen(context, leader);
+        shape(context, corners(cumulus->textRect), true);
+        drawWrappedText(cumulus->text, insetForText(cumulus->textRect), style, painter);
+    } else if (const auto* line = markup.geometry.as<MarkupGeometry::Line>()) {
+        const Vec2 points[] = {line->start, line->end};
+        strokeOpen(context, points);
+        if (markup.kind == ostrel::MarkupKind::arrow || style.lineEnd != ostrel::MarkupLineEnding::none) {
+            arrowhead(context, line->start, line->end);
+        }
+        if (style.lineStart != ostrel::MarkupLineEnding::none) {
+            arrowhead(context, line->end, line->start);
+        }
+        drawCaptionIfMeasured(markup, (line->start + line->end) * 0.5, context);
+    } else if (const auto* path = markup.geometry.as<MarkupGeometry::Path>()) {
+        // An open cloudy path is closed but left without scallops.
+        const bool scalloped = cloudy && path->closed && path->points.size() >= 3;
+        shape(context, scalloped ? scallop(path->points) : path->points, path->closed || cloudy);
+        drawCaptionIfMeasured(markup, ostrel::Geometry::centroid(path->points), context);
+    } else if (const auto* count = markup.geometry.as<MarkupGeometry::Count>()) {
+        drawCount(*count, context);
+    }
+}
+
+double appliedLineWidth(double lineWidth) {
+    // A width that is not a finite number strokes nothing rather than everything.
+    if (!std::isfinite(lineWidth) || lineWidth <= 0) {
+        return 0;
+    }
+    return std::max(lineWidth, 0.25);
+}
+
+} // namespace
+
+void draw(const Markup& markup, const std::optional<ostrel::PageScale>& scale, QPainter& painter) {
+    (void)scale;
+    if (!painter.isActive()) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const double opacity = markup.style.opacity;
+    painter.setOpacity(std::isnan(opacity) ? 0.05 : std::clamp(opacity, 0.0, 1.0));
+
+    const double degrees = markup.rotationDegrees;
+    if (std::isfinite(degrees) && std::abs(degrees) > 0.01) {
+        const Vec2 c = markup.bounds().center();
+        painter.translate(c.x, c.y);
+        painter.rotate(degrees);
+        painter.translate(-c.x, -c.y);
+    }
+
+    const QTransform device = painter.combinedTransform();
+    Context context{painter, markup.style, appliedLineWidth(markup.style.lineWidth), dashLengths(markup.style),
+                    std::sqrt(std::abs(device.determinant()))};
+    drawGeometry(markup, context);
+    painter.restore();
+}
+
+} // namespace kestrin::MarkupDrawing

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "markup/Markup.h"
+#include "markup/PageScale.h"
+
+#include <optional>
+
+class QPainter;
+
+// The one renderer of markups: the page view, thumbnails, appearance streams
+// and the live preview all draw through it, so they look alike.
+namespace kestrin::MarkupDrawing {
+
+// Draws `markup` in page coordinates. The painter's transform must map page
+// points (y up) to the device; its state is restored before returning. Captions
+// show the measurement text stored in the markup, so `scale` is not consulted.
+// Keeps no state: safe on worker threads painting into their own QImage.
+void draw(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale, QPainter& painter);
+
+} // namespace kestrin::MarkupDrawing

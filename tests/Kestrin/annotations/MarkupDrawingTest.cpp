@@ -1,0 +1,611 @@
+#include <gtest/gtest.h>
+
+#include "KindSheet.h"
+#include "MarkupPage.h"
+
+#include "annotations/MarkupDrawing.h"
+
+#include "markup/MarkupSamples.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+
+#include <functional>
+#include <limits>
+#include <optional>
+
+using kestrin::testing::MarkupPage;
+using ostrel::Markup;
+using ostrel::MarkupGeometry;
+using ostrel::MarkupKind;
+using ostrel::MarkupLineEnding;
+using ostrel::MarkupStrokePattern;
+using ostrel::MarkupStyle;
+using ostrel::MarkupTextAlignment;
+using ostrel::MeasurementKind;
+using ostrel::MeasurementValue;
+using ostrel::Rect2;
+using ostrel::RGBA;
+using ostrel::Vec2;
+
+namespace {
+
+using StyleEdit = std::function<void(MarkupStyle&)>;
+
+Markup markupOf(MarkupKind kind, MarkupGeometry geometry, const StyleEdit& edit = {}) {
+    Markup markup = ostrel::samples::sampleMarkup(kind);
+    markup.geometry = std::move(geometry);
+    markup.measurement.reset();
+    if (edit) {
+        edit(markup.style);
+    }
+    return markup;
+}
+
+struct Probe {
+    Vec2 at;
+    bool ink;
+};
+
+void expectProbes(const MarkupPage& page, std::initializer_list<Probe> probes) {
+    for (const Probe& probe : probes) {
+        EXPECT_EQ(page.inked(probe.at.x, probe.at.y), probe.ink)
+            << "at (" << probe.at.x << ", " << probe.at.y << ")";
+    }
+}
+
+struct ProbeCase {
+    const char* name;
+    Markup markup;
+    std::initializer_list<Probe> probes;
+};
+
+void runProbeCases(std::initializer_list<ProbeCase> cases, double width = 240, double height = 200) {
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkupPage page(width, height);
+        page.draw(c.markup);
+        expectProbes(page, c.probes);
+    }
+}
+
+// Bottom-to-top extents of the rows holding dark (text) pixels inside a region.
+struct Band {
+    double top;
+    double bottom;
+};
+
+QList<Band> darkBands(const MarkupPage& page, double minX, double maxX, double minY, double maxY) {
+    QList<Band> bands;
+    const QImage& image = page.image();
+    bool inBand = false;
+    for (int py = 0; py < image.height(); ++py) {
+        const double y = page.pageY(py);
+        bool dark = false;
+        if (y >= minY && y <= maxY) {
+            for (int px = 0; px < image.width() && !dark; ++px) {
+                const double x = page.pageX(px);
+                if (x < minX || x > maxX) {
+                    continue;
+                }
+                const QColor c = image.pixelColor(px, py);
+                dark = c.redF() < 0.5 && c.greenF() < 0.5 && c.blueF() < 0.5;
+            }
+        }
+        if (dark && !inBand) {
+            bands.append({y, y});
+        } else if (dark) {
+            bands.last().bottom = y;
+        }
+        inBand = dark;
+    }
+    return bands; // from the top of the page down
+}
+
+// Page-space box of the pixels for which `select` holds, within `region`.
+std::optional<QRectF> boxOf(const MarkupPage& page, const QRectF& region, const std::function<bool(const QColor&)>& select) {
+    std::optional<QRectF> box;
+    const QImage& image = page.image();
+    for (int py = 0; py < image.height(); ++py) {
+        for (int px = 0; px < image.width(); ++px) {
+            const QPointF p(page.pageX(px), page.pageY(py));
+            if (!region.contains(p) || !select(image.pixelColor(px, py))) {
+                continue;
+            }
+            const QRectF pixel(p.x() - 0.5 / page.scale(), p.y() - 0.5 / page.scale(), 1 / page.scale(), 1 / page.scale());
+            box = box ? box->united(pixel) : pixel;
+        }
+    }
+    return box;
+}
+
+// Stroke thickness in points across a horizontal red edge, from the coverage of one pixel column.
+double redThickness(const MarkupPage& page, double x, double fromY, double toY) {
+    double coverage = 0;
+    const int px = int(x * page.scale());
+    for (int py = 0; py < page.image().height(); ++py) {
+        const double y = page.pageY(py);
+        if (y < fromY || y > toY) {
+            continue;
+        }
+        coverage += (1.0 - page.image().pixelColor(px, py).greenF()) / (1.0 - 0.15);
+    }
+    return coverage / page.scale();
+}
+
+} // namespace
+
+TEST(MarkupDrawing, CloudyOutlinesAreScallopedAndPlainOnesAreNot) {
+    // Bottom edge (20, 20)-(110, 20) of a 90 x 36 rectangle: five scallops of chord 18 at
+    // intensity 2, the first with its apex 9 points below (29, 20) and its centre empty.
+    const Rect2 rect{20, 20, 90, 36};
+    auto cloudy = [](MarkupStyle& s) {
+        s.pattern = MarkupStrokePattern::cloud;
+        s.cloudIntensity = 2;
+    };
+    // On the flattened ellipse the first scallop below the bottom point bulges about 2.9 out.
+    runProbeCases({
+        {"plain rectangle", markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{rect}),
+         {{{29, 20}, true}, {{29, 11}, false}}},
+        {"rectangle with the cloud pattern", markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{rect}, cloudy),
+         {{{29, 20}, false}, {{29, 11}, true}, {{20, 20}, true}}},
+        {"cloud whose own pattern is solid", markupOf(MarkupKind::cloud, MarkupGeometry::Cloud{rect},
+                                                       [](MarkupStyle& s) { s.pattern = MarkupStrokePattern::solid; }),
+         {{{29, 20}, false}, {{29, 11}, true}}},
+        {"inverted cloud bulges inwards", markupOf(MarkupKind::cloud, MarkupGeometry::Cloud{rect},
+                                                    [](MarkupStyle& s) { s.cloudInverted = true; }),
+         {{{29, 29}, true}, {{29, 11}, false}}},
+        {"plain ellipse", markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{rect}),
+         {{{65, 20}, true}, {{62.07, 17.3}, false}}},
+        {"ellipse with the cloud pattern", markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{rect}, cloudy),
+         {{{65, 20}, true}, {{62.07, 17.3}, true}}},
+    });
+}
+
+TEST(MarkupDrawing, ArrowheadsFollowLineWidthAndLineEndings) {
+    // Shaft (10, 50)-(110, 50). A head of 12 points reaches back to x 99.2 (wings 5.3 off the
+    // axis); one of 20 points (width 4) to x 92.0 (wings 8.8 off the axis).
+    const MarkupGeometry shaft = MarkupGeometry::Line{{10, 50}, {110, 50}};
+    auto width = [](double w) { return [w](MarkupStyle& s) { s.lineWidth = w; }; };
+    runProbeCases({
+        {"arrow of width 1: 12 points", markupOf(MarkupKind::arrow, shaft, width(1)),
+         {{{101, 53.5}, true}, {{96, 54}, false}, {{19, 53.5}, false}}},
+        {"arrow of width 4: 20 points", markupOf(MarkupKind::arrow, shaft, width(4)),
+         {{{96, 54}, true}, {{93, 57}, true}, {{90, 54}, false}}},
+        {"line ending in an open arrow draws the filled head",
+         markupOf(MarkupKind::line, shaft,
+                  [](MarkupStyle& s) {
+                      s.lineWidth = 1;
+                      s.lineEnd = MarkupLineEnding::openArrow;
+                  }),
+         {{{101, 53.5}, true}, {{104, 51.5}, true}, {{19, 53.5}, false}}},
+        {"line starting with a closed arrow",
+         markupOf(MarkupKind::line, shaft,
+                  [](MarkupStyle& s) {
+                      s.lineWidth = 1;
+                      s.lineStart = MarkupLineEnding::closedArrow;
+                  }),
+         {{{19, 53.5}, true}, {{101, 53.5}, false}}},
+        {"plain line", markupOf(MarkupKind::line, shaft, width(1)),
+         {{{60, 50}, true}, {{101, 53.5}, false}, {{19, 53.5}, false}}},
+    });
+}
+
+TEST(MarkupDrawing, DashesAreInPagePointsWhateverThePenWidth) {
+    // Line from x 0 to 200 at y 50; round caps lengthen every dash by half the width at each end.
+    const MarkupGeometry line = MarkupGeometry::Line{{0, 50}, {200, 50}};
+    auto styled = [](MarkupStrokePattern pattern, double width) {
+        return [pattern, width](MarkupStyle& s) {
+            s.pattern = pattern;
+            s.lineWidth = width;
+        };
+    };
+    runProbeCases({
+        {"dashed, width 4: [12, 8]", markupOf(MarkupKind::line, line, styled(MarkupStrokePattern::dashed, 4)),
+         {{{6, 50}, true}, {{16, 50}, false}, {{26, 50}, true}, {{36, 50}, false}, {{46, 50}, true}}},
+        {"dashed, width 0.5 counts as 1: [3, 2]",
+         markupOf(MarkupKind::line, line, styled(MarkupStrokePattern::dashed, 0.5)),
+         {{{1.5, 50}, true}, {{4, 50}, false}, {{6.5, 50}, true}, {{9, 50}, false}}},
+        {"dotted, width 2: [2, 3.2]", markupOf(MarkupKind::line, line, styled(MarkupStrokePattern::dotted, 2)),
+         {{{1, 50}, true}, {{3.6, 50}, false}, {{6.2, 50}, true}, {{8.8, 50}, false}}},
+        {"solid", markupOf(MarkupKind::line, line, styled(MarkupStrokePattern::solid, 4)),
+         {{{16, 50}, true}, {{36, 50}, true}}},
+        {"a line with the cloud pattern is plain and undashed",
+         markupOf(MarkupKind::line, line, styled(MarkupStrokePattern::cloud, 4)),
+         {{{16, 50}, true}, {{36, 50}, true}, {{60, 44}, false}}},
+    });
+}
+
+TEST(MarkupDrawing, DashesApplyToTheOutlineOfBoxes) {
+    // Bottom edge of a dashed rectangle, width 4, from its minimum corner.
+    runProbeCases({
+        {"dashed rectangle", markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{{20, 20, 150, 100}},
+                                      [](MarkupStyle& s) {
+                                          s.pattern = MarkupStrokePattern::dashed;
+                                          s.lineWidth = 4;
+                                      }),
+         {{{26, 20}, true}, {{36, 20}, false}, {{46, 20}, true}}},
+    });
+}
+
+TEST(MarkupDrawing, LineWidthFloorAndZeroWidths) {
+    auto lineWidth = [](double w) { return [w](MarkupStyle& s) { s.lineWidth = w; }; };
+    const Rect2 rect{20, 20, 100, 60};
+
+    // 0.1 is drawn at 0.25; measured across the bottom edge at 16 pixels per point.
+    {
+        MarkupPage page(160, 120, 16);
+        page.draw(markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{rect}, lineWidth(0.1)));
+        EXPECT_NEAR(redThickness(page, 70, 18, 22), 0.25, 0.04);
+    }
+    {
+        MarkupPage page(160, 120, 16);
+        page.draw(markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{rect}, lineWidth(1)));
+        EXPECT_NEAR(redThickness(page, 70, 18, 22), 1.0, 0.04);
+    }
+
+    // Width 0 (and negative): unfilled boxes vanish; strokes, lines and ellipses stay as hairlines.
+    for (double width : {0.0, -2.0}) {
+        SCOPED_TRACE(width);
+        runProbeCases({
+            {"rectangle", markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{rect}, lineWidth(width)),
+             {{{70, 20}, false}, {{20, 50}, false}}},
+            {"cloud", markupOf(MarkupKind::cloud, MarkupGeometry::Cloud{rect}, lineWidth(width)),
+             {{{20, 20}, false}}},
+            {"closed path", markupOf(MarkupKind::polygon, MarkupGeometry::Path{{{20, 20}, {120, 20}, {70, 80}}, true},
+                                     [width](MarkupStyle& s) {
+                                         s.lineWidth = width;
+                                         s.fill.reset();
+                                     }),
+             {{{70, 20}, false}}},
+        });
+        for (const Markup& hairline :
+             {markupOf(MarkupKind::pen, MarkupGeometry::Stroke{{{20, 20}, {120, 20}}}, lineWidth(width)),
+              markupOf(MarkupKind::line, MarkupGeometry::Line{{20, 20}, {120, 20}}, lineWidth(width)),
+              markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{20, 20, 100, 40}}, lineWidth(width))}) {
+            SCOPED_TRACE(ostrel::name(hairline.kind).toStdString());
+            MarkupPage page(160, 120, 16);
+            page.draw(hairline);
+            // One device pixel, whatever the scale.
+            EXPECT_NEAR(redThickness(page, 70, 18, 22) * page.scale(), 1.0, 0.35);
+        }
+    }
+
+    // A filled box of width 0 is filled without outline.
+    MarkupPage page(160, 120);
+    page.draw(markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{rect}, [](MarkupStyle& s) {
+        s.lineWidth = 0;
+        s.fill = RGBA{0, 0, 1, 1};
+    }));
+    EXPECT_EQ(page.at(70, 20.2).rgb(), QColor(0, 0, 255).rgb());
+    EXPECT_EQ(page.at(70, 50).rgb(), QColor(0, 0, 255).rgb());
+}
+
+TEST(MarkupDrawing, ColoursDefaultsAndOpacity) {
+    struct ColourCase {
+        const char* name;
+        Markup markup;
+        Vec2 at;
+        QColor expected;
+    };
+    auto opacity = [](double o) { return [o](MarkupStyle& s) { s.opacity = o; }; };
+    const MarkupGeometry quads = MarkupGeometry::Quads{{{20, 20, 100, 20}}};
+    const ColourCase cases[] = {
+        // Yellow at 0.45 over white.
+        {"highlight without fill", markupOf(MarkupKind::highlight, quads, [](MarkupStyle& s) { s.fill.reset(); }),
+         {70, 30}, QColor::fromRgbF(1, 0.964f, 0.64f)},
+        {"highlight without fill at half opacity",
+         markupOf(MarkupKind::highlight, quads,
+                  [](MarkupStyle& s) {
+                      s.fill.reset();
+                      s.opacity = 0.5;
+                  }),
+         {70, 30}, QColor::fromRgbF(1, 0.982f, 0.82f)},
+        {"count without fill is red", markupOf(MarkupKind::count, MarkupGeometry::Count{{50, 50}, 1},
+                                                [](MarkupStyle& s) { s.fill.reset(); }),
+         {42, 50}, QColor::fromRgbF(0.86f, 0.15f, 0.15f)},
+        {"opacity applies to fills", markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{{20, 20, 100, 60}},
+                                              [](MarkupStyle& s) {
+                                                  s.fill = RGBA{0, 0, 0, 1};
+                                                  s.opacity = 0.5;
+                                              }),
+         {70, 50}, QColor::fromRgbF(0.5f, 0.5f, 0.5f)},
+        {"opacity applies to strokes",
+         markupOf(MarkupKind::line, MarkupGeometry::Line{{20, 50}, {120, 50}}, opacity(0.25)), {70, 50},
+         QColor::fromRgbF(0.965f, 0.7875f, 0.7875f)},
+    };
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkupPage page(160, 120);
+        page.draw(c.markup);
+        EXPECT_LT(MarkupPage::difference(page.at(c.at.x, c.at.y), c.expected), 0.02)
+            << page.at(c.at.x, c.at.y).name().toStdString();
+    }
+}
+
+TEST(MarkupDrawing, MeasurementCaptionSitsEightPointsOffTheAnchor) {
+    // On a blue page so the caption's white box shows. Line (20, 20)-(120, 20): midpoint (70, 20),
+    // box from x 74 (baseline x 78) up from about y 23.5 (baseline y 28 less descent and 2).
+    const QColor blue(40, 80, 160);
+    auto whitish = [](const QColor& c) { return c.redF() > 0.85 && c.greenF() > 0.85 && c.blueF() > 0.85; };
+    const MeasurementValue value{MeasurementKind::length, 100, 100, std::nullopt, false, QStringLiteral("100.00 ft")};
+
+    Markup length = markupOf(MarkupKind::length, MarkupGeometry::Line{{20, 20}, {120, 20}});
+    length.measurement = value;
+    {
+        MarkupPage page(200, 100, 4, blue);
+        page.draw(length);
+        EXPECT_TRUE(whitish(page.at(75, 27)));
+        EXPECT_TRUE(whitish(page.at(75, 33)));
+        EXPECT_FALSE(page.inked(73.5, 27)) << "left of the box";
+        EXPECT_FALSE(page.inked(75, 22.5)) << "between line and box";
+        // The box starts 4 right of the midpoint; the text 8 right, on a baseline 8 above.
+        const std::optional<QRectF> box = boxOf(page, QRectF(60, 21.5, 130, 40), whitish);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_NEAR(box->left(), 74, 0.5);
+        // Helvetica's ascent and descent make one em: the box is 11 + 4 tall, 2 below the descent.
+        EXPECT_NEAR(box->top(), 28 - 0.271 * 11 - 2, 0.5);
+        EXPECT_NEAR(box->height(), 15, 0.75);
+        const std::optional<QRectF> text =
+            boxOf(page, QRectF(60, 21.5, 130, 40), [](const QColor& c) { return c.redF() < 0.2 && c.blueF() < 0.2; });
+        ASSERT_TRUE(text.has_value());
+        EXPECT_NEAR(text->left(), 78.5, 1.0);
+        EXPECT_NEAR(text->top(), 28, 0.5) << "digits sit on the baseline";
+        EXPECT_GT(box->right(), text->right());
+    }
+    {
+        length.measurement.reset();
+        MarkupPage page(200, 100, 4, blue);
+        page.draw(length);
+        EXPECT_FALSE(page.inked(75, 27)) << "no measurement, no caption";
+    }
+    {
+        // Paths carry theirs at the mean of their points: (50, 40) for this triangle.
+        Markup area = markupOf(MarkupKind::area, MarkupGeometry::Path{{{20, 20}, {110, 20}, {20, 80}}, true});
+        area.measurement = value;
+        MarkupPage page(200, 100, 4, blue);
+        page.draw(area);
+        const std::optional<QRectF> box = boxOf(page, QRectF(45, 41, 140, 40), whitish);
+        ASSERT_TRUE(box.has_value());
+        EXPECT_NEAR(box->left(), 54, 0.5);
+    }
+}
+
+TEST(MarkupDrawing, CountLabelIsCentredInItsMarker) {
+    struct CountCase {
+        int index;
+        double minWidth;
+        double maxWidth;
+    };
+    for (const CountCase& c : {CountCase{12, 9, 14}, CountCase{7, 3, 7.5}, CountCase{-4, 6, 13}}) {
+        SCOPED_TRACE(c.index);
+        MarkupPage page(100, 100, 8);
+        // A black ring instead of the standard white one, to see it on the white page.
+        page.draw(markupOf(MarkupKind::count, MarkupGeometry::Count{{50, 50}, c.index},
+                           [](MarkupStyle& s) { s.stroke = RGBA{0, 0, 0, 1}; }));
+        // White text on the red marker, inside the white ring.
+        const std::optional<QRectF> text = boxOf(page, QRectF(43.5, 43.5, 13, 13), [](const QColor& px) {
+            return px.greenF() > 0.6;
+        });
+        ASSERT_TRUE(text.has_value());
+        EXPECT_NEAR(text->center().x(), 50, 0.75);
+        EXPECT_NEAR(text->center().y(), 50, 1.5);
+        EXPECT_GT(text->width(), c.minWidth);
+        EXPECT_LT(text->width(), c.maxWidth);
+        EXPECT_TRUE(page.inked(50, 61)) << "ring";
+        EXPECT_FALSE(page.inked(50, 63)) << "outside the ring";
+    }
+}
+
+TEST(MarkupDrawing, RotatesAboutTheCentreOfTheUnrotatedBounds) {
+    // A line (50, 75)-(150, 75) with a head at its end; its bounds centre is (100, 75).
+    const MarkupGeometry line = MarkupGeometry::Line{{50, 75}, {150, 75}};
+    auto rotated = [&line](double degrees) {
+        Markup m = markupOf(MarkupKind::arrow, line);
+        m.rotationDegrees = degrees;
+        return m;
+    };
+    runProbeCases({
+        {"unrotated", rotated(0), {{{60, 75}, true}, {{141, 77}, true}, {{100, 115}, false}}},
+        {"0.01 degrees is none", rotated(0.01), {{{60, 75}, true}, {{141, 77}, true}, {{100, 115}, false}}},
+        // Counter-clockwise: the head ends up at the top, (100, 125).
+        {"90 degrees", rotated(90), {{{60, 75}, false}, {{100, 115}, true}, {{102, 117}, true}, {{102, 33}, false}}},
+        {"-90 degrees", rotated(-90), {{{100, 35}, true}, {{102, 33}, true}, {{102, 117}, false}}},
+        {"box turned by 90", [] {
+             Markup m = markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{{50, 50, 100, 50}});
+             m.rotationDegrees = 90;
+             return m;
+         }(),
+         // Spans x 75...125 and y 25...125 once turned.
+         {{{60, 50}, false}, {{75, 100}, true}, {{125, 30}, true}, {{100, 125}, true}}},
+    });
+}
+
+TEST(MarkupDrawing, WrappedTextShowsOnlyLinesThatFitWhole) {
+    const QString text = QStringLiteral("Line\nLine\nLine\nLine\nLine\nLine");
+    auto render = [&text](double innerHeight) {
+        MarkupPage page(240, 260, 4);
+        page.draw(markupOf(MarkupKind::textBox, MarkupGeometry::Text{{20, 20, 200, innerHeight + 8}, text, std::nullopt}));
+        return darkBands(page, 26, 214, 24, 20 + innerHeight + 4);
+    };
+    // With room to spare all six lines show; the pitch between them is the line height.
+    const QList<Band> all = render(220);
+    ASSERT_EQ(all.size(), 6);
+    const double pitch = all[0].top - all[1].top;
+    ASSERT_GT(pitch, 10);
+    EXPECT_NEAR(all[0].top, 20 + 220 + 4 - pitch * 0.25, pitch * 0.25) << "first line at the top edge";
+
+    // A line of 14-point Helvetica is 14 points from ascent to descent.
+    EXPECT_EQ(render(pitch * 2 + 14.1).size(), 3);
+    EXPECT_EQ(render(pitch * 2 + 13.5).size(), 2) << "the third line would be cut, so it is not drawn";
+    EXPECT_EQ(render(14.1).size(), 1);
+    EXPECT_EQ(render(13.5).size(), 0);
+}
+
+TEST(MarkupDrawing, WrappedTextWrapsAndAligns) {
+    // Wraps inside the 6-point inset and never draws past it.
+    {
+        MarkupPage page(240, 200, 4);
+        page.draw(markupOf(MarkupKind::textBox,
+                           MarkupGeometry::Text{{20, 20, 100, 150}, QStringLiteral("Verify dimension on site before ordering"),
+                                                std::nullopt}));
+        EXPECT_GE(darkBands(page, 0, 240, 0, 200).size(), 3);
+        const std::optional<QRectF> ink = boxOf(page, QRectF(0, 0, 240, 200), [](const QColor& c) {
+            return c.redF() < 0.5 && c.greenF() < 0.5;
+        });
+        ASSERT_TRUE(ink.has_value());
+        EXPECT_GE(ink->left(), 25.5);
+        EXPECT_LE(ink->right(), 114.5);
+    }
+    struct AlignCase {
+        MarkupTextAlignment alignment;
+        double expectedCentre;
+    };
+    // Inner rectangle x 26...214; "Hi" is about 13 points wide at 14 points.
+    for (const AlignCase& c : {AlignCase{MarkupTextAlignment::left, 26 + 6.5}, AlignCase{MarkupTextAlignment::center, 120},
+                               AlignCase{MarkupTextAlignment::right, 214 - 6.5}}) {
+        SCOPED_TRACE(int(c.alignment));
+        MarkupPage page(240, 100, 4);
+        page.draw(markupOf(MarkupKind::textBox, MarkupGeometry::Text{{20, 20, 200, 40}, QStringLiteral("Hi"), std::nullopt},
+                           [&c](MarkupStyle& s) { s.textAlignment = c.alignment; }));
+        const std::optional<QRectF> ink = boxOf(page, QRectF(21, 21, 198, 38), [](const QColor& px) {
+            return px.redF() < 0.5 && px.greenF() < 0.5;
+        });
+        ASSERT_TRUE(ink.has_value());
+        EXPECT_NEAR(ink->center().x(), c.expectedCentre, 2.0);
+    }
+}
+
+TEST(MarkupDrawing, TinyTextBoxDrawsItsBoxButNoText) {
+    MarkupPage page(60, 60, 8);
+    page.draw(markupOf(MarkupKind::textBox, MarkupGeometry::Text{{20, 20, 8, 8}, QStringLiteral("Hello"), std::nullopt}));
+    EXPECT_TRUE(page.inked(24, 20)) << "box edge";
+    const std::optional<QRectF> dark = boxOf(page, QRectF(0, 0, 60, 60), [](const QColor& c) {
+        return c.redF() < 0.5 && c.greenF() < 0.5;
+    });
+    EXPECT_FALSE(dark.has_value());
+}
+
+TEST(MarkupDrawing, LeadersAttachWhereTheRayFromTheCentreLeavesTheBox) {
+    auto unfilled = [](MarkupStyle& s) { s.fill.reset(); };
+    runProbeCases({
+        // Tip at the centre: the leader goes to the middle of the right edge.
+        {"callout with its tip at the box centre",
+         markupOf(MarkupKind::callout, MarkupGeometry::Text{{40, 40, 120, 60}, QString(), Vec2{100, 70}}, unfilled),
+         {{{140, 70}, true}, {{60, 70}, false}}},
+        // Box (100, 100, 160, 64), tip (20, 20): attached at (134.3, 100); the leader runs up from the
+        // tip to y 100, then along the bottom edge; the head points along the diagonal to the tip.
+        {"callout below and left of its box",
+         markupOf(MarkupKind::callout, MarkupGeometry::Text{{100, 100, 160, 64}, QString(), Vec2{20, 20}}, unfilled),
+         {{{20, 60}, true}, {{60, 100}, true}, {{24.9, 23.4}, true}, {{15, 23.4}, false}, {{60, 60}, false}}},
+        // Cloud square (150, 20)-(200, 70); text box centre (260, 120): nearest base point (200, 70),
+        // attached at (235, 100); leader (200, 70) -> (200, 100) -> (235, 100).
+        {"cumulus leader",
+         markupOf(MarkupKind::cumulus,
+                  MarkupGeometry::Cumulus{{{150, 20}, {200, 20}, {200, 70}, {150, 70}}, {210, 100, 100, 40}, QString()}),
+         {{{200, 85}, true}, {{220, 100}, true}, {{175, 45}, false}}},
+    }, 320, 200);
+}
+
+TEST(MarkupDrawing, LeavesThePainterAsItFoundIt) {
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QTransform transform(2, 0, 0, -2, 0, 100);
+    painter.setTransform(transform);
+    painter.setOpacity(0.7);
+    const QPen pen(Qt::green, 3);
+    painter.setPen(pen);
+    painter.setBrush(Qt::blue);
+    Markup markup = markupOf(MarkupKind::length, MarkupGeometry::Line{{5, 5}, {40, 30}}, [](MarkupStyle& s) {
+        s.pattern = MarkupStrokePattern::dashed;
+        s.opacity = 0.3;
+    });
+    markup.rotationDegrees = 33;
+    markup.measurement = MeasurementValue{MeasurementKind::length, 1, 1, std::nullopt, false, QStringLiteral("1.00 pt")};
+    kestrin::MarkupDrawing::draw(markup, std::nullopt, painter);
+    EXPECT_EQ(painter.transform(), transform);
+    EXPECT_DOUBLE_EQ(painter.opacity(), 0.7);
+    EXPECT_EQ(painter.pen(), pen);
+    EXPECT_EQ(painter.brush(), QBrush(Qt::blue));
+}
+
+TEST(MarkupDrawing, EveryKindDrawsInsideItsCellOfTheSheet) {
+    // KESTRIN_RENDER_KINDS=<file.png> also writes the sheet for a look.
+    const QImage sheet = kestrin::testing::renderSheet(2);
+    const QString out = qEnvironmentVariable("KESTRIN_RENDER_KINDS");
+    if (!out.isEmpty()) {
+        EXPECT_TRUE(sheet.save(out));
+    }
+    for (const kestrin::testing::SheetCell& cell : kestrin::testing::sheetCells()) {
+        SCOPED_TRACE(ostrel::name(cell.markup.kind).toStdString());
+        // The cell without its frame and its name.
+        const QRect pixels(int(cell.cell.left() * 2) + 4, int((kestrin::testing::sheetHeight - cell.cell.bottom()) * 2) + 40,
+                           int(cell.cell.width() * 2) - 8, int(cell.cell.height() * 2) - 44);
+        int coloured = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                coloured += sheet.pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(coloured, 200);
+    }
+}
+
+TEST(MarkupDrawing, WorkerThreadsDrawTheSameAsTheMainThread) {
+    const QImage expected = kestrin::testing::renderSheet(1);
+    QList<QImage> results(4);
+    QList<QThread*> threads;
+    for (int i = 0; i < results.size(); ++i) {
+        threads.append(QThread::create([&results, i] {
+            for (int round = 0; round < 3; ++round) {
+                results[i] = kestrin::testing::renderSheet(1);
+            }
+        }));
+    }
+    for (QThread* thread : threads) {
+        thread->start();
+    }
+    for (QThread* thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    for (const QImage& result : results) {
+        EXPECT_EQ(result, expected);
+    }
+}
+
+TEST(MarkupDrawing, NonFiniteValuesFromFilesDrawWithoutFaults) {
+    // Stored markups are read without range checks; none of these may crash or hang.
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    QList<Markup> markups;
+    for (double bad : {nan, inf, -inf, 1e300}) {
+        markups.append(markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{{10, 10, 50, 50}}, [bad](MarkupStyle& s) {
+            s.lineWidth = bad;
+            s.opacity = bad;
+            s.pattern = MarkupStrokePattern::dashed;
+            s.cloudIntensity = bad;
+        }));
+        markups.append(markupOf(MarkupKind::textBox, MarkupGeometry::Text{{10, 10, bad, 50}, QStringLiteral("Text"), std::nullopt},
+                                [bad](MarkupStyle& s) { s.fontSize = bad; }));
+        markups.append(markupOf(MarkupKind::textBox, MarkupGeometry::Text{{10, 10, 80, bad}, QStringLiteral("Text"), std::nullopt}));
+        markups.append(markupOf(MarkupKind::count, MarkupGeometry::Count{{50, 50}, 7}, [bad](MarkupStyle& s) {
+            s.fontSize = bad;
+            s.lineWidth = bad;
+        }));
+        markups.append(markupOf(MarkupKind::arrow, MarkupGeometry::Line{{10, 10}, {bad, 60}}));
+        Markup rotated = markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{10, 10, 50, 30}});
+        rotated.rotationDegrees = bad;
+        markups.append(rotated);
+        Markup cloudy = markupOf(MarkupKind::polygon, MarkupGeometry::Path{{{0, 0}, {bad, 0}, {30, 40}}, true},
+                                 [](MarkupStyle& s) { s.pattern = MarkupStrokePattern::cloud; });
+        markups.append(cloudy);
+    }
+    MarkupPage page(100, 100);
+    for (const Markup& markup : markups) {
+        page.draw(markup);
+    }
+    SUCCEED();
+}
