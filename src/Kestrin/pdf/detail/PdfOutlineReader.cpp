@@ -63,12 +63,15 @@ void readDestination(Walk& w, pdf_obj* entry, PdfOutlineItem& item) {
     if (index < 0 || index >= w.pageCount) {
         return;
     }
-    item.pageIndex = index;
-
     pdf_obj* page = nullptr;
     if (!guarded(ctx, [&] { page = pdf_lookup_page_obj(ctx, w.doc, index); })) {
         return;
     }
+    // MuPDF numbers a page dictionary that hangs outside the page tree too.
+    if (pdf_is_dict(ctx, target) && pdf_resolve_indirect(ctx, page) != pdf_resolve_indirect(ctx, target)) {
+        return;
+    }
+    item.pageIndex = index;
     const fz_rect crop = PdfPageGeometry::of(ctx, page).cropBox;
     const char* kind = pdf_to_name(ctx, pdf_array_get(ctx, dest, 1));
     auto at = [&](int i) { return number(ctx, pdf_array_get(ctx, dest, i)); };
