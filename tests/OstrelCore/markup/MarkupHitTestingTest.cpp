@@ -5,6 +5,7 @@
 #include "markup/MarkupHitTesting.h"
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 using namespace ostrel;
@@ -174,6 +175,22 @@ TEST(MarkupHitTesting, RotatedMarkupsAreTestedInTheirOwnFrame) {
     EXPECT_EQ(HT::hitHandle(box, {100, 50}, 4), Handle(K::topRight));
     EXPECT_FALSE(HT::hitsRotationRing(box, {-9, 0}, 8));
     EXPECT_TRUE(HT::hitsRotationRing(box, {-10, 0}, 8));
+}
+
+// Values no file can hold, but code can: a NaN rotation counts as none, as it does
+// for the drawing bounds, and a NaN line width widens nothing, so the markup stays
+// pickable instead of vanishing from every test.
+TEST(MarkupHitTesting, NaNRotationAndLineWidthKeepMarkupsPickable) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Markup line = shaped(MarkupKind::line, G::Line{{0, 0}, {100, 0}}, nan);
+    EXPECT_TRUE(HT::hits(line, {50, 4}, 4));
+    EXPECT_FALSE(HT::hits(line, {50, 4.1}, 4));
+    line.rotationDegrees = nan;
+    EXPECT_EQ(HT::localPoint({50, 4}, line), (Vec2{50, 4}));
+    EXPECT_EQ(HT::worldPoint({50, 4}, line), (Vec2{50, 4}));
+    EXPECT_TRUE(HT::hits(line, {50, 4}, 4));
+    EXPECT_EQ(HT::hitHandle(line, {100, 1}, 4), Handle(K::end));
+    EXPECT_TRUE(HT::hitsRotationRing(line, {-10, 0}, 8));
 }
 
 TEST(MarkupHitTesting, HandleOrderPerGeometry) {
