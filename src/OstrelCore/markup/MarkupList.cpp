@@ -23,9 +23,9 @@ QString searchableText(const Markup& m) {
     text.reserve(kind.size() + page.size() + m.author.size() + m.subject.size() + m.comments.size() +
                  status.size() + (m.measurement ? m.measurement->display.size() : 0) + 6);
     text += kind;
-    for (const QString* piece : {&page, &m.author, &m.subject, &m.comments, &status}) {
+    for (const QString* field : {&page, &m.author, &m.subject, &m.comments, &status}) {
         text += lf;
-        text += *piece;
+        text += *field;
     }
     text += lf;
     if (m.measurement) {

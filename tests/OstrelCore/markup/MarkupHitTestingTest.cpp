@@ -327,7 +327,7 @@ TEST(MarkupHitTesting, IntersectingUsesTheTurnedDrawingBox) {
 }
 
 // Lasso selection is the session's: it keeps the markups whose bounds centre lies
-// inside the lasso polygon. These are the pieces it builds on.
+// inside the lasso polygon. These are the functions it builds on.
 TEST(MarkupHitTesting, LassoContainsBoundsCentres) {
     // A U-shaped lasso: the notch between its arms is outside.
     const QList<Vec2> lasso{{0, 0}, {300, 0}, {300, 300}, {200, 300}, {200, 100}, {100, 100}, {100, 300}, {0, 300}};

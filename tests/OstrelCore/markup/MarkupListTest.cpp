@@ -80,7 +80,7 @@ TEST(MarkupList, FilterConditionsCombine) {
     }
 }
 
-TEST(MarkupList, SearchIgnoresCaseAndDiacriticsWithinEachPiece) {
+TEST(MarkupList, SearchIgnoresCaseAndDiacriticsWithinEachField) {
     Markup cloud = markup(1, MarkupKind::cloud);
     Markup pen = markup(2, MarkupKind::pen);
     pen.comments = QString::fromUtf8("Check the cl\u00f6ud outline");
