@@ -129,6 +129,10 @@ void strokeOpen(Context& context, std::span<const Vec2> points) {
 }
 
 double arrowLength(const MarkupStyle& style) {
+    // A width that is not a finite number would put the wings nowhere.
+    if (!std::isfinite(style.lineWidth)) {
+        return 12.0;
+    }
     return std::max(5 * style.lineWidth, 12.0);
 }
 

@@ -596,6 +596,8 @@ TEST(MarkupDrawing, NonFiniteValuesFromFilesDrawWithoutFaults) {
             s.lineWidth = bad;
         }));
         markups.append(markupOf(MarkupKind::arrow, MarkupGeometry::Line{{10, 10}, {bad, 60}}));
+        markups.append(markupOf(MarkupKind::callout, MarkupGeometry::Text{{40, 40, 30, 20}, QStringLiteral("T"), Vec2{5, 5}},
+                                [bad](MarkupStyle& s) { s.lineWidth = bad; }));
         Markup rotated = markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{10, 10, 50, 30}});
         rotated.rotationDegrees = bad;
         markups.append(rotated);
@@ -607,5 +609,10 @@ TEST(MarkupDrawing, NonFiniteValuesFromFilesDrawWithoutFaults) {
     for (const Markup& markup : markups) {
         page.draw(markup);
     }
-    SUCCEED();
+    // A callout whose width is not a number still gets its 12-point head at the tip.
+    MarkupPage callout(100, 100);
+    callout.draw(markupOf(MarkupKind::callout, MarkupGeometry::Text{{40, 40, 30, 20}, QString(), Vec2{5, 5}},
+                          [](MarkupStyle& s) { s.lineWidth = std::numeric_limits<double>::quiet_NaN(); }));
+    const Vec2 along = (Vec2{40, 40} - Vec2{5, 5}).normalized();
+    EXPECT_TRUE(callout.inked(5 + along.x * 8, 5 + along.y * 8));
 }
