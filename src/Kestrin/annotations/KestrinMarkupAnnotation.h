@@ -1,0 +1,63 @@
+#pragma once
+
+#include "markup/Markup.h"
+#include "markup/PageScale.h"
+#include "pdf/PdfAnnotation.h"
+#include "pdf/PdfPage.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QPainter;
+
+namespace kestrin {
+
+// The PDF annotation of one markup on its page: it holds the markup and its page's scale,
+// carries the markup's record (standard keys and payload) in the annotation's keys, and draws
+// itself with MarkupDrawing. MuPDF never draws it: the page renderer skips its object number.
+//
+// Created and updated on the main thread; draw() and the copies may be taken on any thread,
+// while the main thread replaces the markup.
+class KestrinMarkupAnnotation {
+public:
+    // Adds a new annotation of the kind's subtype to the page and writes the markup's record
+    // into it. Null when the page cannot take an annotation.
+    static std::shared_ptr<KestrinMarkupAnnotation> create(PdfPage& page, const ostrel::Markup& markup,
+                                                           const std::optional<ostrel::PageScale>& scale,
+                                                           QString* reason = nullptr);
+
+    KestrinMarkupAnnotation(const KestrinMarkupAnnotation&) = delete;
+    KestrinMarkupAnnotation& operator=(const KestrinMarkupAnnotation&) = delete;
+
+    // In place: bounds, border, border effect, colours, contents with payload and alignment.
+    // Subtype, flags, name, author, dates, line and quad points, ink and font keep the values
+    // of creation until the annotation is made again.
+    void update(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale);
+
+    ostrel::Markup markup() const;
+    std::optional<ostrel::PageScale> pageScale() const;
+
+    // Draws one copy of the markup, taken at once, in page coordinates (the painter maps page
+    // points, y up, to its device).
+    void draw(QPainter& painter) const;
+
+    PdfAnnotation pdfAnnotation() const { return m_annotation; }
+    // For the renderer's skip set.
+    int objectNumber() const { return m_annotation.objectNumber(); }
+
+private:
+    KestrinMarkupAnnotation(PdfAnnotation annotation, const ostrel::Markup& markup,
+                            const std::optional<ostrel::PageScale>& scale);
+    void setMarkup(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale);
+
+    const PdfAnnotation m_annotation;
+    // Guards the markup and the scale: the session replaces them while thumbnails draw.
+    mutable std::mutex m_mutex;
+    ostrel::Markup m_markup;
+    std::optional<ostrel::PageScale> m_pageScale;
+};
+
+} // namespace kestrin
