@@ -5,8 +5,9 @@
 namespace kestrin::FuzzEntries {
 
 std::span<const Target> targets() {
-    static const std::array<Target, 1> all{{
+    static const std::array<Target, 2> all{{
         {"payload", payload},
+        {"record", annotationRecord},
     }};
     return all;
 }

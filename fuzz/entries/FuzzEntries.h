@@ -18,6 +18,10 @@ using Bytes = std::span<const std::uint8_t>;
 // decodes must encode and decode back to itself, and is used as a loaded document uses it.
 QString payload(Bytes bytes);
 
+// The bytes as every field of an annotation record (through FuzzedDataProvider), read as
+// a scale store, a restored markup and an adopted one; what reads is used and saved again.
+QString annotationRecord(Bytes bytes);
+
 struct Target {
     const char* name; // folder name under fuzz/seeds and fuzz/regressions
     QString (*run)(Bytes);

@@ -467,8 +467,14 @@ std::optional<Markup> bestEffortMarkup(const AnnotationSpec& spec, int pageIndex
         return std::nullopt;
     }
 
-    const QDateTime createdAt = PDFDateCodec::date(spec.creationDatePDF).value_or(now);
-    const QDateTime modifiedAt = PDFDateCodec::date(spec.modificationDatePDF).value_or(createdAt);
+    // A date the payload cannot store (a PDF date rolled past year 9999 or before year 1)
+    // would make the saved markup unreadable, so it counts as missing.
+    const auto storableDate = [](const QString& text) {
+        const std::optional<QDateTime> date = PDFDateCodec::date(text);
+        return date && json::isStorableDate(*date) ? date : std::nullopt;
+    };
+    const QDateTime createdAt = storableDate(spec.creationDatePDF).value_or(now);
+    const QDateTime modifiedAt = storableDate(spec.modificationDatePDF).value_or(createdAt);
     const QUuid id = json::parseUuid(spec.name).value_or(QUuid::createUuid());
     const QString author = spec.author.isEmpty() ? QStringLiteral("Unknown") : spec.author;
 

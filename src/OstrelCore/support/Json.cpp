@@ -180,7 +180,20 @@ std::optional<QDateTime> parseDate(QStringView text) {
         return std::nullopt;
     }
     const QDateTime local(date, QTime(*hour, *minute, *second), Qt::UTC);
-    return local.addSecs(-offsetSeconds);
+    const QDateTime utc = local.addSecs(-offsetSeconds);
+    // An offset can carry the first or last day out of the years that can be written back.
+    if (!isStorableDate(utc)) {
+        return std::nullopt;
+    }
+    return utc;
+}
+
+bool isStorableDate(const QDateTime& date) {
+    if (!date.isValid()) {
+        return false;
+    }
+    const int year = date.toUTC().date().year();
+    return year >= 1 && year <= 9999;
 }
 
 QString formatUuid(const QUuid& id) {

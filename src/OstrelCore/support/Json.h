@@ -30,8 +30,11 @@ std::optional<QJsonValue> parse(const QByteArray& utf8);
 
 // "yyyy-MM-ddTHH:mm:ssZ" in UTC; fractions of a second are dropped.
 QString formatDate(const QDateTime& date);
-// Only "yyyy-MM-ddTHH:mm:ss" followed by "Z" or "+HH:MM"/"-HH:MM"; no fractions, no other forms.
+// Only "yyyy-MM-ddTHH:mm:ss" followed by "Z" or "+HH:MM"/"-HH:MM"; no fractions, no other forms,
+// and only dates that isStorableDate accepts once the offset is applied.
 std::optional<QDateTime> parseDate(QStringView text);
+// Valid and within the years 1 to 9999 in UTC: the dates whose written form reads back.
+bool isStorableDate(const QDateTime& date);
 
 // 36 upper-case characters.
 QString formatUuid(const QUuid& id);

@@ -144,6 +144,30 @@ TEST(AnnotationSerializerRead, AdoptsAForeignSquareWithDefaults) {
     EXPECT_EQ(named->modifiedAt, now);
 }
 
+// PDF dates roll over without limit ("D:00000000" is before year 1, month 99 of 9999 after
+// 9999); such a date could not be stored in the payload, and the saved markup would no
+// longer read back, so it counts as missing.
+TEST(AnnotationSerializerRead, DatesOutsideTheStorableYearsCountAsMissing) {
+    AnnotationSpec s = foreign(QStringLiteral("Square"));
+    s.contents = QStringLiteral("kept");
+    s.creationDatePDF = QStringLiteral("D:00000000000000Z");
+    s.modificationDatePDF = QStringLiteral("D:99999901000000Z");
+    const std::optional<Markup> m = adopt(s);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->createdAt, now);
+    EXPECT_EQ(m->modifiedAt, now);
+
+    s.creationDatePDF = QStringLiteral("D:00010101000000Z");
+    s.modificationDatePDF = QStringLiteral("D:99991231235959Z");
+    const std::optional<Markup> edges = adopt(s);
+    EXPECT_EQ(edges->createdAt, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(edges->modifiedAt, QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC));
+
+    for (const Markup& adopted : {*m, *edges}) {
+        EXPECT_EQ(AnnotationSerializer::markup(AnnotationSerializer::spec(adopted, std::nullopt), 0), adopted);
+    }
+}
+
 TEST(AnnotationSerializerRead, BestEffortAdoptionTable) {
     using Edit = std::function<void(AnnotationSpec&)>;
     struct Case {

@@ -84,6 +84,23 @@ TEST(JsonDates, ParsesOnlyTheInternetForm) {
     }
 }
 
+// Only the years 1 to 9999 have a written form that reads back; an offset must not
+// carry a date out of them, or a payload would decode but not survive being saved.
+TEST(JsonDates, StorableYearsAreOneTo9999) {
+    const QDateTime first(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    EXPECT_TRUE(json::isStorableDate(first));
+    EXPECT_TRUE(json::isStorableDate(last));
+    EXPECT_FALSE(json::isStorableDate(first.addSecs(-1)));
+    EXPECT_FALSE(json::isStorableDate(last.addSecs(1)));
+    EXPECT_FALSE(json::isStorableDate(QDateTime()));
+    EXPECT_EQ(json::parseDate(json::formatDate(first)).value(), first);
+    EXPECT_EQ(json::parseDate(json::formatDate(last)).value(), last);
+    EXPECT_EQ(json::parseDate(u"0001-01-01T00:30:00-01:00").value(), first.addSecs(5400));
+    EXPECT_FALSE(json::parseDate(u"0001-01-01T00:30:00+01:00").has_value());
+    EXPECT_FALSE(json::parseDate(u"9999-12-31T23:30:00-01:00").has_value());
+}
+
 TEST(JsonUuids, UpperCaseOutAndStrictFormIn) {
     const QUuid id = QUuid::fromString(u"6f9619ff-8b86-d011-b42d-00c04fc964ff");
     EXPECT_EQ(json::formatUuid(id), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
