@@ -28,7 +28,7 @@ public:
 
     // /Subtype without the slash; empty when missing or not a name.
     QByteArray subtype() const;
-    // The value of a key (with or without the leading slash); absent when missing.
+    // The value of a key (with or without the leading slash); absent when missing or null.
     std::optional<PdfValue> value(QByteArrayView key) const;
     // Every key of the dictionary, without slashes.
     QList<QByteArray> keys() const;

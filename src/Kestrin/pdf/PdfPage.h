@@ -47,7 +47,8 @@ public:
     // The crop box as shown, in device space: width and height swap at 90 and 270.
     QSizeF size() const;
 
-    // A key of the page dictionary, looked up the page tree for inheritable keys.
+    // A key of the page dictionary (absent when missing or null); the inheritable ones
+    // (Resources, MediaBox, CropBox, Rotate) are looked up the page tree.
     std::optional<PdfValue> value(QByteArrayView key) const;
 
     // The page's annotations in /Annots order, every subtype included (links, popups and
