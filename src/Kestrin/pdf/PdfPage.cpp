@@ -395,6 +395,34 @@ QImage PdfPage::render(double scale, const QRect& pixels, const QSet<int>& skipp
 #endif
 }
 
+QRectF PdfPage::contentBounds() const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return {};
+    }
+    PdfDocumentData& data = *m_object->data;
+    std::lock_guard lock(data.mutex);
+    // MuPDF runs the content in device space; undoing the page transform gives user space.
+    const fz_matrix toUser = fz_invert_matrix(PdfPageGeometry::of(ctx, m_object->obj).ctm);
+    fz_rect bounds = fz_empty_rect;
+    pdf_page* page = nullptr;
+    fz_device* device = nullptr;
+    const bool ok = guarded(ctx, [&] {
+        page = pdf_load_page(ctx, data.doc, m_index);
+        device = fz_new_bbox_device(ctx, &bounds);
+        fz_run_page_contents(ctx, &page->super, device, toUser, nullptr);
+        fz_close_device(ctx, device);
+    });
+    fz_drop_device(ctx, device);
+    if (page) {
+        fz_drop_page(ctx, &page->super);
+    }
+    if (!ok || fz_is_empty_rect(bounds) || fz_is_infinite_rect(bounds)) {
+        return {};
+    }
+    return toQRect(bounds);
+}
+
 std::vector<QRectF> PdfPage::textLineRects(const QRectF& rect) const {
     std::vector<QRectF> rects;
     fz_context* ctx = threadContext();

@@ -71,6 +71,12 @@ public:
     // renders until the page's rotation or a drawn annotation changes.
     QImage render(double scale, const QRect& pixels, const QSet<int>& skipped = {}) const;
 
+    // The box of everything the page's content paints (annotations not included), in user
+    // space: strokes widened generously (by their whole width, times the miter limit for mitred
+    // joins), glyphs by their outlines, clipped as drawn. Empty when nothing is painted or MuPDF
+    // fails. Sizes an appearance drawn on a page of its own.
+    QRectF contentBounds() const;
+
     // The text lines that meet a rectangle (user space): per line, the box of its characters
     // that meet it, in user space, in reading order. Lines are bounded by the characters' boxes.
     std::vector<QRectF> textLineRects(const QRectF& rect) const;

@@ -88,3 +88,37 @@ TEST(PdfPage, RotationIsNormalisedSavedAndReadBack) {
     // Setting one page leaves the inherited rotation of its sisters alone.
     EXPECT_EQ(doc->page(2)->rotation(), 90);
 }
+
+TEST(PdfPage, ContentBoundsAreInUserSpaceWithStrokesAndClips) {
+    struct Case {
+        const char* content;
+        QByteArray pageExtra;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {"0 0 1 rg 100 200 50 20 re f", "", {100, 200, 50, 20}},
+        // MuPDF widens a round-joined stroke by its whole width on each side, a mitred one by
+        // its miter limit times that: never too small.
+        {"4 w 1 j 100 200 m 300 200 l 300 260 l S", "", {96, 196, 208, 68}},
+        // The rotation and the media box origin do not move user space.
+        {"100 200 50 20 re f", "/Rotate 90 /MediaBox [50 50 612 792]", {100, 200, 50, 20}},
+        {"10 10 20 20 re W n 0 0 100 100 re f", "", {10, 10, 20, 20}},
+        {"", "", {}},
+        {"1 0 0 1 0 0 cm", "", {}},
+    };
+    for (const Case& c : cases) {
+        std::optional<PdfDocument> doc = PdfDocument::openData(pdftest::textPage(c.content, c.pageExtra));
+        ASSERT_TRUE(doc) << c.content;
+        const QRectF bounds = doc->page(0)->contentBounds();
+        EXPECT_NEAR(bounds.left(), c.expected.left(), 0.01) << c.content;
+        EXPECT_NEAR(bounds.bottom(), c.expected.bottom(), 0.01) << c.content;
+        EXPECT_NEAR(bounds.width(), c.expected.width(), 0.01) << c.content;
+        EXPECT_NEAR(bounds.height(), c.expected.height(), 0.01) << c.content;
+    }
+    // Text counts by its glyphs: inside the em box above the baseline, wider than nothing.
+    std::optional<PdfDocument> text = PdfDocument::openData(pdftest::textPage("BT /F1 20 Tf 100 300 Td (Hello) Tj ET"));
+    const QRectF glyphs = text->page(0)->contentBounds();
+    EXPECT_GT(glyphs.width(), 40);
+    EXPECT_GE(glyphs.top(), 300 - 20 * 0.25);
+    EXPECT_LE(glyphs.bottom(), 300 + 20);
+}
