@@ -5,9 +5,10 @@
 namespace kestrin::FuzzEntries {
 
 std::span<const Target> targets() {
-    static const std::array<Target, 2> all{{
+    static const std::array<Target, 3> all{{
         {"payload", payload},
         {"record", annotationRecord},
+        {"pdf", pdf},
     }};
     return all;
 }

@@ -22,6 +22,11 @@ QString payload(Bytes bytes);
 // a scale store, a restored markup and an adopted one; what reads is used and saved again.
 QString annotationRecord(Bytes bytes);
 
+// The bytes as a PDF file: opened, every key of every annotation read through the value
+// API and the annotation bridge, the records read as an opened document reads them, and
+// every page rendered as a small thumbnail.
+QString pdf(Bytes bytes);
+
 struct Target {
     const char* name; // folder name under fuzz/seeds and fuzz/regressions
     QString (*run)(Bytes);

@@ -1,11 +1,14 @@
 #include "FuzzUse.h"
 
 #include "annotations/AnnotationSerializer.h"
+#include "annotations/MarkupDrawing.h"
 #include "markup/CloudGeometry.h"
 #include "markup/MarkupHitTesting.h"
 #include "markup/MeasurementFormat.h"
 #include "support/CanonicalText.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
 
 #include <variant>
@@ -82,6 +85,14 @@ void useMarkup(const Markup& loaded, const std::optional<PageScale>& scale, QStr
     MarkupHitTesting::hitHandle(markup, Vec2{bounds.x, bounds.y}, 4.0);
     if (markup.isCloudy()) {
         outlineCloud(markup);
+    }
+    // A thumbnail of a letter page: page points, y up, onto 48 by 62 pixels.
+    QImage thumbnail(48, 62, QImage::Format_ARGB32_Premultiplied);
+    thumbnail.fill(Qt::white);
+    {
+        QPainter painter(&thumbnail);
+        painter.setTransform(QTransform(48.0 / 612.0, 0, 0, -62.0 / 792.0, 0, 62));
+        MarkupDrawing::draw(markup, scale, painter);
     }
     // Saving writes the record; opening the saved file must give the markup back.
     const AnnotationSpec written = AnnotationSerializer::spec(markup, scale);

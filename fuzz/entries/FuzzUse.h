@@ -16,7 +16,8 @@ namespace kestrin::FuzzUse {
 void useScale(const ostrel::PageScale& scale);
 
 // Remeasures the markup in the page's scale, takes its bounds, hit-tests it, outlines it
-// as a cloud when it is one, and writes its annotation record; the record must read back
+// as a cloud when it is one, draws it into a thumbnail (this needs a QGuiApplication)
+// and writes its annotation record; the record must read back
 // as the same markup unless the writer could not encode it.
 void useMarkup(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale, QString& findings);
 

@@ -2,8 +2,20 @@
 
 #include "FuzzEntries.h"
 
+#include <QGuiApplication>
+
 #include <cstdio>
 #include <cstdlib>
+
+// Markups are drawn with fonts, which need an application object; one for the whole run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+    return 0;
+}
 
 // A broken property is a crash to libFuzzer, so the input is kept and minimised.
 inline int runTarget(QString (*entry)(kestrin::FuzzEntries::Bytes), const std::uint8_t* data, std::size_t size) {

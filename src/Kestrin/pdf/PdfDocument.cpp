@@ -7,9 +7,12 @@
 #include "pdf/detail/PdfFileSaver.h"
 #include "pdf/detail/PdfObjects.h"
 #include "pdf/detail/PdfOutlineReader.h"
+#include "pdf/detail/PdfPageTree.h"
 #include "pdf/detail/PdfPageText.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 namespace kestrin {
 
@@ -46,6 +49,16 @@ pdf_document* unlockAndCheck(fz_context* ctx, pdf_document* doc, QString* reason
     }
     pdf_drop_document(ctx, doc);
     return nullptr;
+}
+
+// The caller holds the document mutex.
+int countedPages(fz_context* ctx, PdfDocumentData& data) {
+    if (data.pageCount < 0) {
+        int count = 0;
+        guarded(ctx, [&] { count = countPages(ctx, data.doc); });
+        data.pageCount = std::max(count, 0);
+    }
+    return data.pageCount;
 }
 
 } // namespace
@@ -159,9 +172,7 @@ int PdfDocument::pageCount() const {
         return 0;
     }
     std::lock_guard lock(m_data->mutex);
-    int count = 0;
-    guarded(ctx, [&] { count = pdf_count_pages(ctx, m_data->doc); });
-    return count;
+    return countedPages(ctx, *m_data);
 }
 
 std::optional<PdfPage> PdfDocument::page(int index) const {
@@ -170,12 +181,11 @@ std::optional<PdfPage> PdfDocument::page(int index) const {
         return std::nullopt;
     }
     std::lock_guard lock(m_data->mutex);
+    if (index >= countedPages(ctx, *m_data)) {
+        return std::nullopt;
+    }
     pdf_obj* obj = nullptr;
-    const bool ok = guarded(ctx, [&] {
-        if (index < pdf_count_pages(ctx, m_data->doc)) {
-            obj = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, m_data->doc, index));
-        }
-    });
+    const bool ok = guarded(ctx, [&] { obj = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, m_data->doc, index)); });
     if (!ok || !obj) {
         return std::nullopt;
     }

@@ -21,20 +21,34 @@ using kestrin::FuzzEntries::Target;
 // without the fuzzer: it must neither crash nor break a property.
 class FuzzRegressionTest : public ::testing::TestWithParam<Target> {};
 
-void replayFolder(const Target& target, const QString& folder) {
-    const QDir dir(QStringLiteral(KESTRIN_FUZZ_DIR "/") + folder + QLatin1Char('/') + QLatin1String(target.name));
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (name == u".gitkeep") {
-            continue;
-        }
+void replay(const Target& target, const QDir& dir, const QStringList& names) {
+    for (const QString& name : names) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         const QByteArray bytes = file.readAll();
         const QString findings =
             target.run({reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())});
-        EXPECT_TRUE(findings.isEmpty()) << folder.toStdString() << "/" << target.name << "/" << name.toStdString()
-                                        << ": " << findings.toStdString();
+        EXPECT_TRUE(findings.isEmpty()) << file.fileName().toStdString() << ": " << findings.toStdString();
     }
+}
+
+void replayFolder(const Target& target, const QString& folder) {
+    const QDir dir(QStringLiteral(KESTRIN_FUZZ_DIR "/") + folder + QLatin1Char('/') + QLatin1String(target.name));
+    replay(target, dir, dir.entryList(QDir::Files | QDir::Hidden, QDir::Name));
+}
+
+// Large shared test files seed a target from where they live: seeds/TARGET.shared lists
+// name patterns inside the shared test data folder.
+void replayShared(const Target& target) {
+    QFile list(QStringLiteral(KESTRIN_FUZZ_DIR "/seeds/") + QLatin1String(target.name) + QStringLiteral(".shared"));
+    if (!list.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QDir dir(QStringLiteral(KESTRIN_TESTDATA_DIR));
+    const QStringList patterns = QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList names = dir.entryList(patterns, QDir::Files, QDir::Name);
+    EXPECT_FALSE(names.isEmpty()) << "no shared test files match " << patterns.join(u' ').toStdString();
+    replay(target, dir, names);
 }
 
 TEST_P(FuzzRegressionTest, seedsAndRegressionsRunClean) {
@@ -45,6 +59,7 @@ TEST_P(FuzzRegressionTest, seedsAndRegressionsRunClean) {
                      .isEmpty())
         << target.name;
     replayFolder(target, QStringLiteral("seeds"));
+    replayShared(target);
     replayFolder(target, QStringLiteral("regressions"));
 }
 

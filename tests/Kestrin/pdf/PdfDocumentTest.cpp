@@ -277,3 +277,29 @@ TEST_F(PdfDocumentTest, MalformedFilesOpenOrFailCleanly) {
     ASSERT_TRUE(repaired);
     EXPECT_EQ(repaired->page(0)->annotations().size(), 3u);
 }
+
+// /Count is only a claim: a file that claims a million pages but holds one, or whose page
+// tree loops back on itself, has the pages it holds, and opening it does not work through
+// a million missing ones.
+TEST_F(PdfDocumentTest, PageCountIsThePagesTheTreeHolds) {
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+    const struct {
+        const char* name;
+        QByteArray pages;
+        int expected;
+    } cases[] = {
+        {"claims a million", "<< /Type /Pages /Kids [3 0 R] /Count 1000000 >>", 1},
+        {"claims the largest int", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2147483647 >>", 1},
+        {"kids loop to the root", "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 1000000 >>", 1},
+        {"claims fewer than it holds", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >>", 1},
+        {"holds what it claims", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", 2},
+    };
+    for (const auto& c : cases) {
+        const QByteArray file = pdftest::buildPdf({"<< /Type /Catalog /Pages 2 0 R >>", c.pages, page, page});
+        const std::optional<PdfDocument> doc = PdfDocument::openData(file);
+        ASSERT_TRUE(doc) << c.name;
+        EXPECT_EQ(doc->pageCount(), c.expected) << c.name;
+        EXPECT_TRUE(doc->page(c.expected - 1)) << c.name;
+        EXPECT_FALSE(doc->page(c.expected)) << c.name;
+    }
+}

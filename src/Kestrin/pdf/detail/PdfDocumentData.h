@@ -15,6 +15,9 @@ struct PdfDocumentData {
     std::recursive_mutex mutex;
     pdf_document* doc = nullptr;
     PdfDisplayListCache displayLists;  // guarded by mutex
+    // The pages the tree really holds (countPages), counted on first use: the layer never adds
+    // or removes pages of an open document. -1 until counted; guarded by mutex.
+    int pageCount = -1;
 
     explicit PdfDocumentData(pdf_document* d) : doc(d) {}
     ~PdfDocumentData();

@@ -1,0 +1,5 @@
+#include "RunTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return runTarget(kestrin::FuzzEntries::pdf, data, size);
+}
