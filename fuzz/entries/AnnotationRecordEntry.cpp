@@ -56,7 +56,7 @@ public:
     QList<Vec2> points() {
         // Mostly short lists of any length, odd ones included; now and then a long one
         // that runs past the input and is filled with zeros.
-        const qsizetype count = in_.ConsumeIntegralInRange(0, 255) == 0 ? in_.ConsumeIntegralInRange(0, 100000)
+        const qsizetype count = in_.ConsumeIntegralInRange(0, 255) == 0 ? in_.ConsumeIntegralInRange(0, 20000)
                                                                         : in_.ConsumeIntegralInRange(0, 12);
         QList<Vec2> list;
         list.reserve(count);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace ostrel::CloudGeometry {
 
@@ -32,19 +33,39 @@ QList<Vec2> scalloped(std::span<const Vec2> points, double chord, bool inverted,
     const int steps = std::max(samples, 2);
     const double c = std::max(chord, 8.0);
 
-    QList<Vec2> out;
+    // Scallops each edge asks for (0: skipped), each at most the cap so their sum is finite.
+    std::vector<double> wanted(n, 0.0);
+    double total = 0.0;
     for (size_t i = 0; i < n; ++i) {
+        const double length = (points[(i + 1) % n] - points[i]).length();
+        if (length <= 1e-6 || !std::isfinite(length))
+            continue;
+        const double k = std::max(std::round(length / c), 1.0);
+        if (!std::isfinite(k))
+            continue;
+        wanted[i] = std::min(k, maxScallops);
+        total += wanted[i];
+    }
+    const double share = total > maxScallops ? maxScallops / total : 1.0;
+    // Whole, at least 1 and at most the cap, so the conversions below are defined.
+    qsizetype outlinePoints = 1;
+    for (double& k : wanted) {
+        if (k != 0.0 && share < 1.0)
+            k = std::max(std::floor(k * share), 1.0);
+        outlinePoints += static_cast<qsizetype>(k) * steps;
+    }
+
+    // Reserved once: growing the list edge by edge would copy it over and over.
+    QList<Vec2> out;
+    out.reserve(outlinePoints);
+    for (size_t i = 0; i < n; ++i) {
+        if (wanted[i] == 0.0)
+            continue;
         const Vec2& a = points[i];
         const Vec2& b = points[(i + 1) % n];
         const Vec2 d = b - a;
         const double length = d.length();
-        if (length <= 1e-6 || !std::isfinite(length))
-            continue;
-        const double wanted = std::max(std::round(length / c), 1.0);
-        if (!std::isfinite(wanted))
-            continue;
-        // Finite and at most the cap, so the conversion below is defined.
-        const double k = std::min(wanted, maxScallopsPerEdge);
+        const double k = wanted[i];
         const int scallops = static_cast<int>(k);
 
         Vec2 normal = Vec2{d.y, -d.x} / length;
@@ -53,7 +74,6 @@ QList<Vec2> scalloped(std::span<const Vec2> points, double chord, bool inverted,
         if (inverted)
             normal = normal * -1.0;
 
-        out.reserve(out.size() + static_cast<qsizetype>(scallops) * steps + 1);
         for (int j = 0; j < scallops; ++j) {
             const Vec2 q0 = a + d * (j / k);
             const Vec2 q1 = a + d * ((j + 1) / k);

@@ -12,8 +12,11 @@ namespace ostrel::CloudGeometry {
 
 // Scallop chord at the largest intensity, in page points.
 inline constexpr double preferredChord = 18.0;
-// Far above any real page; keeps a crafted outline from asking for billions of scallops.
-inline constexpr double maxScallopsPerEdge = 10000.0;
+// Scallops of one whole outline, far above any real page (a cloud around a sheet of the
+// largest PDF page at the smallest chord has about 7200). Outlines are recomputed on every
+// redraw, so a crafted file must not ask for billions of scallops, nor for many edges of
+// thousands each: past this, every edge gives up the same share and keeps at least one.
+inline constexpr double maxScallops = 10000.0;
 
 // From 8 (intensities below 8/9, and below 0.25 or NaN) up to 18 (intensity 2 and above).
 double chord(double intensity);
@@ -21,7 +24,8 @@ double chord(double intensity);
 // The scalloped outline of a closed base polygon. Scallops bulge away from the mean of
 // the base points (towards it when `inverted`). The result starts at the first point of
 // the first usable edge and repeats its start point at the end. Fewer than 3 base points
-// come back unchanged; degenerate and non-finite edges are skipped.
+// come back unchanged; degenerate and non-finite edges are skipped. At most about
+// maxScallops scallops in all (one per edge when there are more edges than that).
 QList<Vec2> scalloped(std::span<const Vec2> points, double chord, bool inverted, int samples);
 
 // max(samples, 12) points on the inscribed ellipse, counter-clockwise from the middle of

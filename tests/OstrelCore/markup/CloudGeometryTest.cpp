@@ -197,17 +197,27 @@ TEST(CloudGeometry, ShortAndDegenerateBases) {
     EXPECT_TRUE(CloudGeometry::outline(Points{{1, 1}, {1, 1}, {1, 1}}, 2, false).isEmpty());
 }
 
-TEST(CloudGeometry, ScallopsPerEdgeAreCapped) {
-    // 180000 / 18 is exactly the cap and stays as computed; one more scallop's worth is capped.
+// Outlines are recomputed on every redraw: a crafted file must not make one huge. Up to the
+// cap the counts are exact; past it every edge gives up the same share and keeps one.
+TEST(CloudGeometry, ScallopsPerOutlineAreCapped) {
     // The two short sides of the sliver are just over half the long edge.
-    const auto scallopsOnLongEdge = [](double length) {
+    const auto scallops = [](double length) {
         const Points sliver{{0, 0}, {length, 0}, {length / 2, 1}};
         return CloudGeometry::outline(sliver, 2, false).size();
     };
-    EXPECT_EQ(scallopsOnLongEdge(180000), pointsFor(10000 + 5000 + 5000));
-    EXPECT_EQ(scallopsOnLongEdge(180018), pointsFor(10000 + 5001 + 5001));
-    // An edge of 1e12 points would want ~5.6e10 scallops.
-    EXPECT_EQ(scallopsOnLongEdge(1e12), pointsFor(3 * 10000));
+    // 90000 / 18 = 5000 on the long edge and 2500 on each short one: exactly the cap.
+    EXPECT_EQ(scallops(90000), pointsFor(5000 + 2500 + 2500));
+    EXPECT_EQ(scallops(180000), pointsFor(5000 + 2500 + 2500));
+    // Edges of about 1e25 points each ask for the cap alone: a third of it each.
+    EXPECT_EQ(scallops(1e25), pointsFor(3 * 3333));
+
+    // More edges than the cap: one scallop each, so the work stays linear in the input.
+    Points zigzag;
+    for (int i = 0; i < 12000; ++i)
+        zigzag.push_back({i * 10.0, i % 2 == 0 ? 0.0 : 1e6});
+    const QList<Vec2> outline = CloudGeometry::outline(zigzag, 2, false);
+    EXPECT_EQ(outline.size(), pointsFor(12000));
+    expectNear(outline.last(), zigzag.front(), 1e-6);
 }
 
 TEST(CloudGeometry, NonFiniteEdgesAreSkipped) {
