@@ -5,8 +5,7 @@
 
 #include "../core/BenchMarkups.h"
 
-#include "annotations/AnnotationBridge.h"
-#include "annotations/AnnotationSerializer.h"
+#include "annotations/KestrinMarkupAnnotation.h"
 #include "annotations/MarkupAppearance.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
@@ -63,17 +62,14 @@ struct Sheet {
     std::vector<MarkupAppearance::Target> targets;
 };
 
-// The markups' annotations with their keys, as the markup annotation class writes them.
+// The markups' annotations with their keys, as the session creates them.
 Sheet sheetWithAnnotations(const QList<ostrel::Markup>& markups) {
     Sheet sheet{*PdfDocument::openData(sheetFile()), {}};
     PdfPage page = *sheet.document.page(0);
     sheet.targets.reserve(markups.size());
     for (const ostrel::Markup& m : markups) {
-        PdfAnnotation annotation = *page.createAnnotation(AnnotationBridge::subtype(m.kind));
-        AnnotationBridge::apply(ostrel::AnnotationSerializer::spec(m, std::nullopt), annotation);
-        AnnotationBridge::applyBorder(m.style.lineWidth, m.style.pattern, annotation);
-        AnnotationBridge::applyBorderEffect(m.isCloudy(), m.style.cloudIntensity, annotation);
-        sheet.targets.push_back({page, annotation, m, std::nullopt});
+        const auto annotation = KestrinMarkupAnnotation::create(page, m, std::nullopt);
+        sheet.targets.push_back({page, annotation->pdfAnnotation(), m, std::nullopt});
     }
     return sheet;
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "annotations/AnnotationBridge.h"
-#include "annotations/AnnotationSerializer.h"
+#include "annotations/KestrinMarkupAnnotation.h"
 #include "annotations/KindSheet.h"
 #include "annotations/MarkupAppearance.h"
 #include "annotations/MarkupDrawing.h"
@@ -69,13 +68,9 @@ QList<Markup> sheetMarkups(const Vec2& origin) {
     return markups;
 }
 
-// A managed annotation as the markup annotation class writes it.
+// A managed annotation with its keys, as the session creates it.
 PdfAnnotation addManaged(PdfPage& page, const Markup& m) {
-    PdfAnnotation annotation = *page.createAnnotation(AnnotationBridge::subtype(m.kind));
-    AnnotationBridge::apply(AnnotationSerializer::spec(m, std::nullopt), annotation);
-    AnnotationBridge::applyBorder(m.style.lineWidth, m.style.pattern, annotation);
-    AnnotationBridge::applyBorderEffect(m.isCloudy(), m.style.cloudIntensity, annotation);
-    return annotation;
+    return KestrinMarkupAnnotation::create(page, m, std::nullopt)->pdfAnnotation();
 }
 
 std::optional<std::vector<double>> numbers(const PdfAnnotation& a, const char* key) {
