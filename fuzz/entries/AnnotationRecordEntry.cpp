@@ -4,7 +4,7 @@
 #include "annotations/AnnotationSerializer.h"
 #include "annotations/AnnotationSpec.h"
 
-#include "third_party/FuzzedDataProvider.h"
+#include <FuzzedDataProvider.h>
 
 #include <cmath>
 #include <limits>
