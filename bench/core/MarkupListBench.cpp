@@ -2,7 +2,7 @@
 // sorting by each key, in both directions.
 
 #include "BenchMarkups.h"
-#include "markup/MarkupList.h"
+#include "list/MarkupList.h"
 
 #include <benchmark/benchmark.h>
 

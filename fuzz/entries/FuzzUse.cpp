@@ -2,9 +2,9 @@
 
 #include "annotations/AnnotationSerializer.h"
 #include "annotations/MarkupDrawing.h"
-#include "markup/CloudGeometry.h"
+#include "geometry/CloudGeometry.h"
 #include "markup/MarkupHitTesting.h"
-#include "markup/MeasurementFormat.h"
+#include "measure/MeasurementFormat.h"
 #include "support/CanonicalText.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "annotations/OstrelJSON.h"
 #include "markup/Markup.h"
-#include "markup/PageScale.h"
+#include "measure/PageScale.h"
 
 #include <QString>
 

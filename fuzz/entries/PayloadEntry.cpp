@@ -3,7 +3,7 @@
 
 #include "annotations/ContentsMarkers.h"
 #include "annotations/OstrelPayload.h"
-#include "markup/Gearbin.h"
+#include "tools/Gearbin.h"
 
 namespace kestrin::FuzzEntries {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "markup/Markup.h"
-#include "markup/PageScale.h"
+#include "measure/PageScale.h"
 #include "pdf/PdfAnnotation.h"
 #include "pdf/PdfPage.h"
 

@@ -2,9 +2,9 @@
 
 #include "annotations/FontResolver.h"
 
-#include "markup/ArrowGeometry.h"
-#include "markup/CloudGeometry.h"
-#include "markup/Geometry.h"
+#include "geometry/ArrowGeometry.h"
+#include "geometry/CloudGeometry.h"
+#include "geometry/Geometry.h"
 
 #include <QPaintDevice>
 #include <QPainter>

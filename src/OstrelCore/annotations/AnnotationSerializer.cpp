@@ -3,7 +3,7 @@
 #include "annotations/AnnotationFlags.h"
 #include "annotations/OstrelJSON.h"
 #include "annotations/PDFDateCodec.h"
-#include "markup/CloudGeometry.h"
+#include "geometry/CloudGeometry.h"
 #include "support/Json.h"
 #include "support/NumberFormat.h"
 

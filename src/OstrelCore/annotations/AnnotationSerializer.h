@@ -3,7 +3,7 @@
 #include "annotations/AnnotationSpec.h"
 #include "annotations/OstrelPayload.h"
 #include "markup/Markup.h"
-#include "markup/PageScale.h"
+#include "measure/PageScale.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -2,8 +2,8 @@
 
 #include "annotations/MeasureDictionary.h"
 #include "markup/RGBA.h"
-#include "markup/Rect2.h"
-#include "markup/Vec2.h"
+#include "geometry/Rect2.h"
+#include "geometry/Vec2.h"
 
 #include <QList>
 #include <QString>

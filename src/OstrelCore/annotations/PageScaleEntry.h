@@ -1,6 +1,6 @@
 #pragma once
 
-#include "markup/PageScale.h"
+#include "measure/PageScale.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,9 +1,9 @@
 #include "markup/Markup.h"
 
-#include "markup/ArrowGeometry.h"
-#include "markup/CloudGeometry.h"
-#include "markup/Geometry.h"
-#include "markup/MeasurementEngine.h"
+#include "geometry/ArrowGeometry.h"
+#include "geometry/CloudGeometry.h"
+#include "geometry/Geometry.h"
+#include "measure/MeasurementEngine.h"
 #include "support/CanonicalText.h"
 #include "support/EnumNames.h"
 #include "support/Json.h"

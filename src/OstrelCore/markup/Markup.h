@@ -4,9 +4,9 @@
 #include "markup/MarkupKind.h"
 #include "markup/MarkupStatus.h"
 #include "markup/MarkupStyle.h"
-#include "markup/MeasurementValue.h"
-#include "markup/PageScale.h"
-#include "markup/Rect2.h"
+#include "measure/MeasurementValue.h"
+#include "measure/PageScale.h"
+#include "geometry/Rect2.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "markup/MarkupGeometry.h"
 
-#include "markup/CloudGeometry.h"
+#include "geometry/CloudGeometry.h"
 #include "support/CanonicalText.h"
 #include "support/Json.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "markup/Rect2.h"
-#include "markup/Vec2.h"
+#include "geometry/Rect2.h"
+#include "geometry/Vec2.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

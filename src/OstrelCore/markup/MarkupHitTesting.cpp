@@ -1,7 +1,7 @@
 #include "markup/MarkupHitTesting.h"
 
-#include "markup/CloudGeometry.h"
-#include "markup/Geometry.h"
+#include "geometry/CloudGeometry.h"
+#include "geometry/Geometry.h"
 
 #include <algorithm>
 #include <cmath>

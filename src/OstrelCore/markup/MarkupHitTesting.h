@@ -2,8 +2,8 @@
 
 #include "markup/Handle.h"
 #include "markup/Markup.h"
-#include "markup/Rect2.h"
-#include "markup/Vec2.h"
+#include "geometry/Rect2.h"
+#include "geometry/Vec2.h"
 
 #include <QList>
 

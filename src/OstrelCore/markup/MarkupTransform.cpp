@@ -1,6 +1,6 @@
 #include "markup/MarkupTransform.h"
 
-#include "markup/Geometry.h"
+#include "geometry/Geometry.h"
 
 #include <array>
 #include <cmath>

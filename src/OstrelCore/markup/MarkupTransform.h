@@ -2,8 +2,8 @@
 
 #include "markup/Handle.h"
 #include "markup/Markup.h"
-#include "markup/PageScale.h"
-#include "markup/Vec2.h"
+#include "measure/PageScale.h"
+#include "geometry/Vec2.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../markup/MarkupSamples.h"
+#include "markup/MarkupSamples.h"
 #include "annotations/AnnotationSerializer.h"
 #include "annotations/ContentsMarkers.h"
 #include "annotations/OstrelJSON.h"

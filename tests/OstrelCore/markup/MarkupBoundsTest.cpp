@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "MarkupSamples.h"
-#include "markup/CloudGeometry.h"
+#include "markup/MarkupSamples.h"
+#include "geometry/CloudGeometry.h"
 #include "markup/Markup.h"
-#include "markup/MeasurementEngine.h"
-#include "markup/MeasurementFormat.h"
+#include "measure/MeasurementEngine.h"
+#include "measure/MeasurementFormat.h"
 
 #include <cmath>
 #include <limits>

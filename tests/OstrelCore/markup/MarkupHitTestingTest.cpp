@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "MarkupSamples.h"
-#include "markup/Geometry.h"
+#include "markup/MarkupSamples.h"
+#include "geometry/Geometry.h"
 #include "markup/MarkupHitTesting.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MarkupSamples.h"
+#include "markup/MarkupSamples.h"
 #include "markup/Markup.h"
 #include "support/Json.h"
 

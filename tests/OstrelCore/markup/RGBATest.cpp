@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "markup/ColorSwatchPalette.h"
-#include "markup/PanelMetrics.h"
+#include "view/PanelMetrics.h"
 #include "markup/RGBA.h"
 #include "support/Json.h"
 
