@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "chrome/SymbolIcons.h"
+#include "tools/EditorTool.h"
+#include "view/SidePanel.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +111,18 @@ void expectDrawn(const QString& symbol) {
 TEST(SymbolIcons, EveryChromeSymbolHasAnIconThatDrawsInTheGivenColour) {
     for (const char* symbol : chromeSymbols) {
         expectDrawn(QLatin1String(symbol));
+    }
+}
+
+TEST(SymbolIcons, EveryToolPanelAndMarkupKindSymbolHasAnIcon) {
+    for (const ostrel::EditorTool tool : ostrel::allCases<ostrel::EditorTool>()) {
+        expectDrawn(ostrel::symbol(tool));
+    }
+    for (const ostrel::MarkupKind kind : ostrel::allCases<ostrel::MarkupKind>()) {
+        expectDrawn(ostrel::symbolName(kind));
+    }
+    for (const ostrel::SidePanel panel : ostrel::allCases<ostrel::SidePanel>()) {
+        expectDrawn(ostrel::symbol(panel));
     }
 }
 
