@@ -291,11 +291,26 @@ TEST(InlineColorPicker, ClickingOutsideAfterAHueMoveKeepsTheLiveColourWithoutCom
     EXPECT_TRUE(h.remembered.isEmpty());
 }
 
+TEST(InlineColorPicker, ACallerThatDropsThePickerOnAWriteStopsTheCommit) {
+    Harness h;
+    h.afterWrite = [&h] {
+        delete h.picker;
+        h.picker = nullptr;
+    };
+    h.open();
+    QTest::mouseClick(h.cells("paletteGrid")[3], Qt::LeftButton);
+    EXPECT_EQ(h.picker, nullptr);
+    EXPECT_EQ(h.writes.size(), 1);
+    EXPECT_TRUE(h.commits.isEmpty());
+    EXPECT_TRUE(h.remembered.isEmpty());
+}
+
 TEST(InlineColorPicker, TheSwatchButtonAndEscapeCloseAnOpenPopup) {
     Harness h;
     h.open();
     ASSERT_TRUE(h.picker->isPopoverOpen());
-    const QPoint swatch = h.picker->swatchButton()->mapTo(&h.window, h.picker->swatchButton()->rect().center());
+    const QPoint swatch =
+        h.picker->swatchButton()->mapTo(&h.window, h.picker->swatchButton()->rect().center());
     QTest::mouseClick(h.window.windowHandle(), Qt::LeftButton, {}, swatch);
     EXPECT_FALSE(h.picker->isPopoverOpen()) << "the press closes the popup and does not open it again";
     QTest::mouseClick(h.window.windowHandle(), Qt::LeftButton, {}, swatch);
