@@ -102,6 +102,8 @@ TEST_F(KestrinDiagnosticsTest, UncaughtExceptionIsRecordedThenAborts) {
     const QByteArray sharedStateHome = qgetenv("KESTRIN_TEST_STATE_HOME");
     EXPECT_EXIT(
         {
+            // The child aborts before its own folder could be removed.
+            dir.remove();
             qputenv("XDG_STATE_HOME", sharedStateHome);
             KestrinDiagnostics::install();
             throwFromAThread();
