@@ -1,5 +1,7 @@
 #include "canvas/MarkupPDFView.h"
 
+#include "session/DocumentSession.h"
+
 #include <algorithm>
 
 namespace kestrin {
@@ -18,6 +20,26 @@ QPointF centreOf(const ostrel::Rect2& r) {
 } // namespace
 
 MarkupPDFView::MarkupPDFView(QWidget* parent) : PdfView(parent) {}
+
+void MarkupPDFView::setSession(DocumentSession* session) {
+    m_session = session;
+}
+
+void MarkupPDFView::requestRedraw() {
+    if (m_session && document() && *document() == m_session->pdfDocument()) {
+        const QList<ostrel::Markup> shown = m_session->displayMarkups();
+        const QMap<int, ostrel::PageScale>& scales = m_session->state().scales;
+        setSkippedAnnotations(m_session->managedObjectNumbers());
+        setMarkups(std::vector<ostrel::Markup>(shown.begin(), shown.end()),
+                   std::map<int, ostrel::PageScale>(scales.toStdMap()));
+    }
+    refresh();
+}
+
+std::optional<int> MarkupPDFView::currentPageIndex() const {
+    const int page = currentPage();
+    return page >= 0 ? std::optional<int>(page) : std::nullopt;
+}
 
 void MarkupPDFView::configureNewDocument() {
     setDisplayMode(DisplayMode::continuous);
@@ -82,7 +104,7 @@ void MarkupPDFView::apply(const ostrel::ViewCommand& command) {
                    },
                    [&](const C::FitPage&) { setAutoScales(true); },
                    [&](const C::FitWidth&) {
-                       const int page = currentPageIndex();
+                       const int page = currentPage();
                        if (page < 0) {
                            return;
                        }

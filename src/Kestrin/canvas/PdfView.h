@@ -71,7 +71,7 @@ public:
     double scaleFactorForSizeToFit() const;
 
     // The page nearest the viewport centre (the shown page in single mode); -1 without pages.
-    int currentPageIndex() const { return m_current; }
+    int currentPage() const { return m_current; }
     // Puts the page's top at the viewport top (clamped to the scroll range). Nothing for a
     // page the document lacks.
     void goToPage(int index);

@@ -3,8 +3,12 @@
 #include "CanvasTestFiles.h"
 
 #include "canvas/MarkupPDFView.h"
+#include "editing/MarkupCommand.h"
+#include "markup/MarkupSamples.h"
+#include "session/DocumentSession.h"
 
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kestrin;
@@ -160,4 +164,56 @@ TEST(MarkupPDFViewCommands, GoingToAPointCentresItClampedAtTheDocumentEdges) {
     EXPECT_EQ(view.scaleFactor(), 2.5);
     EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
     EXPECT_NEAR(view.convertToView(QPointF(612, 0), 3).x(), 200, 1);
+}
+
+TEST(MarkupPDFViewSession, DrawsTheSessionsMarkupsItselfAndEditsRecordNoPageContent) {
+    std::optional<PdfDocument> doc = PdfDocument::openData(canvastest::pagesPdf({PageSpec{}}));
+    ASSERT_TRUE(doc);
+    DocumentSession session(*doc, std::nullopt, QStringLiteral("test"));
+    ostrel::Markup m = ostrel::samples::sampleMarkup(ostrel::MarkupKind::rectangle);
+    m.geometry = ostrel::MarkupGeometry::Rectangle{{300, 300, 100, 100}};
+    m.style.fill = ostrel::RGBA{0, 0.8, 0, 1};
+    m.style.stroke = ostrel::RGBA{0, 0.8, 0, 1};
+    session.perform(ostrel::MarkupCommand::addMarkup(m));
+    ostrel::PageScale scale;
+    scale.pointsPerUnit = 72;
+    session.perform(ostrel::MarkupCommand::setScale(0, scale));
+
+    Canvas canvas(QSize(700, 900));
+    MarkupPDFView& view = canvas.view;
+    view.setDocument(session.pdfDocument());
+    view.apply(C::SetZoom{1});
+    view.setSession(&session);
+    session.attachPDFView(&view);
+    PdfViewPort& port = view;
+    port.requestRedraw();
+    QSignalSpy frames(&view, &PdfView::frameComplete);
+    ASSERT_TRUE(frames.wait(20000) || view.lastFrameComplete());
+    while (!view.lastFrameComplete()) {
+        ASSERT_TRUE(frames.wait(20000));
+    }
+    QImage grabbed = view.viewport()->grab().toImage();
+    const QColor inside = grabbed.pixelColor(view.convertToView(QPointF(350, 350), 0).toPoint());
+    EXPECT_GT(inside.green(), 150);
+    EXPECT_LT(inside.red(), 40);
+    const int recorded = session.pdfDocument().pageRecordings();
+
+    // An edit and a drag step: the annotations sync (the scale store is made anew), the view
+    // redraws, and the page content is never recorded again.
+    ostrel::Markup moved = m;
+    moved.geometry = ostrel::MarkupGeometry::Rectangle{{100, 300, 100, 100}};
+    session.perform(ostrel::MarkupCommand::replaceMarkup(m, moved));
+    port.requestRedraw();
+    do {
+        ASSERT_TRUE(frames.wait(20000));
+    } while (!view.lastFrameComplete());
+    grabbed = view.viewport()->grab().toImage();
+    EXPECT_GT(grabbed.pixelColor(view.convertToView(QPointF(150, 350), 0).toPoint()).green(), 150);
+    EXPECT_EQ(grabbed.pixelColor(view.convertToView(QPointF(350, 350), 0).toPoint()), QColor(Qt::white));
+    EXPECT_EQ(session.pdfDocument().pageRecordings(), recorded);
+
+    EXPECT_EQ(port.currentPageIndex(), std::optional<int>(0));
+    EXPECT_EQ(port.scaleFactor(), 1.0);
+    EXPECT_FALSE(port.autoScales());
+    EXPECT_EQ(port.viewObject(), &view);
 }

@@ -161,7 +161,7 @@ TEST(PdfViewLayout, CurrentPageFollowsTheViewportCentreAndSignalsOncePerChange) 
     // Page 2's middle at the centre.
     const QRectF r2 = view.pageRect(2);
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + int(r2.center().y() - 200));
-    EXPECT_EQ(view.currentPageIndex(), 2);
+    EXPECT_EQ(view.currentPage(), 2);
     ASSERT_EQ(pages.count(), 1);
     EXPECT_EQ(pages.takeFirst().at(0).toInt(), 2);
 
@@ -173,16 +173,16 @@ TEST(PdfViewLayout, CurrentPageFollowsTheViewportCentreAndSignalsOncePerChange) 
     view.setScaleFactor(9.0);
     EXPECT_EQ(scales.count(), 2);
     // The zoom kept page 2 at the centre.
-    EXPECT_EQ(view.currentPageIndex(), 2);
+    EXPECT_EQ(view.currentPage(), 2);
     EXPECT_EQ(pages.count(), 0);
 
     view.goToPage(3);
-    EXPECT_EQ(view.currentPageIndex(), 3);
+    EXPECT_EQ(view.currentPage(), 3);
     EXPECT_EQ(view.pageRect(3).top(), 0.0);
     ASSERT_EQ(pages.count(), 1);
     view.goToPage(4);
     view.goToPage(-1);
-    EXPECT_EQ(view.currentPageIndex(), 3);
+    EXPECT_EQ(view.currentPage(), 3);
     EXPECT_EQ(pages.count(), 1);
 }
 
@@ -195,12 +195,12 @@ TEST(PdfViewLayout, RelayoutAfterARotationKeepsTheCurrentPage) {
     view.goToPage(1);
     doc.page(1)->setRotation(90);
     view.relayout();
-    EXPECT_EQ(view.currentPageIndex(), 1);
+    EXPECT_EQ(view.currentPage(), 1);
     EXPECT_EQ(view.pageSize(1), QSizeF(612, 792));
     EXPECT_EQ(view.pageRect(1).top(), 0.0);
     // Single mode shows only the current page, which page commands change.
     view.setDisplayMode(Mode::single);
-    EXPECT_EQ(view.currentPageIndex(), 1);
+    EXPECT_EQ(view.currentPage(), 1);
     EXPECT_TRUE(view.pageRect(0).isEmpty());
     view.goToPage(3);
     EXPECT_FALSE(view.pageRect(3).isEmpty());
@@ -284,7 +284,7 @@ TEST(PdfViewConversion, GoingToAPointCentresItClampedAtTheEdges) {
     const QPointF centre = view.convertToView(QPointF(396, 306), 1);
     EXPECT_NEAR(centre.x(), 200, 1);
     EXPECT_NEAR(centre.y(), 150, 1);
-    EXPECT_EQ(view.currentPageIndex(), 1);
+    EXPECT_EQ(view.currentPage(), 1);
     // The top-left corner of the first page cannot come to the centre.
     view.goToPoint(0, QPointF(0, 792));
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
