@@ -155,13 +155,14 @@ void WorkspaceModel::snapshotActiveView() {
     if (!view) {
         return;
     }
-    const int pageIndex = view->currentPageIndex().value_or(session->currentPageIndex());
+    const std::optional<int> shown = view->currentPageIndex();
+    const bool inDocument = shown && *shown >= 0 && *shown < session->pdfDocument().pageCount();
+    const int pageIndex = inDocument ? *shown : session->currentPageIndex();
     const double scale = view->scaleFactor();
     const bool autoScales = view->autoScales();
     session->setSavedScale(scale);
     session->setSavedAutoScales(autoScales);
-    // The session's page follows once its view-state operation (with the navigation) exists.
-    Q_UNUSED(pageIndex);
+    session->applyViewState(scale, autoScales, pageIndex);
 }
 
 void WorkspaceModel::addDocument(std::unique_ptr<DocumentSession> session) {

@@ -635,17 +635,49 @@ TEST_F(WorkspaceModelTest, DroppedFilesOpenWhenTheyEndInPdf) {
     EXPECT_TRUE(ui.alerts.isEmpty());
 }
 
-TEST_F(WorkspaceModelTest, SwitchingTabsKeepsTheLeavingViewsZoom) {
-    workspace->newDocument();
-    workspace->newDocument();
-    kestrin::testing::FakeView view;
-    tab(1)->attachPDFView(&view);
-    ASSERT_EQ(workspace->active(), tab(1));
-    tab(1)->setSavedAutoScales(false);
-    workspace->activate(tab(0)->id());
-    EXPECT_EQ(tab(1)->savedScale(), 1.0);
-    EXPECT_TRUE(tab(1)->savedAutoScales());
-    EXPECT_EQ(tab(0)->savedScale(), std::nullopt);
+// A view showing some page at some zoom; the page may lie outside the document.
+class ShownView : public QObject, public PdfViewPort {
+public:
+    std::optional<int> page;
+    double scale = 1;
+    bool autoScale = true;
+    void requestRedraw() override {}
+    void relayoutDocument() override {}
+    void goToPageNow(int) override {}
+    std::optional<int> currentPageIndex() const override { return page; }
+    double scaleFactor() const override { return scale; }
+    bool autoScales() const override { return autoScale; }
+    QObject* viewObject() override { return this; }
+};
+
+// Leaving a tab records its view's page and zoom; a page the document lacks keeps the session's.
+TEST_F(WorkspaceModelTest, SwitchingTabsRecordsTheLeavingView) {
+    struct Case {
+        std::optional<int> page;
+        int expectedPage;
+    };
+    const QString three = path("three.pdf");
+    ASSERT_TRUE(pdftest::writeFile(three, kestrin::testing::pagesWithAnnotations(3)));
+    for (const Case& c : {Case{2, 2}, Case{std::nullopt, 0}, Case{3, 0}, Case{-1, 0}}) {
+        makeWorkspace();
+        later();
+        workspace->open({three});
+        workspace->newDocument();
+        DocumentSession& leaving = *tab(0);
+        ShownView view;
+        view.page = c.page;
+        view.scale = 1.5;
+        view.autoScale = false;
+        leaving.attachPDFView(&view);
+        workspace->activate(tab(0)->id());
+        workspace->activate(tab(1)->id()); // leaves the file's tab
+        EXPECT_EQ(leaving.savedScale(), 1.5);
+        EXPECT_FALSE(leaving.savedAutoScales());
+        EXPECT_EQ(leaving.currentPageIndex(), c.expectedPage) << c.page.value_or(-99);
+        EXPECT_EQ(leaving.zoomPercent(), 150);
+        EXPECT_EQ(tab(1)->savedScale(), std::nullopt) << "a tab without view records nothing";
+        leaving.attachPDFView(nullptr);
+    }
 }
 
 } // namespace
