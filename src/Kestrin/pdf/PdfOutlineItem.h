@@ -10,8 +10,9 @@ namespace kestrin {
 
 // One entry of a document outline (a bookmark) with its children, in file order.
 struct PdfOutlineItem {
-    // The entry's /Title; empty when it has none.
-    QString title;
+    // The entry's /Title; absent when it has none or it is not a text string. Bookmarks tell
+    // a missing title from an empty one.
+    std::optional<QString> title;
     // Index of the destination page; absent without a destination or when the page is not in
     // the document.
     std::optional<int> pageIndex;

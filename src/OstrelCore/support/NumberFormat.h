@@ -13,4 +13,8 @@ QString formatFixed(double value, int decimals);
 // Same as formatFixed into a std::string, for hot paths that build byte strings.
 std::string formatFixedStd(double value, int decimals);
 
+// C printf "%.Ng" in the C locale: N significant digits (0 counts as 1), trailing
+// zeros dropped, exponent form ("1.23e+06") below 1e-4 or from 10^N on.
+QString formatGeneral(double value, int precision);
+
 } // namespace ostrel

@@ -40,7 +40,7 @@ PdfDocument outlinedDocument(const QByteArray& outlines = "7 0 R") {
 TEST(PdfOutline, ReadsTheTreeWithPagesAndPointsInUserSpace) {
     std::optional<PdfOutlineItem> root = outlinedDocument().outlineRoot();
     ASSERT_TRUE(root);
-    EXPECT_TRUE(root->title.isEmpty());
+    EXPECT_FALSE(root->title);
     EXPECT_FALSE(root->pageIndex);
     ASSERT_EQ(root->children.size(), 4u);
 
@@ -55,7 +55,7 @@ TEST(PdfOutline, ReadsTheTreeWithPagesAndPointsInUserSpace) {
     EXPECT_EQ(named.point, QPointF(0, 500));  // FitH leaves x open: the crop box's left edge
     EXPECT_TRUE(named.children.empty());
 
-    EXPECT_TRUE(root->children[1].title.isEmpty());
+    EXPECT_FALSE(root->children[1].title);
     EXPECT_FALSE(root->children[1].pageIndex);
     EXPECT_FALSE(root->children[1].point);
 
@@ -76,4 +76,23 @@ TEST(PdfOutline, AbsentOrBrokenOutlinesGiveNoTree) {
     std::optional<PdfOutlineItem> looped = outlinedDocument("6 0 R").outlineRoot();
     ASSERT_TRUE(looped);
     EXPECT_TRUE(looped->children.empty());
+}
+
+TEST(PdfOutline, TitlesTellAMissingTitleFromAnEmptyOne) {
+    std::optional<PdfDocument> doc = PdfDocument::openData(pdftest::buildPdf({
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Outlines /First 5 0 R /Last 7 0 R /Count 3 >>",
+        "<< /Title () /Parent 4 0 R /Next 6 0 R >>",
+        "<< /Title 42 /Parent 4 0 R /Prev 5 0 R /Next 7 0 R >>",
+        "<< /Title <FEFF> /Parent 4 0 R /Prev 6 0 R >>",
+    }));
+    ASSERT_TRUE(doc);
+    std::optional<PdfOutlineItem> root = doc->outlineRoot();
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->children.size(), 3u);
+    EXPECT_EQ(root->children[0].title, QString());
+    EXPECT_FALSE(root->children[1].title) << "a title that is not a text string counts as none";
+    EXPECT_EQ(root->children[2].title, QString()) << "a byte-order mark alone is an empty text";
 }

@@ -5,8 +5,11 @@
 #include "support/Json.h"
 #include "support/NumberFormat.h"
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 
 using namespace ostrel;
 
@@ -29,6 +32,41 @@ TEST(NumberFormat, FollowsCPrintfRounding) {
     }
     EXPECT_EQ(formatFixed(std::numeric_limits<double>::infinity(), 2), QStringLiteral("inf"));
     EXPECT_EQ(formatFixed(std::nan(""), 2), QStringLiteral("nan"));
+}
+
+TEST(NumberFormat, GeneralFollowsCPrintfG) {
+    struct Case {
+        double value;
+        int precision;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {150, 3, "150"},          {1234567, 3, "1.23e+06"}, {0.0001234, 3, "0.000123"},
+        {0.00001234, 3, "1.23e-05"}, {1000, 3, "1e+03"},    {999.5, 3, "1e+03"}, // tie to even
+        {998.5, 3, "998"},        {2, 3, "2"},              {1.5, 3, "1.5"},
+        {0, 3, "0"},              {-0.0, 3, "-0"},          {-75.25, 3, "-75.2"},
+        {123.456, 0, "1e+02"},    {1e300, 3, "1e+300"},     {5e-324, 3, "4.94e-324"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatGeneral(c.value, c.precision), QString::fromLatin1(c.expected)) << c.value;
+    }
+    EXPECT_EQ(formatGeneral(std::numeric_limits<double>::infinity(), 3), QStringLiteral("inf"));
+    EXPECT_EQ(formatGeneral(-std::numeric_limits<double>::infinity(), 3), QStringLiteral("-inf"));
+    EXPECT_EQ(formatGeneral(std::nan(""), 3), QStringLiteral("nan"));
+}
+
+TEST(NumberFormat, GeneralAgreesWithTheCLibraryAcrossMagnitudes) {
+    // This program never changes the C locale, so snprintf is the reference here.
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    for (int i = 0; i < 2000; ++i) {
+        const double value = mantissa(random) * std::pow(10.0, exponent(random));
+        const int precision = 1 + i % 17;
+        std::array<char, 64> expected{};
+        std::snprintf(expected.data(), expected.size(), "%.*g", precision, value);
+        ASSERT_EQ(formatGeneral(value, precision), QString::fromLatin1(expected.data())) << value << " " << precision;
+    }
 }
 
 TEST(JsonEncode, CompactSortedWithEscapedSlash) {

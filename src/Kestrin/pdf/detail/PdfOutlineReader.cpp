@@ -113,7 +113,7 @@ void readChildren(Walk& w, pdf_obj* parent, int depth, PdfOutlineItem& item) {
 
 PdfOutlineItem readItem(Walk& w, pdf_obj* entry, int depth) {
     PdfOutlineItem item;
-    item.title = PdfObjects::read(w.ctx, pdf_dict_get(w.ctx, entry, PDF_NAME(Title))).toText().value_or(QString());
+    item.title = PdfObjects::read(w.ctx, pdf_dict_get(w.ctx, entry, PDF_NAME(Title))).toText();
     readDestination(w, entry, item);
     readChildren(w, entry, depth, item);
     return item;
