@@ -1,0 +1,37 @@
+#include "workspace/UiServices.h"
+
+namespace kestrin {
+
+AlertText AlertText::couldNotCreatePdf() {
+    return {QStringLiteral("Could not create a PDF"),
+            QStringLiteral("Kestrin could not create a blank page.")};
+}
+
+AlertText AlertText::couldNotOpen(const QString& fileName) {
+    return {QStringLiteral("Could not open ") + fileName,
+            QStringLiteral("The file is not a PDF Kestrin can read.")};
+}
+
+AlertText AlertText::couldNotSave(const QString& fileName) {
+    return {QStringLiteral("Could not save ") + fileName,
+            QStringLiteral("The PDF could not be written. The markups are still in this tab.")};
+}
+
+AlertText AlertText::notSavedToDiskYet() {
+    return {QStringLiteral("Show in File Manager"),
+            QStringLiteral("This document has not been saved to disk yet.")};
+}
+
+AlertText AlertText::saveChanges(const QString& displayName) {
+    return {QStringLiteral("Do you want to save the changes to ") + displayName + QStringLiteral("?"),
+            QStringLiteral("Your changes will be lost if you don't save them.")};
+}
+
+QString withPdfEnding(const QString& path) {
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        return path;
+    }
+    return path + QStringLiteral(".pdf");
+}
+
+} // namespace kestrin

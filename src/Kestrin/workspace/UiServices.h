@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kestrin {
+
+// The texts of one alert: a message and the informative text under it.
+struct AlertText {
+    QString message;
+    QString informative;
+
+    bool operator==(const AlertText&) const = default;
+
+    // The workspace's alerts.
+    static AlertText couldNotCreatePdf();
+    static AlertText couldNotOpen(const QString& fileName);
+    static AlertText couldNotSave(const QString& fileName);
+    static AlertText notSavedToDiskYet();
+    static AlertText saveChanges(const QString& displayName);
+};
+
+// The answer to the save-changes alert.
+enum class SaveChoice { save, cancel, dontSave };
+
+// What the workspace asks of the desktop: alerts, open and save panels, the clipboard and the
+// file manager. Everything waits for the user and returns the answer (modal), on the main
+// thread. The workspace takes it by injection, so its tests answer with a fake.
+class UiServices {
+  public:
+    virtual ~UiServices() = default;
+
+    // An alert with the one button "OK".
+    virtual void showAlert(const AlertText& text) = 0;
+    // An alert with the buttons "Save", "Cancel" and "Don't Save"; Escape answers Cancel.
+    virtual SaveChoice askToSaveChanges(const AlertText& text) = 0;
+    // The open panel, showing PDFs, several files allowed. Empty when cancelled.
+    virtual QStringList choosePdfsToOpen() = 0;
+    // The save panel, starting with the suggested file name. The chosen path always ends in
+    // ".pdf"; absent when cancelled.
+    virtual std::optional<QString> choosePdfSaveTarget(const QString& suggestedName) = 0;
+    virtual void copyToClipboard(const QString& text) = 0;
+    // Shows the file selected in the user's file manager.
+    virtual void showInFileManager(const QString& path) = 0;
+};
+
+// The path with ".pdf" appended unless it already ends so, in any letter case.
+QString withPdfEnding(const QString& path);
+
+} // namespace kestrin

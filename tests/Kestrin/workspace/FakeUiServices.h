@@ -1,0 +1,59 @@
+#pragma once
+
+#include "workspace/UiServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+
+#include <optional>
+
+// Answers the workspace's questions from queues the test fills, and records what was shown.
+// A question with nothing queued fails the test and is answered as cancelled.
+class FakeUiServices : public kestrin::UiServices {
+  public:
+    // Answers, taken from the front.
+    QList<kestrin::SaveChoice> saveChoices;
+    QList<QStringList> openChoices;
+    QList<std::optional<QString>> saveTargets;
+
+    // What was shown, in order.
+    QList<kestrin::AlertText> alerts;
+    QList<kestrin::AlertText> saveQuestions;
+    QStringList suggestedNames;
+    QStringList copied;
+    QStringList shownInFileManager;
+    int openPanels = 0;
+
+    void showAlert(const kestrin::AlertText& text) override { alerts.append(text); }
+
+    kestrin::SaveChoice askToSaveChanges(const kestrin::AlertText& text) override {
+        saveQuestions.append(text);
+        if (saveChoices.isEmpty()) {
+            ADD_FAILURE() << "unexpected save question: " << text.message.toStdString();
+            return kestrin::SaveChoice::cancel;
+        }
+        return saveChoices.takeFirst();
+    }
+
+    QStringList choosePdfsToOpen() override {
+        ++openPanels;
+        if (openChoices.isEmpty()) {
+            ADD_FAILURE() << "unexpected open panel";
+            return {};
+        }
+        return openChoices.takeFirst();
+    }
+
+    std::optional<QString> choosePdfSaveTarget(const QString& suggestedName) override {
+        suggestedNames.append(suggestedName);
+        if (saveTargets.isEmpty()) {
+            ADD_FAILURE() << "unexpected save panel for " << suggestedName.toStdString();
+            return std::nullopt;
+        }
+        return saveTargets.takeFirst();
+    }
+
+    void copyToClipboard(const QString& text) override { copied.append(text); }
+    void showInFileManager(const QString& path) override { shownInFileManager.append(path); }
+};
