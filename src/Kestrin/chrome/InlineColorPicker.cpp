@@ -557,11 +557,15 @@ void InlineColorPicker::hueChanged(double previousHue) {
     }
 }
 
-void InlineColorPicker::writeColor() {
-    if (fields_.setColor) {
-        fields_.setColor(draft_);
-    }
+// False when the caller dropped the picker while taking the colour.
+bool InlineColorPicker::writeColor() {
     swatchPreview_->update();
+    if (!fields_.setColor) {
+        return true;
+    }
+    const QPointer<InlineColorPicker> alive(this);
+    fields_.setColor(draft_);
+    return !alive.isNull();
 }
 
 void InlineColorPicker::pickSwatch(const RGBA& color) {
@@ -570,18 +574,7 @@ void InlineColorPicker::pickSwatch(const RGBA& color) {
     takeHSBFromDraft();
     hexField_ = draft_.hexRGB();
     syncControls();
-    const QPointer<InlineColorPicker> alive(this);
-    const RGBA committed = draft_;
-    writeColor();
-    if (alive && fields_.onCommit) {
-        fields_.onCommit(committed);
-    }
-    if (alive && recents_.rememberColor) {
-        recents_.rememberColor(committed);
-    }
-    if (alive) {
-        closePopover();
-    }
+    confirm();
 }
 
 void InlineColorPicker::pickNoColor() {
@@ -594,11 +587,15 @@ void InlineColorPicker::pickNoColor() {
     }
 }
 
+// Swatch picks and OK: the one commit, which also closes the popup. A caller may
+// drop the picker from a callback, so each step checks that it still exists.
 void InlineColorPicker::confirm() {
     const QPointer<InlineColorPicker> alive(this);
     const RGBA committed = draft_;
-    writeColor();
-    if (alive && fields_.onCommit) {
+    if (!writeColor()) {
+        return;
+    }
+    if (fields_.onCommit) {
         fields_.onCommit(committed);
     }
     if (alive && recents_.rememberColor) {
@@ -645,8 +642,9 @@ void InlineColorPicker::commitHex() {
     takeHSBFromDraft();
     hexField_ = draft_.hexRGB();
     syncControls();
-    writeColor();
-    hueChanged(previousHue);
+    if (writeColor()) {
+        hueChanged(previousHue);
+    }
 }
 
 void InlineColorPicker::commitComponent(int component, QLineEdit* field) {
@@ -667,8 +665,9 @@ void InlineColorPicker::commitComponent(int component, QLineEdit* field) {
     takeHSBFromDraft();
     hexField_ = draft_.hexRGB();
     syncControls();
-    writeColor();
-    hueChanged(previousHue);
+    if (writeColor()) {
+        hueChanged(previousHue);
+    }
 }
 
 void InlineColorPicker::syncComponentFields() {

@@ -89,7 +89,7 @@ class InlineColorPicker : public QWidget {
 
     void takeHSBFromDraft();
     void hueChanged(double previousHue);
-    void writeColor();
+    bool writeColor();
     void syncControls();
     void syncComponentFields();
     void updateSwatchLabel();

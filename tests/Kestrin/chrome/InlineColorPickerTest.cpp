@@ -291,6 +291,37 @@ TEST(InlineColorPicker, ClickingOutsideAfterAHueMoveKeepsTheLiveColourWithoutCom
     EXPECT_TRUE(h.remembered.isEmpty());
 }
 
+TEST(InlineColorPicker, ACallerThatDropsThePickerOnAWriteStopsTheCommit) {
+    Harness h;
+    h.afterWrite = [&h] {
+        delete h.picker;
+        h.picker = nullptr;
+    };
+    h.open();
+    QTest::mouseClick(h.cells("paletteGrid")[3], Qt::LeftButton);
+    EXPECT_EQ(h.picker, nullptr);
+    EXPECT_EQ(h.writes.size(), 1);
+    EXPECT_TRUE(h.commits.isEmpty());
+    EXPECT_TRUE(h.remembered.isEmpty());
+}
+
+TEST(InlineColorPicker, TheSwatchButtonAndEscapeCloseAnOpenPopup) {
+    Harness h;
+    h.open();
+    ASSERT_TRUE(h.picker->isPopoverOpen());
+    const QPoint swatch =
+        h.picker->swatchButton()->mapTo(&h.window, h.picker->swatchButton()->rect().center());
+    QTest::mouseClick(h.window.windowHandle(), Qt::LeftButton, {}, swatch);
+    EXPECT_FALSE(h.picker->isPopoverOpen()) << "the press closes the popup and does not open it again";
+    QTest::mouseClick(h.window.windowHandle(), Qt::LeftButton, {}, swatch);
+    EXPECT_TRUE(h.picker->isPopoverOpen());
+
+    QTest::keyClick(h.popover(), Qt::Key_Escape);
+    EXPECT_FALSE(h.picker->isPopoverOpen());
+    EXPECT_TRUE(h.writes.isEmpty());
+    EXPECT_TRUE(h.commits.isEmpty());
+}
+
 TEST(InlineColorPicker, OkCommitsTheDraftAndNoColourOnlyReportsIt) {
     {
         Harness h({.start = {0.2, 0.4, 0.6, 1}});

@@ -38,6 +38,7 @@ TEST(KestrinTheme, ChromeColoursAreTheFixedValues) {
     using namespace kestrin::KestrinTheme;
     EXPECT_EQ(chrome(), QColor::fromRgbF(0.145f, 0.176f, 0.227f));
     EXPECT_EQ(accent(), QColor::fromRgbF(0.2f, 0.47f, 0.9f));
+    EXPECT_EQ(accent().name(), QStringLiteral("#3378e6"));
     EXPECT_EQ(canvas(), QColor::fromRgbF(0.42f, 0.45f, 0.49f));
     EXPECT_EQ(tabActive(), QColor::fromRgbF(0.23f, 0.27f, 0.34f));
     // An idle tab is the chrome showing through white, not an opaque grey.
