@@ -136,8 +136,16 @@ BorderEffect readBorderEffect(const PdfValue* v) {
     if (!v->toDictionary()) {
         return {true, 2};
     }
-    const std::optional<QString> style = stringValue(v->member("S"));
-    const double intensity = doubleValue(v->member("I")).value_or(2);
+    // Some writers spell these keys with their slash: "/S" and "/I".
+    const auto slashed = [&](const char* key) -> const PdfValue* {
+        const PdfDictionary& members = *v->toDictionary();
+        const auto it = members.find(QByteArray("/") + key);
+        return it == members.end() ? nullptr : &it->second;
+    };
+    const PdfValue* styleValue = v->member("S");
+    const std::optional<QString> style = stringValue(styleValue ? styleValue : slashed("S"));
+    const std::optional<double> plainIntensity = doubleValue(v->member("I"));
+    const double intensity = plainIntensity ? *plainIntensity : doubleValue(slashed("I")).value_or(2);
     return {!style || trimmedSlashes(*style) == QLatin1String("C"), intensity};
 }
 

@@ -363,4 +363,17 @@ std::optional<QByteArray> PdfDocument::streamData(const PdfValue& reference, QSt
     return data;
 }
 
+std::optional<PdfDocument> PdfDocument::WeakRef::lock() const {
+    std::shared_ptr<pdfdetail::PdfDocumentData> data = m_data.lock();
+    if (!data) {
+        return std::nullopt;
+    }
+    return PdfDocument(std::move(data));
+}
+
+bool PdfDocument::WeakRef::refersTo(const PdfDocument& document) const {
+    const std::shared_ptr<pdfdetail::PdfDocumentData> data = m_data.lock();
+    return data && data == document.m_data;
+}
+
 } // namespace kestrin

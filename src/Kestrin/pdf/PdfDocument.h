@@ -89,6 +89,23 @@ public:
     // Same underlying document.
     bool operator==(const PdfDocument& other) const { return m_data == other.m_data; }
 
+    // A reference that does not keep the document alive (a cache that must not outlive its
+    // document's owner). Empty when default-made.
+    class WeakRef {
+    public:
+        WeakRef() = default;
+        // A handle while the document lives; absent once every handle is gone.
+        std::optional<PdfDocument> lock() const;
+        // Refers to that very document (false once it is gone).
+        bool refersTo(const PdfDocument& document) const;
+
+    private:
+        explicit WeakRef(std::weak_ptr<pdfdetail::PdfDocumentData> data) : m_data(std::move(data)) {}
+        std::weak_ptr<pdfdetail::PdfDocumentData> m_data;
+        friend class PdfDocument;
+    };
+    WeakRef weakRef() const { return WeakRef(m_data); }
+
 private:
     explicit PdfDocument(std::shared_ptr<pdfdetail::PdfDocumentData> data) : m_data(std::move(data)) {}
     std::shared_ptr<pdfdetail::PdfDocumentData> m_data;

@@ -309,6 +309,11 @@ TEST_F(AnnotationBridgeTest, ReadsBorderEffectsInEveryForm) {
         {"no style", P::dictionary({{"I", P::real(1.5)}}), true, 1.5},
         {"style as a string", P::dictionary({{"S", P::text(QStringLiteral("C"))}, {"I", P::real(0.5)}}), true, 0.5},
         {"intensity not a number", P::dictionary({{"S", P::name("C")}, {"I", P::name("x")}}), true, 2},
+        {"keys written with their slash", P::dictionary({{"/S", P::name("S")}, {"/I", P::integer(1)}}), false, 1},
+        {"style C under a slashed key", P::dictionary({{"/S", P::name("/C")}, {"/I", P::real(0.5)}}), true, 0.5},
+        {"plain keys before slashed ones",
+         P::dictionary({{"S", P::name("C")}, {"/S", P::name("S")}, {"I", P::real(1.5)}, {"/I", P::real(0.5)}}), true,
+         1.5},
     };
     for (const auto& c : cases) {
         PdfAnnotation a = fresh();

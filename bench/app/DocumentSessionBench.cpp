@@ -1,0 +1,216 @@
+// The document session at the scale of real drawing sets:
+// - opening plan-1000-markups.pdf (1,000 annotations of another program) into a session, and the
+//   same file after a Kestrin save, next to the floor of the same work done directly: every
+//   annotation read through the bridge and the serializer, and the 1,000 managed annotations made;
+// - one added markup and its undo with 1,000 and 10,000 markups on 20 pages;
+// - preparing a save of 1,000 markups and saving (beside MarkupAppearanceBench).
+// The corpus is read from $KESTRIN_BENCH_CORPUS (default ../bench-corpus next to the shared folder).
+
+#include "../core/BenchMarkups.h"
+
+#include "annotations/AnnotationBridge.h"
+#include "annotations/AnnotationSerializer.h"
+#include "annotations/KestrinMarkupAnnotation.h"
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfPage.h"
+#include "session/DocumentSession.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace kestrin;
+using ostrel::Markup;
+using ostrel::MarkupCommand;
+
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "DocumentSessionBench";
+    static char* argv[] = {name, nullptr};
+    if (QGuiApplication::instance() == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QGuiApplication app(argc, argv);
+    }
+}
+
+QString corpusFile(const char* name) {
+    QString dir = qEnvironmentVariable("KESTRIN_BENCH_CORPUS");
+    if (dir.isEmpty()) {
+        dir = QStringLiteral(KESTRIN_SHARED_DIR "/../bench-corpus");
+    }
+    return QDir(dir).filePath(QString::fromUtf8(name));
+}
+
+// `pages` pages the size of the benchmark sheet (2592 x 1728 points).
+QByteArray sheetFile(int pages) {
+    QByteArray file = "%PDF-1.7\n";
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {}};
+    QByteArray kids;
+    for (int p = 0; p < pages; ++p) {
+        kids += QByteArray::number(3 + p) + " 0 R ";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2592 1728] >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(file.size());
+        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = file.size();
+    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets) {
+        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            QByteArray::number(xref) + "\n%%EOF\n";
+    return file;
+}
+
+// A session holding the markups, taken in as one step and then marked clean.
+std::unique_ptr<DocumentSession> sessionWith(const QList<Markup>& markups, int pages) {
+    auto session = std::make_unique<DocumentSession>(*PdfDocument::openData(sheetFile(pages)), std::nullopt,
+                                                     QStringLiteral("Bench"));
+    std::vector<MarkupCommand> adds;
+    adds.reserve(std::size_t(markups.size()));
+    for (const Markup& m : markups) {
+        adds.push_back(MarkupCommand::addMarkup(m));
+    }
+    session->perform(MarkupCommand::group(std::move(adds)));
+    return session;
+}
+
+// The same file saved by a session: every markup carries its payload and its appearance.
+const QString& savedByKestrin() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString target = dir.filePath(QStringLiteral("plan-1000-saved.pdf"));
+        DocumentSession session(*PdfDocument::open(corpusFile("plan-1000-markups.pdf")), std::nullopt,
+                                QStringLiteral("plan"));
+        session.prepareForSave();
+        session.pdfDocument().save(target);
+        return target;
+    }();
+    return path;
+}
+
+// The floor: read every annotation and make the managed ones, with nothing else around it.
+void importFloor(benchmark::State& state, const QString& path) {
+    ensureApplication();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<PdfDocument> doc = PdfDocument::open(path);
+        state.ResumeTiming();
+        if (!doc) {
+            state.SkipWithError("no corpus: run ../shared/bench/make_corpus.sh");
+            break;
+        }
+        std::vector<std::pair<PdfPage, Markup>> read;
+        for (int p = 0; p < doc->pageCount(); ++p) {
+            PdfPage page = *doc->page(p);
+            for (const PdfAnnotation& a : page.annotations()) {
+                if (std::optional<Markup> m = ostrel::AnnotationSerializer::markup(AnnotationBridge::read(a), p)) {
+                    read.emplace_back(page, *m);
+                }
+            }
+        }
+        std::vector<std::shared_ptr<KestrinMarkupAnnotation>> made;
+        made.reserve(read.size());
+        for (auto& [page, m] : read) {
+            made.push_back(KestrinMarkupAnnotation::create(page, m, std::nullopt));
+        }
+        benchmark::DoNotOptimize(made.data());
+        state.counters["markups"] = double(read.size());
+        state.PauseTiming();
+        made.clear();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+
+void importSession(benchmark::State& state, const QString& path) {
+    ensureApplication();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<PdfDocument> doc = PdfDocument::open(path);
+        state.ResumeTiming();
+        if (!doc) {
+            state.SkipWithError("no corpus: run ../shared/bench/make_corpus.sh");
+            break;
+        }
+        auto session = std::make_unique<DocumentSession>(*doc, path, QStringLiteral("plan"));
+        state.counters["markups"] = double(session->state().markups.size());
+        state.PauseTiming();
+        session.reset();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+
+void importFloorForeign(benchmark::State& state) { importFloor(state, corpusFile("plan-1000-markups.pdf")); }
+void importForeign(benchmark::State& state) { importSession(state, corpusFile("plan-1000-markups.pdf")); }
+void importFloorSaved(benchmark::State& state) { importFloor(state, savedByKestrin()); }
+void importSaved(benchmark::State& state) { importSession(state, savedByKestrin()); }
+BENCHMARK(importFloorForeign)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(importForeign)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(importFloorSaved)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(importSaved)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One drawn markup and its undo; the state holds range(0) markups on 20 pages throughout.
+void performAdd(benchmark::State& state) {
+    ensureApplication();
+    const QList<Markup> markups = bench::sheetOfMarkups(int(state.range(0)), 20);
+    auto session = sessionWith(markups, 20);
+    Markup drawn = bench::sheetOfMarkups(1, 20, 99).front();
+    drawn.id = QUuid::createUuid();
+    for (auto _ : state) {
+        session->perform(MarkupCommand::addMarkup(drawn), QStringLiteral("Rectangle"));
+        state.PauseTiming();
+        session->undo();
+        state.ResumeTiming();
+    }
+}
+
+void undoAdd(benchmark::State& state) {
+    ensureApplication();
+    const QList<Markup> markups = bench::sheetOfMarkups(int(state.range(0)), 20);
+    auto session = sessionWith(markups, 20);
+    Markup drawn = bench::sheetOfMarkups(1, 20, 99).front();
+    drawn.id = QUuid::createUuid();
+    for (auto _ : state) {
+        state.PauseTiming();
+        session->perform(MarkupCommand::addMarkup(drawn), QStringLiteral("Rectangle"));
+        state.ResumeTiming();
+        session->undo();
+    }
+}
+BENCHMARK(performAdd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(undoAdd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void prepareAndSaveThousandMarkups(benchmark::State& state) {
+    ensureApplication();
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("sheet.pdf"));
+    const QList<Markup> markups = bench::sheetOfMarkups(1000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = sessionWith(markups, 1);
+        state.ResumeTiming();
+        if (session->prepareForSave() || !session->pdfDocument().save(target)) {
+            state.SkipWithError("prepare or save failed");
+            break;
+        }
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(prepareAndSaveThousandMarkups)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,520 @@
+#include "session/DocumentSession.h"
+
+#include "annotations/AnnotationBridge.h"
+#include "annotations/AnnotationFlags.h"
+#include "annotations/AnnotationSerializer.h"
+#include "annotations/KestrinMarkupAnnotation.h"
+#include "annotations/MarkupAppearance.h"
+#include "panels/ThumbnailGrid.h"
+#include "pdf/PdfPage.h"
+#include "session/PdfViewPort.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <vector>
+
+namespace kestrin {
+
+using ostrel::DocumentMarkupState;
+using ostrel::Markup;
+using ostrel::MarkupCommand;
+using ostrel::PageScale;
+
+namespace {
+
+// Pages looked up once per pass: a sync touches thousands of markups on a few pages.
+class PageLookup {
+public:
+    explicit PageLookup(const PdfDocument& document) : m_document(document) {}
+
+    // A handle (cheap to copy): references into the table would not survive its growth.
+    std::optional<PdfPage> operator[](int index) {
+        auto it = m_pages.constFind(index);
+        if (it == m_pages.constEnd()) {
+            it = m_pages.insert(index, m_document.page(index));
+        }
+        return *it;
+    }
+
+private:
+    const PdfDocument& m_document;
+    QHash<int, std::optional<PdfPage>> m_pages;
+};
+
+} // namespace
+
+DocumentSession::DocumentSession(PdfDocument document, std::optional<QString> url, QString displayName,
+                                 QObject* parent)
+    : QObject(parent), m_id(QUuid::createUuid()), m_document(std::move(document)),
+      m_displayName(std::move(displayName)), m_url(std::move(url)), m_pageLayout(ostrel::PageLayoutMode::continuous),
+      m_cursorText(QString::fromUtf8("X: \u2014    Y: \u2014")), m_scaleLabel(QStringLiteral("No scale")) {
+    m_thumbnailStore.configure(m_document);
+    importExistingAnnotations();
+}
+
+DocumentSession::~DocumentSession() {
+    // The grid goes with its session, wherever the panel has mounted it.
+    delete m_gridObject.data();
+}
+
+// Published fields.
+
+void DocumentSession::setDisplayName(const QString& name) {
+    publish(m_displayName, name, &DocumentSession::displayNameChanged);
+}
+
+void DocumentSession::setUrl(const std::optional<QString>& url) { publish(m_url, url, &DocumentSession::urlChanged); }
+
+void DocumentSession::setDirty(bool dirty) { publish(m_isDirty, dirty, &DocumentSession::isDirtyChanged); }
+
+void DocumentSession::setSelection(const QSet<QUuid>& selection) {
+    publish(m_selection, selection, &DocumentSession::selectionChanged);
+}
+
+void DocumentSession::setPageLayout(ostrel::PageLayoutMode layout) {
+    publish(m_pageLayout, layout, &DocumentSession::pageLayoutChanged);
+}
+
+void DocumentSession::setCursorText(const QString& text) {
+    publish(m_cursorText, text, &DocumentSession::cursorTextChanged);
+}
+
+void DocumentSession::setToolRequest(const std::optional<ostrel::EditorTool>& tool) {
+    publish(m_toolRequest, tool, &DocumentSession::toolRequestChanged);
+}
+
+void DocumentSession::setDepthPrompt(const std::optional<DepthPrompt>& prompt) {
+    publish(m_depthPrompt, prompt, &DocumentSession::depthPromptChanged);
+}
+
+void DocumentSession::setTextPrompt(const std::optional<TextPrompt>& prompt) {
+    publish(m_textPrompt, prompt, &DocumentSession::textPromptChanged);
+}
+
+void DocumentSession::setCalibrationPrompt(const std::optional<CalibrationPrompt>& prompt) {
+    publish(m_calibrationPrompt, prompt, &DocumentSession::calibrationPromptChanged);
+}
+
+void DocumentSession::publishState(DocumentMarkupState state) {
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+// Reading.
+
+QList<Markup> DocumentSession::displayMarkups() const {
+    if (m_previewOverrides.isEmpty()) {
+        return m_state.markups;
+    }
+    QList<Markup> shown = m_state.markups;
+    for (Markup& m : shown) {
+        if (auto it = m_previewOverrides.constFind(m.id); it != m_previewOverrides.constEnd()) {
+            m = *it;
+        }
+    }
+    return shown;
+}
+
+std::optional<Markup> DocumentSession::markup(const QUuid& id) const {
+    for (const Markup& m : m_state.markups) {
+        if (m.id == id) {
+            return m_previewOverrides.value(id, m);
+        }
+    }
+    return std::nullopt;
+}
+
+QList<Markup> DocumentSession::selectedMarkups() const {
+    QList<Markup> selected;
+    if (m_selection.isEmpty()) {
+        return selected;
+    }
+    for (const Markup& m : m_state.markups) {
+        if (m_selection.contains(m.id)) {
+            selected.append(m);
+        }
+    }
+    return selected;
+}
+
+QHash<QUuid, std::shared_ptr<KestrinMarkupAnnotation>> DocumentSession::annotationMap() const {
+    QHash<QUuid, std::shared_ptr<KestrinMarkupAnnotation>> map;
+    map.reserve(m_annotations.size());
+    for (auto it = m_annotations.constBegin(); it != m_annotations.constEnd(); ++it) {
+        map.insert(it.key(), it->annotation);
+    }
+    return map;
+}
+
+QSet<int> DocumentSession::markupPages() const {
+    QSet<int> pages;
+    for (const Markup& m : m_state.markups) {
+        pages.insert(m.pageIndex);
+    }
+    return pages;
+}
+
+// Changing the markups.
+
+void DocumentSession::perform(const MarkupCommand& command, const std::optional<QString>& actionName) {
+    QSet<int> pages = markupPages();
+    m_history.perform(command, m_state, actionName ? *actionName : command.actionName());
+    emit stateChanged();
+    setDirty(true);
+    syncAnnotations();
+    emit historyChanged();
+    refreshScaleLabel();
+    // Every page that holds a markup before or after, not only the changed ones; with no markup
+    // at all the set stays empty, which empties the whole store.
+    pages.unite(markupPages());
+    invalidateThumbnails(pages);
+}
+
+void DocumentSession::applyTransient(const QList<Markup>& markups) {
+    if (markups.isEmpty()) {
+        return;
+    }
+    QSet<int> pages;
+    for (const Markup& edited : markups) {
+        pages.insert(edited.pageIndex);
+        const auto found = std::find_if(m_state.markups.begin(), m_state.markups.end(),
+                                        [&](const Markup& m) { return m.id == edited.id; });
+        if (found != m_state.markups.end()) {
+            *found = edited;
+        }
+    }
+    emit stateChanged();
+    setDirty(true);
+    syncAnnotations();
+    invalidateThumbnails(pages);
+}
+
+void DocumentSession::commitDiff(const QList<Markup>& before, const QString& actionName) {
+    // The first markup with each id, looked up once however many copies are given.
+    QHash<QUuid, qsizetype> positions;
+    positions.reserve(m_state.markups.size());
+    for (qsizetype i = m_state.markups.size() - 1; i >= 0; --i) {
+        positions.insert(m_state.markups[i].id, i);
+    }
+    std::vector<MarkupCommand> commands;
+    for (const Markup& old : before) {
+        const auto found = positions.constFind(old.id);
+        if (found == positions.constEnd()) {
+            continue;
+        }
+        const Markup& now = m_state.markups[*found];
+        if (!(now == old)) {
+            commands.push_back(MarkupCommand::replaceMarkup(old, now));
+        }
+    }
+    if (commands.empty()) {
+        return;
+    }
+    const MarkupCommand forward =
+        commands.size() == 1 ? std::move(commands.front()) : MarkupCommand::group(std::move(commands));
+    m_history.appendCommitted(forward, forward.inverted(m_state), actionName);
+    emit historyChanged();
+}
+
+void DocumentSession::undo() {
+    if (!m_history.undo(m_state)) {
+        return;
+    }
+    emit stateChanged();
+    if (!m_selection.isEmpty()) {
+        QSet<QUuid> ids;
+        for (const Markup& m : m_state.markups) {
+            ids.insert(m.id);
+        }
+        QSet<QUuid> kept = m_selection;
+        kept.intersect(ids);
+        setSelection(kept);
+    }
+    afterHistoryStep();
+}
+
+void DocumentSession::redo() {
+    if (!m_history.redo(m_state)) {
+        return;
+    }
+    emit stateChanged();
+    afterHistoryStep();
+}
+
+void DocumentSession::afterHistoryStep() {
+    setDirty(true);
+    syncAnnotations();
+    refreshScaleLabel();
+    invalidateThumbnails(std::nullopt);
+    emit historyChanged();
+}
+
+void DocumentSession::invalidateThumbnails(const std::optional<QSet<int>>& pages) {
+    ThumbnailGrid* grid = thumbnailGrid();
+    if (!pages) {
+        m_thumbnailStore.clear();
+        if (grid) {
+            grid->reloadAll();
+        }
+        return;
+    }
+    m_thumbnailStore.invalidate(*pages);
+    if (!grid) {
+        return;
+    }
+    QSet<int> shown;
+    const int count = grid->pageCount();
+    for (int page : *pages) {
+        if (page >= 0 && page < count) {
+            shown.insert(page);
+        }
+    }
+    if (!shown.isEmpty()) {
+        grid->reload(shown);
+    }
+}
+
+// The annotation mirror.
+
+void DocumentSession::importExistingAnnotations() {
+    if (m_didImport) {
+        return;
+    }
+    m_didImport = true;
+    DocumentMarkupState imported;
+    // /Annots may list one annotation several times, even on several pages: each object is
+    // read once, and taken off wherever it is listed once it has been taken in.
+    QSet<int> seen;
+    QSet<int> taken;
+    QSet<QUuid> ids;
+    const int pageCount = m_document.pageCount();
+    for (int index = 0; index < pageCount; ++index) {
+        std::optional<PdfPage> page = m_document.page(index);
+        if (!page) {
+            continue;
+        }
+        for (const PdfAnnotation& annotation : page->annotations()) {
+            const int number = annotation.objectNumber();
+            if (number != 0) {
+                if (seen.contains(number)) {
+                    if (taken.contains(number)) {
+                        page->removeAnnotation(annotation);
+                    }
+                    continue;
+                }
+                seen.insert(number);
+            }
+            const ostrel::AnnotationSpec spec = AnnotationBridge::read(annotation);
+            if (const auto scales = ostrel::AnnotationSerializer::scales(spec)) {
+                for (auto it = scales->constBegin(); it != scales->constEnd(); ++it) {
+                    imported.scales.insert(it.key(), it.value());
+                }
+            } else if (std::optional<Markup> markup = ostrel::AnnotationSerializer::markup(spec, index)) {
+                // A copy of a markup (a page copied by another program keeps /NM and payload)
+                // must stay a markup of its own, or it could never be shown, edited or deleted.
+                if (ids.contains(markup->id)) {
+                    markup->id = QUuid::createUuid();
+                }
+                ids.insert(markup->id);
+                imported.markups.append(*markup);
+            } else {
+                continue;
+            }
+            page->removeAnnotation(annotation);
+            if (number != 0) {
+                taken.insert(number);
+            }
+        }
+    }
+    imported.remeasure();
+    publishState(std::move(imported));
+    syncAnnotations();
+    setDirty(false);
+    m_history = ostrel::History();
+    emit historyChanged();
+    refreshScaleLabel();
+}
+
+void DocumentSession::syncAnnotations() {
+    const QList<Markup> shown = displayMarkups();
+    PageLookup pages(m_document);
+    bool numbersChanged = false;
+    auto drop = [&](const Managed& entry) {
+        if (std::optional<PdfPage> page = pages[entry.pageIndex]) {
+            page->removeAnnotation(entry.annotation->pdfAnnotation());
+        }
+        m_managedNumbers.remove(entry.annotation->objectNumber());
+        numbersChanged = true;
+    };
+
+    QSet<QUuid> ids;
+    ids.reserve(shown.size());
+    for (const Markup& m : shown) {
+        ids.insert(m.id);
+    }
+    for (auto it = m_annotations.begin(); it != m_annotations.end();) {
+        if (ids.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        drop(*it);
+        it = m_annotations.erase(it);
+    }
+
+    for (const Markup& m : shown) {
+        const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
+        auto it = m_annotations.find(m.id);
+        if (it == m_annotations.end()) {
+            std::optional<PdfPage> page = pages[m.pageIndex];
+            if (!page) {
+                continue; // stays in the state, without an annotation
+            }
+            if (auto annotation = KestrinMarkupAnnotation::create(*page, m, scale)) {
+                m_managedNumbers.insert(annotation->objectNumber());
+                numbersChanged = true;
+                m_annotations.insert(m.id, Managed{std::move(annotation), m.pageIndex, m, scale});
+            }
+            continue;
+        }
+        Managed& entry = *it;
+        // Writing the same keys again costs as much as writing new ones.
+        if (entry.pageIndex == m.pageIndex && entry.scale == scale && entry.shown == m) {
+            continue;
+        }
+        if (entry.pageIndex != m.pageIndex) {
+            std::optional<PdfPage> target = pages[m.pageIndex];
+            if (!target) {
+                drop(entry);
+                m_annotations.erase(it);
+                continue;
+            }
+            if (std::optional<PdfPage> from = pages[entry.pageIndex]) {
+                from->removeAnnotation(entry.annotation->pdfAnnotation());
+            }
+            target->addAnnotation(entry.annotation->pdfAnnotation());
+            entry.pageIndex = m.pageIndex;
+        }
+        entry.annotation->update(m, scale);
+        entry.shown = m;
+        entry.scale = scale;
+    }
+
+    const bool hadStore = m_scaleAnnotation.has_value();
+    syncScaleAnnotation();
+    // A store, old or new, changes the numbers: it is made anew at every sync.
+    numbersChanged = numbersChanged || hadStore || m_scaleAnnotation.has_value();
+    requestRedraw();
+    if (numbersChanged) {
+        emit managedObjectNumbersChanged();
+    }
+}
+
+void DocumentSession::syncScaleAnnotation() {
+    std::optional<PdfPage> first = m_document.page(0);
+    if (m_scaleAnnotation) {
+        if (first) {
+            first->removeAnnotation(*m_scaleAnnotation);
+        }
+        m_managedNumbers.remove(m_scaleAnnotation->objectNumber());
+        m_scaleAnnotation.reset();
+    }
+    if (m_state.scales.isEmpty() || !first) {
+        return;
+    }
+    const ostrel::AnnotationSpec spec =
+        ostrel::AnnotationSerializer::scaleStoreSpec(m_state.scales, QDateTime::currentDateTimeUtc());
+    std::optional<PdfAnnotation> store = first->createAnnotation("Text");
+    if (!store) {
+        return;
+    }
+    AnnotationBridge::apply(spec, *store);
+    // Never shown, never printed: it only carries the scales.
+    const int flags = (spec.flags | ostrel::AnnotationFlags::hidden) & ~ostrel::AnnotationFlags::print;
+    store->setValue("/F", PdfValue::integer(flags));
+    m_scaleAnnotation = *store;
+    m_managedNumbers.insert(store->objectNumber());
+}
+
+void DocumentSession::removeManagedAnnotations() {
+    PageLookup pages(m_document);
+    for (const Managed& entry : std::as_const(m_annotations)) {
+        if (std::optional<PdfPage> page = pages[entry.pageIndex]) {
+            page->removeAnnotation(entry.annotation->pdfAnnotation());
+        }
+    }
+    m_annotations.clear();
+    if (m_scaleAnnotation) {
+        if (std::optional<PdfPage> first = pages[0]) {
+            first->removeAnnotation(*m_scaleAnnotation);
+        }
+        m_scaleAnnotation.reset();
+    }
+    m_managedNumbers.clear();
+}
+
+std::optional<QString> DocumentSession::prepareForSave() {
+    m_previewOverrides.clear();
+    removeManagedAnnotations();
+    PageLookup pages(m_document);
+    std::vector<MarkupAppearance::Target> targets;
+    targets.reserve(std::size_t(m_state.markups.size()));
+    for (const Markup& m : std::as_const(m_state.markups)) {
+        std::optional<PdfPage> page = pages[m.pageIndex];
+        if (!page) {
+            continue;
+        }
+        const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
+        auto annotation = KestrinMarkupAnnotation::create(*page, m, scale);
+        if (!annotation) {
+            continue;
+        }
+        m_managedNumbers.insert(annotation->objectNumber());
+        targets.push_back({*page, annotation->pdfAnnotation(), m, scale});
+        m_annotations.insert(m.id, Managed{std::move(annotation), m.pageIndex, m, scale});
+    }
+    syncScaleAnnotation();
+    emit managedObjectNumbersChanged();
+    if (targets.empty()) {
+        return std::nullopt;
+    }
+    // One call for all of them, so their fonts are embedded once.
+    QString reason;
+    if (!MarkupAppearance::apply(targets, &reason)) {
+        return reason.isEmpty() ? QStringLiteral("the appearances could not be drawn") : reason;
+    }
+    return std::nullopt;
+}
+
+// View and grid.
+
+PdfViewPort* DocumentSession::pdfView() const { return m_viewObject ? m_view : nullptr; }
+
+void DocumentSession::attachPDFView(PdfViewPort* view) {
+    m_view = view;
+    m_viewObject = view ? view->viewObject() : nullptr;
+}
+
+void DocumentSession::requestRedraw() {
+    if (PdfViewPort* view = pdfView()) {
+        view->requestRedraw();
+    }
+}
+
+ThumbnailGrid* DocumentSession::thumbnailGrid() const { return m_gridObject ? m_grid : nullptr; }
+
+void DocumentSession::setThumbnailGrid(ThumbnailGrid* grid) {
+    if (thumbnailGrid() == grid) {
+        return;
+    }
+    delete m_gridObject.data();
+    m_grid = grid;
+    m_gridObject = grid ? grid->gridObject() : nullptr;
+}
+
+void DocumentSession::refreshScaleLabel() {
+    const std::optional<PageScale> scale = m_state.scale(m_currentPageIndex);
+    setScaleLabel(scale ? scale->label : QStringLiteral("No scale"));
+}
+
+} // namespace kestrin

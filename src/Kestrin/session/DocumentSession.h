@@ -1,0 +1,272 @@
+#pragma once
+
+#include "editing/DocumentMarkupState.h"
+#include "editing/History.h"
+#include "editing/MarkupCommand.h"
+#include "markup/Markup.h"
+#include "panels/PageThumbnailStore.h"
+#include "pdf/PdfAnnotation.h"
+#include "pdf/PdfDocument.h"
+#include "session/CalibrationPrompt.h"
+#include "session/DepthPrompt.h"
+#include "session/TextPrompt.h"
+#include "tools/EditorTool.h"
+#include "view/PageLayoutMode.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace kestrin {
+
+class KestrinMarkupAnnotation;
+class PdfViewPort;
+class ThumbnailGrid;
+
+// One open document (one tab): its PDF, its markups and page scales, selection, undo history,
+// prompts and view state, and everything the views show of it.
+//
+// The markups live in `state()`; the session mirrors them into the PDF as one managed
+// annotation per displayed markup, plus one hidden scale store on page 0 while any page has a
+// scale, so that saving the document saves them. Every undoable change enters through
+// perform() or the pair applyTransient() / commitDiff(); each ends with the annotations in line,
+// the history told (historyChanged) and the thumbnails of the touched pages invalidated.
+//
+// Undo is per session: undo() and redo() step this document's own History, never another tab's.
+//
+// Each published field has one change signal, emitted only when its value changes; stateChanged
+// is emitted at every publish of the state (no deep comparison of thousands of markups).
+//
+// A QObject confined to the main thread. The PDF view and the thumbnail grid are held through
+// QPointer and may disappear at any time; what needs them is skipped while they are gone.
+// Nothing here throws or reports: unreadable annotations and missing pages are skipped.
+class DocumentSession : public QObject {
+    Q_OBJECT
+
+public:
+    // Configures the thumbnail store with the document and imports its annotations: markups and
+    // page scales are read, their annotations rebuilt as managed ones, the history is empty and
+    // the document clean. `url` is the file's path, absent for a document never saved.
+    DocumentSession(PdfDocument document, std::optional<QString> url, QString displayName,
+                    QObject* parent = nullptr);
+    ~DocumentSession() override;
+
+    QUuid id() const { return m_id; }
+    PdfDocument pdfDocument() const { return m_document; }
+
+    // Published fields.
+    QString displayName() const { return m_displayName; }
+    void setDisplayName(const QString& name);
+    std::optional<QString> url() const { return m_url; }
+    void setUrl(const std::optional<QString>& url);
+    bool isDirty() const { return m_isDirty; }
+    void setDirty(bool dirty);
+    const ostrel::DocumentMarkupState& state() const { return m_state; }
+    QSet<QUuid> selection() const { return m_selection; }
+    void setSelection(const QSet<QUuid>& selection);
+    std::optional<QUuid> hoveredMarkupID() const { return m_hoveredMarkupID; }
+    ostrel::PageLayoutMode pageLayout() const { return m_pageLayout; }
+    void setPageLayout(ostrel::PageLayoutMode layout);
+    int currentPageIndex() const { return m_currentPageIndex; }
+    int zoomPercent() const { return m_zoomPercent; }
+    QString cursorText() const { return m_cursorText; }
+    void setCursorText(const QString& text);
+    QString liveReadout() const { return m_liveReadout; }
+    QString statusHint() const { return m_statusHint; }
+    QString scaleLabel() const { return m_scaleLabel; }
+    bool canGoBack() const { return m_canGoBack; }
+    bool canGoForward() const { return m_canGoForward; }
+    // A tool the session asks the workspace to select.
+    std::optional<ostrel::EditorTool> toolRequest() const { return m_toolRequest; }
+    void setToolRequest(const std::optional<ostrel::EditorTool>& tool);
+    // Pending questions; a present value is to be asked now, cleared by whoever answers.
+    std::optional<DepthPrompt> depthPrompt() const { return m_depthPrompt; }
+    void setDepthPrompt(const std::optional<DepthPrompt>& prompt);
+    std::optional<TextPrompt> textPrompt() const { return m_textPrompt; }
+    void setTextPrompt(const std::optional<TextPrompt>& prompt);
+    std::optional<CalibrationPrompt> calibrationPrompt() const { return m_calibrationPrompt; }
+    void setCalibrationPrompt(const std::optional<CalibrationPrompt>& prompt);
+    int commandTick() const { return m_commandTick; }
+    int viewGeneration() const { return m_viewGeneration; }
+
+    // The committed markups in drawing order, each replaced by its live preview copy while a
+    // move, resize or rotate runs. What the canvas draws and the annotations show.
+    QList<ostrel::Markup> displayMarkups() const;
+    // The first displayed markup with that id.
+    std::optional<ostrel::Markup> markup(const QUuid& id) const;
+    // The committed markups whose id is selected, in drawing order.
+    QList<ostrel::Markup> selectedMarkups() const;
+
+    // One undoable change, named `actionName` or the command's own name. A command that changes
+    // nothing is still a step and marks the document dirty.
+    void perform(const ostrel::MarkupCommand& command, const std::optional<QString>& actionName = std::nullopt);
+    // Shows edited copies of existing markups at once, without a step (live property edits).
+    // Unknown ids are skipped, yet their pages are invalidated and the document is marked dirty.
+    void applyTransient(const QList<ostrel::Markup>& markups);
+    // Records, as one step, how the markups differ from the copies taken before a transient edit:
+    // one replace per changed markup, a group when several, nothing when none. Applies nothing
+    // again and touches neither the dirty flag nor the annotations nor the thumbnails.
+    void commitDiff(const QList<ostrel::Markup>& before, const QString& actionName);
+
+    // This document's undo and redo. Both mark the document dirty (also when they return to the
+    // saved state), re-sync the annotations and invalidate every thumbnail; undo drops vanished
+    // markups from the selection, redo does not reselect. Nothing without a step.
+    void undo();
+    void redo();
+    bool canUndo() const { return m_history.canUndo(); }
+    bool canRedo() const { return m_history.canRedo(); }
+    // The step names for the Edit menu ("Undo " + name, "Redo " + name).
+    std::optional<QString> undoActionName() const { return m_history.undoName(); }
+    std::optional<QString> redoActionName() const { return m_history.redoName(); }
+    const ostrel::History& history() const { return m_history; }
+
+    // Drops the thumbnails of those pages (an empty set: all of them) and reloads those of them
+    // the grid shows; absent: clears the whole store and reloads the whole grid.
+    void invalidateThumbnails(const std::optional<QSet<int>>& pages);
+
+    // Brings the managed annotations in line with displayMarkups() and rebuilds the scale store.
+    // Annotations whose markup and page scale did not change are left alone.
+    void syncAnnotations();
+    // Before a save: drops the live previews, makes every managed annotation again with all its
+    // keys and gives them all their appearance at once. Absent when everything was written; else
+    // why the appearances could not be made (the annotations still carry their whole records and
+    // payloads, so the save may go ahead). The dirty flag is left to the one who saves.
+    std::optional<QString> prepareForSave();
+
+    // Object numbers of the managed annotations and of the scale store: renderers skip them and
+    // draw displayMarkups() themselves. Changes at every sync while any page has a scale (the
+    // store is made anew).
+    QSet<int> managedObjectNumbers() const { return m_managedNumbers; }
+    // The managed annotation of each markup that has one.
+    QHash<QUuid, std::shared_ptr<KestrinMarkupAnnotation>> annotationMap() const;
+    std::optional<PdfAnnotation> scaleAnnotation() const { return m_scaleAnnotation; }
+
+    // The canvas that shows this session, held weakly; null while there is none.
+    PdfViewPort* pdfView() const;
+    void attachPDFView(PdfViewPort* view);
+
+    PageThumbnailStore& pageThumbnailStore() { return m_thumbnailStore; }
+    // The grid of this tab's thumbnails, once the panel has shown it; null before and once it is
+    // gone. The session owns the grid it is given and deletes it with itself.
+    ThumbnailGrid* thumbnailGrid() const;
+    void setThumbnailGrid(ThumbnailGrid* grid);
+
+    // The zoom of the view, saved when the tab is left; absent until first saved.
+    std::optional<double> savedScale() const { return m_savedScale; }
+    void setSavedScale(const std::optional<double>& scale) { m_savedScale = scale; }
+    bool savedAutoScales() const { return m_savedAutoScales; }
+    void setSavedAutoScales(bool autoScales) { m_savedAutoScales = autoScales; }
+
+signals:
+    void displayNameChanged();
+    void urlChanged();
+    void isDirtyChanged();
+    void stateChanged();
+    void selectionChanged();
+    void hoveredMarkupIDChanged();
+    void pageLayoutChanged();
+    void currentPageIndexChanged();
+    void zoomPercentChanged();
+    void cursorTextChanged();
+    void liveReadoutChanged();
+    void statusHintChanged();
+    void scaleLabelChanged();
+    void canGoBackChanged();
+    void canGoForwardChanged();
+    void toolRequestChanged();
+    void depthPromptChanged();
+    void textPromptChanged();
+    void calibrationPromptChanged();
+    void commandTickChanged();
+    void viewGenerationChanged();
+    // A step was recorded, undone or redone, or the history was emptied.
+    void historyChanged();
+    void managedObjectNumbersChanged();
+
+private:
+    // One managed annotation and what it was last written from, so a sync can skip it.
+    struct Managed {
+        std::shared_ptr<KestrinMarkupAnnotation> annotation;
+        int pageIndex = 0; // the page it is on
+        ostrel::Markup shown;
+        std::optional<ostrel::PageScale> scale;
+    };
+
+    template <class T>
+    void publish(T& field, const T& value, void (DocumentSession::*changed)()) {
+        if (field == value) {
+            return;
+        }
+        field = value;
+        emit(this->*changed)();
+    }
+    void publishState(ostrel::DocumentMarkupState state);
+
+    void setHoveredMarkupID(const std::optional<QUuid>& id) { publish(m_hoveredMarkupID, id, &DocumentSession::hoveredMarkupIDChanged); }
+    void setCurrentPageIndex(int index) { publish(m_currentPageIndex, index, &DocumentSession::currentPageIndexChanged); }
+    void setZoomPercent(int percent) { publish(m_zoomPercent, percent, &DocumentSession::zoomPercentChanged); }
+    void setLiveReadout(const QString& text) { publish(m_liveReadout, text, &DocumentSession::liveReadoutChanged); }
+    void setStatusHint(const QString& text) { publish(m_statusHint, text, &DocumentSession::statusHintChanged); }
+    void setScaleLabel(const QString& text) { publish(m_scaleLabel, text, &DocumentSession::scaleLabelChanged); }
+    void setCanGoBack(bool can) { publish(m_canGoBack, can, &DocumentSession::canGoBackChanged); }
+    void setCanGoForward(bool can) { publish(m_canGoForward, can, &DocumentSession::canGoForwardChanged); }
+    void setCommandTick(int tick) { publish(m_commandTick, tick, &DocumentSession::commandTickChanged); }
+    void setViewGeneration(int generation) { publish(m_viewGeneration, generation, &DocumentSession::viewGenerationChanged); }
+
+    void importExistingAnnotations();
+    void syncScaleAnnotation();
+    void removeManagedAnnotations();
+    void refreshScaleLabel();
+    void afterHistoryStep();
+    QSet<int> markupPages() const;
+    void requestRedraw();
+
+    const QUuid m_id;
+    const PdfDocument m_document;
+    QString m_displayName;
+    std::optional<QString> m_url;
+    bool m_isDirty = false;
+    ostrel::DocumentMarkupState m_state;
+    QSet<QUuid> m_selection;
+    std::optional<QUuid> m_hoveredMarkupID;
+    ostrel::PageLayoutMode m_pageLayout;
+    int m_currentPageIndex = 0;
+    int m_zoomPercent = 100;
+    QString m_cursorText;
+    QString m_liveReadout;
+    QString m_statusHint;
+    QString m_scaleLabel;
+    bool m_canGoBack = false;
+    bool m_canGoForward = false;
+    std::optional<ostrel::EditorTool> m_toolRequest;
+    std::optional<DepthPrompt> m_depthPrompt;
+    std::optional<TextPrompt> m_textPrompt;
+    std::optional<CalibrationPrompt> m_calibrationPrompt;
+    int m_commandTick = 0;
+    std::optional<double> m_savedScale;
+    bool m_savedAutoScales = true;
+    PdfViewPort* m_view = nullptr;
+    QPointer<QObject> m_viewObject;
+    int m_viewGeneration = 0;
+    PageThumbnailStore m_thumbnailStore;
+    ThumbnailGrid* m_grid = nullptr;
+    QPointer<QObject> m_gridObject;
+    ostrel::History m_history;
+    QHash<QUuid, Managed> m_annotations;
+    std::optional<PdfAnnotation> m_scaleAnnotation;
+    QSet<int> m_managedNumbers;
+    // Live copies shown instead of committed markups while a move, resize or rotate runs.
+    QHash<QUuid, ostrel::Markup> m_previewOverrides;
+    bool m_didImport = false;
+
+    friend struct DocumentSessionProbe; // tests reach the preview copies through it
+};
+
+} // namespace kestrin

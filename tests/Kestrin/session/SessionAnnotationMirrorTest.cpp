@@ -1,0 +1,423 @@
+#include "session/DocumentSession.h"
+
+#include "TestData.h"
+#include "annotations/AnnotationBridge.h"
+#include "annotations/AnnotationSerializer.h"
+#include "annotations/KestrinMarkupAnnotation.h"
+#include "annotations/KindSheet.h"
+#include "markup/MarkupTransform.h"
+#include "session/SessionInvariants.h"
+#include "session/SessionTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace kestrin {
+namespace {
+
+using namespace testing;
+using ostrel::AnnotationSerializer::scaleStoreSpec;
+using ostrel::AnnotationSpec;
+using ostrel::DocumentMarkupState;
+using ostrel::Markup;
+using ostrel::MarkupCommand;
+using ostrel::MarkupKind;
+using ostrel::PageScale;
+
+// Writes a record into a new annotation of the page, as another session (or program) left it.
+PdfAnnotation put(PdfPage page, const AnnotationSpec& spec, QByteArrayView subtype) {
+    std::optional<PdfAnnotation> a = page.createAnnotation(subtype);
+    if (!a) {
+        throw std::runtime_error("no annotation");
+    }
+    AnnotationBridge::apply(spec, *a);
+    return *a;
+}
+
+PdfAnnotation putMarkup(PdfPage page, const Markup& m) {
+    return put(page, ostrel::AnnotationSerializer::spec(m, std::nullopt), AnnotationBridge::subtype(m.kind));
+}
+
+// The scale store of the former version: its name, and the payload in its own key.
+PdfAnnotation putLegacyStore(PdfPage page, const QMap<int, PageScale>& scales) {
+    AnnotationSpec spec = scaleStoreSpec(scales, QDateTime::currentDateTimeUtc());
+    const QString json = spec.payloadJSON;
+    spec.name = ostrel::AnnotationSerializer::legacyScaleStoreName();
+    spec.payloadJSON.clear();
+    PdfAnnotation a = put(page, spec, "Text");
+    a.setValue(AnnotationBridge::legacyPayload, PdfValue::text(json));
+    return a;
+}
+
+int annotationCount(const PdfDocument& doc) {
+    int count = 0;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        count += int(doc.page(p)->annotations().size());
+    }
+    return count;
+}
+
+struct Saved {
+    QTemporaryDir dir;
+    QString path;
+};
+
+// prepareForSave, save, and a new session on the file as it was written.
+std::unique_ptr<DocumentSession> saveAndReopen(DocumentSession& session, Saved& saved) {
+    saved.path = saved.dir.filePath(QStringLiteral("saved-%1.pdf").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    EXPECT_EQ(session.prepareForSave(), std::nullopt);
+    QString reason;
+    EXPECT_TRUE(session.pdfDocument().save(saved.path, &reason)) << reason.toStdString();
+    std::optional<PdfDocument> reopened = PdfDocument::open(saved.path);
+    if (!reopened) {
+        throw std::runtime_error("saved file does not open");
+    }
+    return std::make_unique<DocumentSession>(*reopened, saved.path, QStringLiteral("Saved"));
+}
+
+TEST(SessionAnnotationMirrorTest, ImportTakesInMarkupsAndScaleStoresAndLeavesEveryOtherAnnotation) {
+    // Page 0: another program's square with a popup, whose border effect keys carry their slash,
+    // a link and a note. Page 1: a markup written with its payload.
+    const QByteArray file = pagesWithAnnotations(
+        2, {"[5 0 R 6 0 R 7 0 R 8 0 R]"},
+        {"<< /Type /Annot /Subtype /Square /Rect [100 100 200 160] /C [1 0 0] /Popup 6 0 R "
+         "/BE << /#2FS /S /#2FI 1 >> /NM (square-1) >>",
+         "<< /Type /Annot /Subtype /Popup /Rect [200 200 300 300] /Parent 5 0 R >>",
+         "<< /Type /Annot /Subtype /Link /Rect [10 10 50 20] /Border [0 0 0] /A << /S /URI /URI (https://example.org) >> >>",
+         "<< /Type /Annot /Subtype /Text /Rect [300 700 320 720] /Contents (A note) >>"});
+    const PdfDocument doc = openData(file);
+    const Markup stored = markupOn(MarkupKind::cloud, 1, 1);
+    putMarkup(*doc.page(1), stored);
+    const ForeignAnnotations before = foreignAnnotations(doc);
+    const ForeignAnnotations untouched = {{7, before.at(7)}, {8, before.at(8)}};
+
+    DocumentSession session(doc, std::nullopt, QStringLiteral("Imported"));
+
+    ASSERT_EQ(session.state().markups.size(), 2);
+    const Markup& square = session.state().markups[0];
+    EXPECT_EQ(square.kind, MarkupKind::rectangle);
+    EXPECT_EQ(square.pageIndex, 0);
+    // /S /S: a plain border, not a cloud, with the written intensity.
+    EXPECT_EQ(square.style.pattern, ostrel::MarkupStrokePattern::solid);
+    EXPECT_EQ(session.state().markups[1], stored);
+    EXPECT_TRUE(holdsInvariants(session, untouched));
+    // The square's popup went with it; the link and the note stayed.
+    EXPECT_EQ(annotationCount(doc), 4);
+    EXPECT_FALSE(session.isDirty());
+    EXPECT_FALSE(session.canUndo() || session.canRedo());
+}
+
+TEST(SessionAnnotationMirrorTest, ScaleStoresOfBothNamesMergeIntoOneOnTheFirstPageTheLaterEntryWinning) {
+    const PdfDocument doc = openData(pagesWithAnnotations(3));
+    const PageScale a = quarterInch();
+    const PageScale b = metric100();
+    PageScale c = quarterInch();
+    c.label = QStringLiteral("later");
+    put(*doc.page(0), scaleStoreSpec({{0, a}, {1, b}}, QDateTime::currentDateTimeUtc()), "Text");
+    putLegacyStore(*doc.page(1), {{1, c}, {2, b}});
+    // An empty store is a store too: it goes.
+    put(*doc.page(2), scaleStoreSpec({}, QDateTime::currentDateTimeUtc()), "Text");
+
+    DocumentSession session(doc, std::nullopt, QStringLiteral("Scales"));
+
+    const QMap<int, PageScale> merged{{0, a}, {1, c}, {2, b}};
+    EXPECT_EQ(session.state().scales, merged);
+    EXPECT_TRUE(holdsInvariants(session, {}));
+    EXPECT_EQ(annotationCount(doc), 1);
+    EXPECT_EQ(session.scaleLabel(), a.label);
+    EXPECT_FALSE(session.isDirty());
+}
+
+TEST(SessionAnnotationMirrorTest, CopiesOfOneMarkupBecomeMarkupsOfTheirOwnAndStaySoAfterASave) {
+    const PdfDocument doc = openData(pagesWithAnnotations(2));
+    const Markup original = markupOn(MarkupKind::rectangle, 0, 1);
+    putMarkup(*doc.page(0), original);
+    putMarkup(*doc.page(1), original); // a page copied with its annotation by another program
+
+    DocumentSession session(doc, std::nullopt, QStringLiteral("Copies"));
+    ASSERT_EQ(session.state().markups.size(), 2);
+    const Markup& first = session.state().markups[0];
+    const Markup& copy = session.state().markups[1];
+    EXPECT_EQ(first, original);
+    EXPECT_NE(copy.id, original.id);
+    EXPECT_EQ(copy.pageIndex, 1);
+    EXPECT_EQ(session.annotationMap().size(), 2);
+    EXPECT_TRUE(holdsInvariants(session, {}));
+
+    Saved saved;
+    auto reopened = saveAndReopen(session, saved);
+    EXPECT_EQ(reopened->state(), session.state());
+    EXPECT_EQ(annotationCount(reopened->pdfDocument()), 2);
+    EXPECT_TRUE(holdsInvariants(*reopened, {}));
+}
+
+TEST(SessionAnnotationMirrorTest, AnAnnotationListedSeveralTimesIsTakenInOnce) {
+    const Markup m = markupOn(MarkupKind::ellipse, 0, 1);
+    const QByteArray record = "<< /Type /Annot /Subtype /Square /Rect [100 100 200 160] /C [0 0 1] >>";
+    const PdfDocument doc = openData(pagesWithAnnotations(2, {"[5 0 R 5 0 R]", "[5 0 R]"}, {record}));
+
+    DocumentSession session(doc, std::nullopt, QStringLiteral("Listed twice"));
+    ASSERT_EQ(session.state().markups.size(), 1);
+    EXPECT_EQ(session.state().markups[0].pageIndex, 0);
+    EXPECT_EQ(annotationCount(doc), 1);
+    EXPECT_TRUE(holdsInvariants(session, {}));
+
+    Saved saved;
+    auto reopened = saveAndReopen(session, saved);
+    EXPECT_EQ(reopened->state(), session.state());
+    EXPECT_EQ(annotationCount(reopened->pdfDocument()), 1);
+}
+
+TEST(SessionAnnotationMirrorTest, EveryKindAndThePageScalesSurviveSaveAndReopenUnchanged) {
+    auto session = sessionOf(pagesWithAnnotations(2));
+    for (const SheetCell& cell : sheetCells()) {
+        Markup m = cell.markup;
+        m = ostrel::MarkupTransform::translated(m, {cell.cell.left(), cell.cell.top()}, std::nullopt);
+        session->perform(MarkupCommand::addMarkup(m));
+    }
+    session->perform(MarkupCommand::setScale(0, quarterInch()));
+    session->perform(MarkupCommand::setScale(1, metric100()));
+    ASSERT_EQ(session->state().markups.size(), 16);
+
+    Saved saved;
+    auto reopened = saveAndReopen(*session, saved);
+    EXPECT_EQ(reopened->state(), session->state());
+    EXPECT_FALSE(reopened->isDirty());
+    EXPECT_FALSE(reopened->canUndo() || reopened->canRedo());
+    EXPECT_TRUE(holdsInvariants(*reopened, {}));
+
+    // In the file: 16 annotations with their appearance and one scale store.
+    const std::optional<PdfDocument> file = PdfDocument::open(saved.path);
+    ASSERT_TRUE(file);
+    int withAppearance = 0;
+    int stores = 0;
+    for (const PdfAnnotation& a : file->page(0)->annotations()) {
+        const AnnotationSpec spec = AnnotationBridge::read(a);
+        if (ostrel::AnnotationSerializer::scales(spec)) {
+            ++stores;
+        } else if (a.value("/AP")) {
+            ++withAppearance;
+        }
+    }
+    EXPECT_EQ(withAppearance, 16);
+    EXPECT_EQ(stores, 1);
+    EXPECT_TRUE(file->page(1)->annotations().empty());
+
+    // Again: nothing changes, nothing doubles.
+    Saved again;
+    auto second = saveAndReopen(*reopened, again);
+    EXPECT_EQ(second->state(), session->state());
+    EXPECT_EQ(annotationCount(second->pdfDocument()), 17);
+}
+
+TEST(SessionAnnotationMirrorTest, InPlaceUpdatesLeaveCreationKeysUntilTheSaveMakesEveryAnnotationAgain) {
+    auto session = sessionOf(pagesWithAnnotations(1));
+    const Markup line = markupOn(MarkupKind::line, 0, 1);
+    session->perform(MarkupCommand::addMarkup(line));
+    const PdfAnnotation first = session->annotationMap().value(line.id)->pdfAnnotation();
+    const std::optional<PdfValue> createdLine = first.value("/L");
+    EXPECT_FALSE(first.value("/AP"));
+
+    const Markup moved = ostrel::MarkupTransform::translated(line, {50, 70}, std::nullopt);
+    session->perform(MarkupCommand::replaceMarkup(line, moved));
+    EXPECT_EQ(session->annotationMap().value(line.id)->pdfAnnotation(), first);
+    EXPECT_EQ(first.value("/L"), createdLine);
+
+    EXPECT_EQ(session->prepareForSave(), std::nullopt);
+    const PdfAnnotation rebuilt = session->annotationMap().value(line.id)->pdfAnnotation();
+    EXPECT_NE(rebuilt.objectNumber(), first.objectNumber());
+    EXPECT_EQ(AnnotationBridge::read(rebuilt).lineStart, (ostrel::Vec2{50, 70}));
+    EXPECT_TRUE(rebuilt.value("/AP"));
+    EXPECT_TRUE(holdsInvariants(*session, {}));
+}
+
+// pdfTeX's annotations (the pdfcomment package): 45 annotations and 10 form widgets.
+TEST(SessionAnnotationMirrorTest, AnotherProgramsFileKeepsItsNotesAndWidgetsAndItsMarkupsThroughASave) {
+    std::optional<PdfDocument> doc = PdfDocument::open(testDataPath("foreign-annotations.pdf"));
+    ASSERT_TRUE(doc);
+    ForeignAnnotations kept;
+    for (const auto& [number, annotation] : foreignAnnotations(*doc)) {
+        const auto subtype = annotation.keys.find("Subtype");
+        if (subtype != annotation.keys.end() &&
+            (subtype->second == PdfValue::name("Text") || subtype->second == PdfValue::name("Widget"))) {
+            kept[number] = annotation;
+        }
+    }
+    ASSERT_EQ(kept.size(), 16u);
+
+    DocumentSession session(*doc, std::nullopt, QStringLiteral("Foreign"));
+    EXPECT_EQ(session.state().markups.size(), 39);
+    EXPECT_TRUE(holdsInvariants(session, kept));
+    EXPECT_FALSE(session.isDirty());
+
+    Saved saved;
+    auto reopened = saveAndReopen(session, saved);
+    EXPECT_EQ(reopened->state(), session.state());
+    EXPECT_EQ(annotationCount(reopened->pdfDocument()), 55);
+    EXPECT_EQ(reopened->managedObjectNumbers().size(), 39);
+}
+
+TEST(SessionAnnotationMirrorTest, BrokenAnnotationsAreReadWithFallbacksOrLeftOnTheirPage) {
+    const QByteArray file = pagesWithAnnotations(
+        1, {"[4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R]"},
+        {"<< /Type /Annot /Subtype /Square /Rect (not a rectangle) >>",
+         "<< /Type /Annot /Subtype /Ink /Rect [0 0 10 10] /InkList [[1 2 x] (y) [3]] >>",
+         "<< /Type /Annot /Subtype /Line /Rect [0 0 10 10] /L [(a) (b) 1 2] /BE 7 >>",
+         "<< /Type /Annot /Subtype /FreeText /Rect [0 0 100 20] /DA (/Helv Tf 0 g 1 2 rg) /Contents <FEFF> >>",
+         "<< /Type /Annot /Subtype /Polygon /Vertices [1] /Contents <FEFF007300650065006E000AFFFC004B00650073007400720069006E003A000A007B00620072006F006B0065006E0020006A0073006F006E> >>",
+         "<< /Type /Annot /Subtype /Caret /Rect [0 0 10 10] >>",
+         "<< /Subtype 12 /Rect [0 0 10 10] /NM 5 /F (x) /C [1 2] >>"});
+    const PdfDocument doc = openData(file);
+    const ForeignAnnotations before = foreignAnnotations(doc);
+
+    DocumentSession session(doc, std::nullopt, QStringLiteral("Broken"));
+
+    // Whatever was not taken in is still there as it was.
+    const ForeignAnnotations after = foreignAnnotations(session);
+    for (const auto& [number, annotation] : after) {
+        ASSERT_TRUE(before.count(number)) << number;
+        EXPECT_EQ(annotation, before.at(number)) << number;
+    }
+    EXPECT_EQ(int(after.size()) + session.state().markups.size(), 7);
+    EXPECT_TRUE(holdsInvariants(session, after));
+    EXPECT_FALSE(session.isDirty());
+}
+
+// A run of every operation on a small document made here, with the rules checked after each step.
+TEST(SessionAnnotationMirrorTest, ARunOfEveryOperationKeepsTheAnnotationsInLineAfterEveryStep) {
+    const QByteArray file = pagesWithAnnotations(
+        3, {{}, "[6 0 R]", "[7 0 R]"},
+        {"<< /Type /Annot /Subtype /Link /Rect [10 10 50 20] /Border [0 0 0] >>",
+         "<< /Type /Annot /Subtype /Text /Rect [300 700 320 720] /Contents (Keep me) >>"});
+    auto session = sessionOf(file);
+    const ForeignAnnotations foreign = foreignAnnotations(*session);
+    ASSERT_EQ(foreign.size(), 2u);
+    ASSERT_TRUE(holdsInvariants(*session, foreign));
+
+    std::mt19937 rng(20240311);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    int serial = 0;
+    const auto randomMarkup = [&] {
+        // Mostly on the three pages, sometimes on a page the document does not have.
+        const int page = pick(8) == 0 ? 7 : pick(3);
+        return markupOn(MarkupKind(pick(16)), page, ++serial);
+    };
+    const auto anyMarkup = [&]() -> std::optional<std::pair<Markup, qsizetype>> {
+        const QList<Markup>& all = session->state().markups;
+        if (all.isEmpty()) {
+            return std::nullopt;
+        }
+        const qsizetype i = pick(int(all.size()));
+        return std::pair{all[i], i};
+    };
+    const auto edited = [&](Markup m) {
+        switch (pick(4)) {
+        case 0:
+            return ostrel::MarkupTransform::translated(m, {double(pick(40)), double(pick(40))}, std::nullopt);
+        case 1:
+            m.style.lineWidth = 1 + pick(6);
+            m.style.stroke = ostrel::RGBA{pick(2) * 1.0, 0.5, 0, pick(3) == 0 ? 0.0 : 1.0};
+            return m;
+        case 2:
+            m.pageIndex = pick(4) == 0 ? 7 : pick(3); // to another page, or off the document
+            return m;
+        default:
+            m.comments = QStringLiteral("note %1").arg(pick(100));
+            return m;
+        }
+    };
+
+    QStringList kinds;
+    for (int step = 0; step < 60; ++step) {
+        const int op = step < 2 ? step : step == 30 ? 100 : pick(11);
+        QString what;
+        switch (op) {
+        case 0:
+        case 2:
+            session->perform(MarkupCommand::addMarkup(randomMarkup()));
+            what = QStringLiteral("add");
+            break;
+        case 1:
+            session->perform(MarkupCommand::addMarkup(markupOn(MarkupKind::cloud, 7, ++serial)));
+            what = QStringLiteral("add on a missing page");
+            break;
+        case 3:
+            if (auto m = anyMarkup()) {
+                session->perform(MarkupCommand::removeMarkup(m->first.id, m->first, m->second));
+            }
+            what = QStringLiteral("remove");
+            break;
+        case 4:
+            if (auto m = anyMarkup()) {
+                session->perform(MarkupCommand::replaceMarkup(m->first, edited(m->first)));
+            }
+            what = QStringLiteral("replace");
+            break;
+        case 5: {
+            const int page = pick(3);
+            session->perform(MarkupCommand::setScale(page, pick(3) == 0 ? std::nullopt
+                                                                      : std::optional(pick(2) ? quarterInch() : metric100())));
+            what = QStringLiteral("scale");
+            break;
+        }
+        case 6: {
+            std::vector<MarkupCommand> group{MarkupCommand::addMarkup(randomMarkup(), 0)};
+            if (auto m = anyMarkup()) {
+                group.push_back(MarkupCommand::replaceMarkup(m->first, edited(m->first)));
+            }
+            session->perform(MarkupCommand::group(group));
+            what = QStringLiteral("group");
+            break;
+        }
+        case 7: {
+            QList<Markup> before;
+            QList<Markup> after;
+            for (int k = 0; k < 2; ++k) {
+                if (auto m = anyMarkup()) {
+                    before.append(m->first);
+                    after.append(edited(m->first));
+                }
+            }
+            after.append(randomMarkup()); // unknown: skipped
+            session->applyTransient(after);
+            EXPECT_TRUE(holdsInvariants(*session, foreign)) << "transient at step " << step;
+            session->commitDiff(before, QStringLiteral("Line Width"));
+            what = QStringLiteral("transient and commit");
+            break;
+        }
+        case 8:
+            session->undo();
+            what = QStringLiteral("undo");
+            break;
+        case 9:
+            session->redo();
+            what = QStringLiteral("redo");
+            break;
+        case 10:
+            if (auto m = anyMarkup()) {
+                DocumentSessionProbe::setPreviews(*session, {{m->first.id, edited(m->first)}});
+                session->syncAnnotations();
+                EXPECT_TRUE(holdsInvariants(*session, foreign)) << "preview at step " << step;
+                DocumentSessionProbe::setPreviews(*session, {});
+                session->syncAnnotations();
+            }
+            what = QStringLiteral("preview");
+            break;
+        default:
+            EXPECT_EQ(session->prepareForSave(), std::nullopt);
+            what = QStringLiteral("prepare for save");
+            break;
+        }
+        kinds << what;
+        ASSERT_TRUE(holdsInvariants(*session, foreign)) << "after step " << step << ": " << what.toStdString();
+    }
+    // The seed makes a run that meets every operation.
+    kinds.removeDuplicates();
+    EXPECT_EQ(kinds.size(), 11) << kinds.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
+} // namespace kestrin
