@@ -3,7 +3,9 @@
 //   same file after a Kestrin save, next to the floor of the same work done directly: every
 //   annotation read through the bridge and the serializer, and the 1,000 managed annotations made;
 // - one added markup and its undo with 1,000 and 10,000 markups on 20 pages;
-// - preparing a save of 1,000 markups and saving (beside MarkupAppearanceBench).
+// - preparing a save of 1,000 markups and saving (beside MarkupAppearanceBench);
+// - deleting 1,000 selected of 10,000 markups and undoing it: one group of 1,000 removals whose
+//   inverse is computed removal by removal against the state each one meets.
 // The corpus is read from $KESTRIN_BENCH_CORPUS (default ../bench-corpus next to the shared folder).
 
 #include "../core/BenchMarkups.h"
@@ -212,5 +214,44 @@ void prepareAndSaveThousandMarkups(benchmark::State& state) {
     }
 }
 BENCHMARK(prepareAndSaveThousandMarkups)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every tenth markup selected, so the removals are spread over the whole drawing order.
+QSet<QUuid> everyTenth(const QList<Markup>& markups) {
+    QSet<QUuid> ids;
+    for (qsizetype i = 0; i < markups.size(); i += 10) {
+        ids.insert(markups[i].id);
+    }
+    return ids;
+}
+
+void deleteSelection(benchmark::State& state) {
+    ensureApplication();
+    const QList<Markup> markups = bench::sheetOfMarkups(int(state.range(0)), 20);
+    auto session = sessionWith(markups, 20);
+    const QSet<QUuid> selected = everyTenth(markups);
+    for (auto _ : state) {
+        session->setSelection(selected);
+        session->deleteSelection();
+        state.PauseTiming();
+        session->undo();
+        state.ResumeTiming();
+    }
+}
+
+void undoDeleteSelection(benchmark::State& state) {
+    ensureApplication();
+    const QList<Markup> markups = bench::sheetOfMarkups(int(state.range(0)), 20);
+    auto session = sessionWith(markups, 20);
+    const QSet<QUuid> selected = everyTenth(markups);
+    for (auto _ : state) {
+        state.PauseTiming();
+        session->setSelection(selected);
+        session->deleteSelection();
+        state.ResumeTiming();
+        session->undo();
+    }
+}
+BENCHMARK(deleteSelection)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(undoDeleteSelection)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

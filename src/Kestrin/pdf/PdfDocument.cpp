@@ -175,6 +175,11 @@ int PdfDocument::pageCount() const {
     return countedPages(ctx, *m_data);
 }
 
+int PdfDocument::pageRecordings() const {
+    std::lock_guard lock(m_data->mutex);
+    return m_data->recordings;
+}
+
 std::optional<PdfPage> PdfDocument::page(int index) const {
     fz_context* ctx = threadContext();
     if (!ctx || index < 0) {

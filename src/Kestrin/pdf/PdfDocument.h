@@ -86,6 +86,14 @@ public:
     // The decoded bytes of a stream object.
     std::optional<QByteArray> streamData(const PdfValue& reference, QString* reason = nullptr) const;
 
+    // Expires when the last handle of the document goes: lets a cache kept beside the
+    // document (a view's tiles) know when to go without keeping the document alive.
+    std::weak_ptr<const void> lifetime() const { return m_data; }
+
+    // How many times the document recorded a page's content for rendering (a test hook: edits
+    // of the application's own annotations must never make a page record again).
+    int pageRecordings() const;
+
     // Same underlying document.
     bool operator==(const PdfDocument& other) const { return m_data == other.m_data; }
 

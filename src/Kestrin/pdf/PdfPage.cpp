@@ -6,6 +6,8 @@
 #include "pdf/detail/PdfPageText.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -30,7 +32,7 @@ bool sameAnnotation(fz_context* ctx, pdf_obj* entry, pdf_obj* annotation, int nu
 
 // Object numbers of the /Annots entries a render draws (all but the skipped), in order: the
 // key under which its display list is kept.
-std::vector<int> drawnAnnotations(fz_context* ctx, pdf_obj* page, const std::vector<int>& skipped) {
+std::vector<int> drawnAnnotationsImpl(fz_context* ctx, pdf_obj* page, const std::vector<int>& skipped) {
     std::vector<int> drawn;
     pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
     const int n = pdf_array_len(ctx, annots);
@@ -45,9 +47,10 @@ std::vector<int> drawnAnnotations(fz_context* ctx, pdf_obj* page, const std::vec
 }
 
 // Records the page content, then every annotation and widget that is not skipped. A broken
-// annotation or content stream leaves out only itself.
+// annotation or content stream leaves out only itself; an abort through the cookie leaves
+// nothing.
 fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int index, const int* skipped,
-                            std::size_t skippedCount) {
+                            std::size_t skippedCount, fz_cookie* cookie) {
     pdf_page* page = nullptr;
     fz_display_list* list = nullptr;
     fz_device* device = nullptr;
@@ -57,18 +60,18 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int index, const
         device = fz_new_list_device(ctx, list);
     });
     if (ok) {
-        guarded(ctx, [&] { fz_run_page_contents(ctx, &page->super, device, fz_identity, nullptr); });
+        guarded(ctx, [&] { fz_run_page_contents(ctx, &page->super, device, fz_identity, cookie); });
         auto drawAll = [&](pdf_annot* first, pdf_annot* (*next)(fz_context*, pdf_annot*)) {
             for (pdf_annot* annot = first; annot; annot = next(ctx, annot)) {
                 const int number = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));
                 if (!std::binary_search(skipped, skipped + skippedCount, number)) {
-                    guarded(ctx, [&] { pdf_run_annot(ctx, annot, device, fz_identity, nullptr); });
+                    guarded(ctx, [&] { pdf_run_annot(ctx, annot, device, fz_identity, cookie); });
                 }
             }
         };
         drawAll(pdf_first_annot(ctx, page), pdf_next_annot);
         drawAll(pdf_first_widget(ctx, page), pdf_next_widget);
-        ok = guarded(ctx, [&] { fz_close_device(ctx, device); });
+        ok = guarded(ctx, [&] { fz_close_device(ctx, device); }) && !(cookie && __atomic_load_n(&cookie->abort, __ATOMIC_RELAXED));
     }
     fz_drop_device(ctx, device);
     if (page) {
@@ -82,6 +85,49 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int index, const
 }
 
 } // namespace
+
+} // namespace kestrin
+
+namespace kestrin::pdfdetail {
+
+struct PdfRenderCookieData {
+    // MuPDF polls `abort` from the rendering thread; `requested` is what our side reads.
+    fz_cookie cookie{};
+    std::atomic<bool> requested{false};
+    std::vector<int> drawn;  // written by the rendering thread before it answers
+};
+
+} // namespace kestrin::pdfdetail
+
+namespace kestrin {
+
+PdfRenderCookie::PdfRenderCookie() : m_data(std::make_unique<PdfRenderCookieData>()) {}
+PdfRenderCookie::~PdfRenderCookie() = default;
+
+void PdfRenderCookie::abort() {
+    m_data->requested.store(true);
+    // A plain int by MuPDF's design: it is only ever set, and read between operations.
+    __atomic_store_n(&m_data->cookie.abort, 1, __ATOMIC_RELAXED);
+}
+
+bool PdfRenderCookie::aborted() const {
+    return m_data->requested.load();
+}
+
+std::vector<int> PdfRenderCookie::drawnAnnotations() const {
+    return m_data->drawn;
+}
+
+std::vector<int> PdfPage::drawnAnnotations(const QSet<int>& skipped) const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return {};
+    }
+    std::vector<int> skip(skipped.begin(), skipped.end());
+    std::sort(skip.begin(), skip.end());
+    std::lock_guard lock(m_object->data->mutex);
+    return drawnAnnotationsImpl(ctx, m_object->obj, skip);
+}
 
 PdfDocument PdfPage::document() const {
     return PdfDocument(m_object->data);
@@ -331,6 +377,19 @@ QRect PdfPage::pixelBounds(double scale) const {
 }
 
 QImage PdfPage::render(double scale, const QRect& pixels, const QSet<int>& skipped) const {
+    return renderWith(scale, pixels, skipped, nullptr);
+}
+
+QImage PdfPage::render(double scale, const QRect& pixels, const QSet<int>& skipped, PdfRenderCookie& cookie) const {
+    if (cookie.aborted()) {
+        return {};
+    }
+    return renderWith(scale, pixels, skipped, cookie.m_data.get());
+}
+
+QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& skipped,
+                           PdfRenderCookieData* cookieData) const {
+    fz_cookie* cookie = cookieData ? &cookieData->cookie : nullptr;
     if (!std::isfinite(scale) || scale <= 0 || pixels.isEmpty() ||
         qint64(pixels.width()) * pixels.height() > kMaxPixels) {
         return {};
@@ -347,10 +406,14 @@ QImage PdfPage::render(double scale, const QRect& pixels, const QSet<int>& skipp
     {
         // Recording touches the document; rasterising below only the list.
         std::lock_guard lock(data.mutex);
-        std::vector<int> drawn = drawnAnnotations(ctx, m_object->obj, skip);
+        std::vector<int> drawn = drawnAnnotationsImpl(ctx, m_object->obj, skip);
+        if (cookieData) {
+            cookieData->drawn = drawn;
+        }
         list = data.displayLists.find(ctx, m_index, drawn);
         if (!list) {
-            list = recordPage(ctx, data.doc, m_index, skip.data(), skip.size());
+            list = recordPage(ctx, data.doc, m_index, skip.data(), skip.size(), cookie);
+            ++data.recordings;
             if (!list) {
                 return {};
             }
@@ -373,19 +436,49 @@ QImage PdfPage::render(double scale, const QRect& pixels, const QSet<int>& skipp
     const fz_irect area = fz_make_irect(pixels.left(), pixels.top(), pixels.left() + pixels.width(),
                                         pixels.top() + pixels.height());
     unsigned char* samples = image.bits();
-    fz_pixmap* pixmap = nullptr;
-    fz_device* device = nullptr;
-    const bool ok = guarded(ctx, [&] {
-        pixmap = fz_new_pixmap_with_bbox_and_data(ctx, colorspace, area, nullptr, 1, samples);
-        fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
-        device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_display_list(ctx, list, device, fz_scale(scale, scale), fz_rect_from_irect(area), nullptr);
-        fz_close_device(ctx, device);
-    });
-    fz_drop_device(ctx, device);
-    fz_drop_pixmap(ctx, pixmap);
+    const std::size_t stride = static_cast<std::size_t>(image.bytesPerLine());
+    // Draws rows y0 ..< y1 of the area into their part of the image.
+    auto drawRows = [&](int y0, int y1) {
+        const fz_irect band = fz_make_irect(area.x0, y0, area.x1, y1);
+        unsigned char* rows = samples + static_cast<std::size_t>(y0 - area.y0) * stride;
+        fz_pixmap* pixmap = nullptr;
+        fz_device* device = nullptr;
+        const bool ok = guarded(ctx, [&] {
+            pixmap = fz_new_pixmap_with_bbox_and_data(ctx, colorspace, band, nullptr, 1, rows);
+            fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
+            device = fz_new_draw_device(ctx, fz_identity, pixmap);
+            fz_run_display_list(ctx, list, device, fz_scale(scale, scale), fz_rect_from_irect(band), cookie);
+            fz_close_device(ctx, device);
+        });
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
+        return ok;
+    };
+    auto abortRequested = [&] { return cookie && __atomic_load_n(&cookie->abort, __ATOMIC_RELAXED); };
+    bool ok = true;
+    if (!cookie) {
+        ok = drawRows(area.y0, area.y1);
+    } else {
+        // MuPDF checks the cookie only between drawing operations, and one path of a million
+        // vertices can take minutes to fill. A first strip tells: when it is slow, the rest
+        // goes strip by strip so an abort ends the render within a strip.
+        constexpr int kStrip = 32;
+        const auto start = std::chrono::steady_clock::now();
+        int y = std::min(area.y1, area.y0 + kStrip);
+        ok = drawRows(area.y0, y);
+        const bool slow = std::chrono::steady_clock::now() - start > std::chrono::milliseconds(8);
+        if (ok && y < area.y1 && !abortRequested()) {
+            if (!slow) {
+                ok = drawRows(y, area.y1);
+            } else {
+                for (; ok && y < area.y1 && !abortRequested(); y += kStrip) {
+                    ok = drawRows(y, std::min(area.y1, y + kStrip));
+                }
+            }
+        }
+    }
     fz_drop_display_list(ctx, list);
-    if (!ok) {
+    if (!ok || abortRequested()) {
         return {};
     }
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN

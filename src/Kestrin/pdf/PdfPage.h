@@ -19,7 +19,30 @@ namespace kestrin {
 
 namespace pdfdetail {
 struct PdfObjectRef;
+struct PdfRenderCookieData;
 }
+
+// Stops a render in progress from another thread: MuPDF checks it between drawing operations,
+// so even a page whose content takes minutes to rasterise ends soon after abort().
+class PdfRenderCookie {
+public:
+    PdfRenderCookie();
+    ~PdfRenderCookie();
+    PdfRenderCookie(const PdfRenderCookie&) = delete;
+    PdfRenderCookie& operator=(const PdfRenderCookie&) = delete;
+
+    // Any thread, any time; a render that sees it answers a null image.
+    void abort();
+    bool aborted() const;
+
+    // After a render through the cookie: the object numbers of the annotations it drew (see
+    // PdfPage::drawnAnnotations).
+    std::vector<int> drawnAnnotations() const;
+
+private:
+    std::unique_ptr<pdfdetail::PdfRenderCookieData> m_data;
+    friend class PdfPage;
+};
 
 // One page of a PdfDocument (a handle; copies refer to the same page).
 //
@@ -70,6 +93,14 @@ public:
     // image or MuPDF fails. Safe on any thread; the display list of the page is kept for later
     // renders until the page's rotation or a drawn annotation changes.
     QImage render(double scale, const QRect& pixels, const QSet<int>& skipped = {}) const;
+    // The same, abortable through `cookie` (while recording the page as well as rasterising).
+    // An aborted recording is not kept.
+    QImage render(double scale, const QRect& pixels, const QSet<int>& skipped, PdfRenderCookie& cookie) const;
+
+    // The object numbers of the /Annots entries a render with this skip set draws, in order
+    // (the key under which the page's display list is kept): a render draws something else
+    // exactly when these change. Cheap: no page is loaded.
+    std::vector<int> drawnAnnotations(const QSet<int>& skipped) const;
 
     // The box of everything the page's content paints (annotations not included), in user
     // space: strokes widened generously (by their whole width, times the miter limit for mitred
@@ -82,6 +113,8 @@ public:
     std::vector<QRectF> textLineRects(const QRectF& rect) const;
 
 private:
+    QImage renderWith(double scale, const QRect& pixels, const QSet<int>& skipped, pdfdetail::PdfRenderCookieData* cookie) const;
+
     PdfPage(std::shared_ptr<pdfdetail::PdfObjectRef> object, int index)
         : m_object(std::move(object)), m_index(index) {}
     std::shared_ptr<pdfdetail::PdfObjectRef> m_object;

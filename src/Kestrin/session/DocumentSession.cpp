@@ -10,6 +10,7 @@
 #include "session/PdfViewPort.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -491,8 +492,19 @@ std::optional<QString> DocumentSession::prepareForSave() {
 PdfViewPort* DocumentSession::pdfView() const { return m_viewObject ? m_view : nullptr; }
 
 void DocumentSession::attachPDFView(PdfViewPort* view) {
+    const PdfViewPort* attached = pdfView();
     m_view = view;
     m_viewObject = view ? view->viewObject() : nullptr;
+    if (view == attached || m_viewAttachScheduled) {
+        return;
+    }
+    // The canvas attaches on every update: observers update once more, once per turn, with the
+    // new view in place. With this session as context, a closed session's step never runs.
+    m_viewAttachScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_viewAttachScheduled = false;
+        setViewGeneration(m_viewGeneration + 1);
+    });
 }
 
 void DocumentSession::requestRedraw() {

@@ -1,19 +1,25 @@
 #pragma once
 
 #include "editing/DocumentMarkupState.h"
+#include "geometry/Rect2.h"
+#include "geometry/Vec2.h"
 #include "editing/History.h"
 #include "editing/MarkupCommand.h"
 #include "markup/Markup.h"
 #include "panels/PageThumbnailStore.h"
 #include "pdf/PdfAnnotation.h"
 #include "pdf/PdfDocument.h"
+#include "session/BookmarkItem.h"
 #include "session/CalibrationPrompt.h"
 #include "session/DepthPrompt.h"
 #include "session/TextPrompt.h"
+#include "session/ViewHistory.h"
 #include "tools/EditorTool.h"
 #include "view/PageLayoutMode.h"
+#include "view/ViewCommand.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -23,6 +29,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrin {
 
@@ -164,6 +171,65 @@ public:
     bool savedAutoScales() const { return m_savedAutoScales; }
     void setSavedAutoScales(bool autoScales) { m_savedAutoScales = autoScales; }
 
+    // View state and navigation (DocumentSessionNavigation.cpp). The session never drives its
+    // view: it queues commands that the canvas takes and carries out on its next update (a new
+    // commandTick says when), and the canvas reports back what it shows. Commands naming pages
+    // that do not exist are queued all the same; the canvas ignores them.
+    void request(const ostrel::ViewCommand& command);
+    // The queued commands in order, leaving none (the canvas on its update).
+    QList<ostrel::ViewCommand> takePendingCommands();
+    // What the view shows, reported by the canvas after every update and change (deferred: many
+    // reports within one turn of the event loop publish once, with the latest values) and by the
+    // workspace when it leaves the tab (at once). Either way the zoom is saved for the tab.
+    void noteViewState(double scale, bool autoScales, int pageIndex, bool deferPublish);
+    // Publishes a view state: page, zoom percent (rounded, halves away from zero), the view
+    // history, the scale label and the thumbnail grid's current page and scroll.
+    void applyViewState(double scale, bool autoScales, int pageIndex);
+    // The pointer position for the status bar: in the page's scale, or "X: —    Y: —" off the pages.
+    void updateCursor(std::optional<int> pageIndex, std::optional<ostrel::Vec2> point);
+    // Requests the current page plus `by`, kept within the document (also when that is no move).
+    void stepPage(int by);
+    // Turns the current page a quarter clockwise: marks the document dirty, no undo step.
+    void rotatePageClockwise();
+    // A click in the thumbnail grid: shows the page at once without scrolling the grid to it.
+    void goToPageFromThumbnail(int pageIndex);
+    void goBackView();
+    void goForwardView();
+    const ViewHistory& viewHistory() const { return m_viewHistory; }
+    // Requests the markup's bounds grown by 24 points on its page; the selection is left alone.
+    void reveal(const QUuid& markupID);
+    std::vector<BookmarkItem> bookmarks() const;
+    // The current page's scale label, or "No scale".
+    void refreshScaleLabel();
+
+    // Edit operations (DocumentSessionEditing.cpp). Each change is one undo step; an operation
+    // with nothing to act on (no selection, a missing markup, a page outside the document)
+    // records nothing, except clearScale, which always does.
+    void deleteSelection();  // locked markups too
+    void reorder(bool toFront);
+    void toggleLock();  // locks all when any is unlocked, else unlocks all
+    // Raises a text prompt for the first selected markup when it is a text box, callout or cumulus.
+    void editSelectedText();
+    // An empty answer becomes "Cumulus" or "Text"; a missing markup leaves the prompt pending.
+    void commitTextPrompt(const TextPrompt& prompt, const QString& text);
+    // Writes "Depth … · Volume …" into the markup's comments. False when nothing was recorded:
+    // a missing markup or one without a measurement clears the prompt; a depth or volume that is
+    // not a finite number above 0 leaves it for the sheet to ask again.
+    bool applyDepth(const DepthPrompt& prompt, double depth);
+    // One step for the pages within the document. False, nothing recorded, when none is, or the
+    // scale's points per unit are not a finite number above 0 (such a scale cannot be stored and
+    // would lose every page scale of the file at the next save).
+    bool applyScale(const ostrel::PageScale& scale, const QList<int>& pages);
+    void clearScale(int pageIndex, bool allPages);
+    // The current page's scale with a new inch fraction (and 2 or 3 decimal places).
+    void updatePrecision(int denominator);
+    // The page region as shown, with the markups, onto the clipboard; sets the status hint.
+    void copySnapshot(int pageIndex, const ostrel::Rect2& rect);
+    // The image copySnapshot copies; null without such a page.
+    QImage snapshotImage(int pageIndex, const ostrel::Rect2& rect) const;
+    // The current page's media box in inches, "8.50 × 11.00 in"; "—" without a current page.
+    QString pageSizeText() const;
+
 signals:
     void displayNameChanged();
     void urlChanged();
@@ -223,7 +289,6 @@ private:
     void importExistingAnnotations();
     void syncScaleAnnotation();
     void removeManagedAnnotations();
-    void refreshScaleLabel();
     void afterHistoryStep();
     QSet<int> markupPages() const;
     void requestRedraw();
@@ -265,6 +330,20 @@ private:
     // Live copies shown instead of committed markups while a move, resize or rotate runs.
     QHash<QUuid, ostrel::Markup> m_previewOverrides;
     bool m_didImport = false;
+
+    // View state and navigation.
+    struct ViewNote {
+        double scale = 1;
+        bool autoScales = false;
+        int pageIndex = 0;
+    };
+    void publishHistoryFlags();
+    QList<ostrel::ViewCommand> m_pendingCommands;
+    ViewHistory m_viewHistory;
+    bool m_viewAttachScheduled = false;
+    bool m_viewNoteScheduled = false;
+    std::optional<ViewNote> m_pendingViewNote;
+    bool m_suppressThumbnailAutoScroll = false; // from a thumbnail click to the next report
 
     friend struct DocumentSessionProbe; // tests reach the preview copies through it
 };

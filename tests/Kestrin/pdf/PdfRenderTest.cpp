@@ -119,3 +119,20 @@ TEST(PdfRender, KeptDisplayListsFollowEveryChangeTheyShow) {
     const QImage turned = p.render();
     EXPECT_EQ(turned.size(), QSize(792, 612));
 }
+
+TEST(PdfRender, AnAbortedRenderAnswersNothingAndKeepsNoRecording) {
+    SquarePage p;
+    PdfRenderCookie early;
+    early.abort();
+    EXPECT_TRUE(p.page.render(1.0, p.page.pixelBounds(1.0), {}, early).isNull());
+    EXPECT_EQ(p.doc.pageRecordings(), 0);
+
+    // A render through a cookie that is never aborted is the plain render.
+    PdfRenderCookie cookie;
+    const QImage image = p.page.render(1.0, QRect(90, 580, 120, 120), {}, cookie);
+    EXPECT_EQ(image, p.page.render(1.0, QRect(90, 580, 120, 120)));
+    EXPECT_EQ(cookie.drawnAnnotations(), std::vector<int>{p.square.objectNumber()});
+    EXPECT_EQ(p.page.drawnAnnotations({}), std::vector<int>{p.square.objectNumber()});
+    EXPECT_TRUE(p.page.drawnAnnotations({p.square.objectNumber()}).empty());
+    EXPECT_EQ(p.doc.pageRecordings(), 1);
+}

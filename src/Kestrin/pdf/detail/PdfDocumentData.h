@@ -18,6 +18,8 @@ struct PdfDocumentData {
     // The pages the tree really holds (countPages), counted on first use: the layer never adds
     // or removes pages of an open document. -1 until counted; guarded by mutex.
     int pageCount = -1;
+    // Pages recorded into display lists so far; guarded by mutex.
+    int recordings = 0;
 
     explicit PdfDocumentData(pdf_document* d) : doc(d) {}
     ~PdfDocumentData();

@@ -1,0 +1,247 @@
+// The PDF view's speed on the benchmark corpus (make it with ../shared/bench/make_corpus.sh
+// OUTDIR and point KESTRIN_BENCH_CORPUS at OUTDIR; default: ../bench-corpus beside the shared
+// folder), offscreen. scripts/bench-canvas runs these next to `mutool draw` and prints the
+// ratios. Every benchmark reports the process's peak resident memory as peak_rss_MB.
+
+#include "annotations/AnnotationBridge.h"
+#include "annotations/AnnotationSerializer.h"
+#include "canvas/PdfView.h"
+#include "markup/MarkupTransform.h"
+#include "pdf/PdfAnnotation.h"
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfPage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace kestrin;
+
+QString corpusFile(const char* name) {
+    QString folder = qEnvironmentVariable("KESTRIN_BENCH_CORPUS");
+    if (folder.isEmpty()) {
+        folder = QStringLiteral(KESTRIN_SHARED_DIR "/../bench-corpus");
+    }
+    return QDir(folder).filePath(QString::fromUtf8(name));
+}
+
+void reportPeakMemory(benchmark::State& state) {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+constexpr double kDpi150 = 150.0 / 72.0;
+constexpr double kDpi96 = 96.0 / 72.0;
+
+// A shown view without frame or scroll bars whose viewport is `size`.
+std::unique_ptr<PdfView> shownView(QSize size) {
+    auto view = std::make_unique<PdfView>();
+    view->setFrameShape(QFrame::NoFrame);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->resize(size);
+    view->show();
+    QCoreApplication::processEvents();
+    return view;
+}
+
+// Runs the event loop until a paint shows every visible tile; the largest gap between two
+// ticks of a 1 ms timer meanwhile is the longest the main thread was busy.
+struct Frame {
+    bool complete = false;
+    double maxGapMs = 0;
+};
+
+Frame waitForCompleteFrame(PdfView& view) {
+    Frame frame;
+    QEventLoop loop;
+    QObject::connect(&view, &PdfView::frameComplete, &loop, &QEventLoop::quit);
+    QTimer ticks;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        frame.maxGapMs = std::max(frame.maxGapMs, double(now - last) / 1e6);
+        last = now;
+    });
+    ticks.start(1);
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+    view.viewport()->update();
+    loop.exec();
+    frame.complete = view.lastFrameComplete();
+    return frame;
+}
+
+// The markups of another program's annotations on page 1, as a session adopts them, and the
+// object numbers MuPDF then leaves out.
+void adoptMarkups(const PdfDocument& doc, std::vector<ostrel::Markup>& markups, QSet<int>& skipped) {
+    for (const PdfAnnotation& a : doc.page(0)->annotations()) {
+        if (std::optional<ostrel::Markup> m = ostrel::AnnotationSerializer::markup(AnnotationBridge::read(a), 0)) {
+            markups.push_back(*m);
+            skipped.insert(a.objectNumber());
+        }
+    }
+}
+
+// Page 1 at 150 dpi filling the view, from opening the file until every tile is painted.
+void firstPaint(benchmark::State& state, const char* file, bool withMarkups) {
+    QSize size;
+    if (std::optional<PdfDocument> doc = PdfDocument::open(corpusFile(file))) {
+        size = doc->page(0)->pixelBounds(kDpi150).size() + QSize(2, 2) * PdfView::kPageGap;
+    } else {
+        state.SkipWithError("corpus file missing: run make_corpus.sh and set KESTRIN_BENCH_CORPUS");
+        return;
+    }
+    std::size_t markupCount = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<PdfView> view = shownView(size);
+        view->setScaleFactor(kDpi150);
+        state.ResumeTiming();
+        std::optional<PdfDocument> doc = PdfDocument::open(corpusFile(file));
+        view->setDocument(doc);
+        if (withMarkups) {
+            std::vector<ostrel::Markup> markups;
+            QSet<int> skipped;
+            adoptMarkups(*doc, markups, skipped);
+            view->setSkippedAnnotations(skipped);
+            view->setMarkups(markups, {});
+            markupCount = markups.size();
+        }
+        if (!waitForCompleteFrame(*view).complete) {
+            state.SkipWithError("no complete frame");
+        }
+    }
+    if (withMarkups) {
+        state.counters["markups"] = double(markupCount);
+    }
+    reportPeakMemory(state);
+}
+BENCHMARK_CAPTURE(firstPaint, plan, "construction-plan-demo.pdf", false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(firstPaint, synth_a1, "synth-a1.pdf", false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(firstPaint, plan_1000_markups, "plan-1000-markups.pdf", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// big-1081p opened and sent to its last page at 96 dpi in a 1600 x 1000 view.
+void openBigGoToLast(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<PdfView> view = shownView(QSize(1600, 1000));
+        view->setScaleFactor(kDpi96);
+        state.ResumeTiming();
+        std::optional<PdfDocument> doc = PdfDocument::open(corpusFile("big-1081p.pdf"));
+        if (!doc) {
+            state.SkipWithError("corpus file missing");
+            break;
+        }
+        view->setDocument(doc);
+        view->goToPage(doc->pageCount() - 1);
+        if (!waitForCompleteFrame(*view).complete) {
+            state.SkipWithError("no complete frame");
+        }
+    }
+    reportPeakMemory(state);
+}
+BENCHMARK(openBigGoToLast)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// plan-1000-markups at 150 dpi: one markup moves, until the repaint shows it moved.
+void moveOneMarkup(benchmark::State& state) {
+    std::optional<PdfDocument> doc = PdfDocument::open(corpusFile("plan-1000-markups.pdf"));
+    if (!doc) {
+        state.SkipWithError("corpus file missing");
+        return;
+    }
+    std::unique_ptr<PdfView> view = shownView(doc->page(0)->pixelBounds(kDpi150).size() + QSize(16, 16));
+    view->setScaleFactor(kDpi150);
+    view->setDocument(doc);
+    std::vector<ostrel::Markup> markups;
+    QSet<int> skipped;
+    adoptMarkups(*doc, markups, skipped);
+    view->setSkippedAnnotations(skipped);
+    view->setMarkups(markups, {});
+    waitForCompleteFrame(*view);
+    const int recordings = doc->pageRecordings();
+    double dx = 5;
+    for (auto _ : state) {
+        dx = -dx;
+        ostrel::Markup& m = markups[markups.size() / 2];
+        m = ostrel::MarkupTransform::translated(m, ostrel::Vec2{dx, 0}, std::nullopt);
+        view->setMarkups(markups, {});
+        if (!waitForCompleteFrame(*view).complete) {
+            state.SkipWithError("no complete frame");
+        }
+    }
+    state.counters["page_recordings"] = double(doc->pageRecordings() - recordings);
+    reportPeakMemory(state);
+}
+BENCHMARK(moveOneMarkup)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// synth-a1 at 800 % in a 1600 x 1000 view: the first paint, ten scroll steps, then a re-zoom
+// to 600 % from the kept display list. Counters: the longest main-thread gaps (ms) and the
+// re-zoom's time (ms).
+void zoom800(benchmark::State& state) {
+    double firstGap = 0;
+    double scrollGap = 0;
+    double rezoomMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<PdfView> view = shownView(QSize(1600, 1000));
+        state.ResumeTiming();
+        std::optional<PdfDocument> doc = PdfDocument::open(corpusFile("synth-a1.pdf"));
+        if (!doc) {
+            state.SkipWithError("corpus file missing");
+            break;
+        }
+        view->setDocument(doc);
+        view->setScaleFactor(8.0);
+        const Frame first = waitForCompleteFrame(*view);
+        state.PauseTiming();
+        firstGap = std::max(firstGap, first.maxGapMs);
+        for (int i = 0; i < 10; ++i) {
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 150);
+            scrollGap = std::max(scrollGap, waitForCompleteFrame(*view).maxGapMs);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        view->setScaleFactor(6.0);
+        waitForCompleteFrame(*view);
+        rezoomMs = double(clock.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+    }
+    state.counters["max_gap_first_ms"] = firstGap;
+    state.counters["max_gap_scroll_ms"] = scrollGap;
+    state.counters["rezoom_ms"] = rezoomMs;
+    reportPeakMemory(state);
+}
+BENCHMARK(zoom800)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+// Widgets need an application; the offscreen platform needs no display.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

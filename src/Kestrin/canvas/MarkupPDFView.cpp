@@ -1,0 +1,127 @@
+#include "canvas/MarkupPDFView.h"
+
+#include "session/DocumentSession.h"
+
+#include <algorithm>
+
+namespace kestrin {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+QPointF centreOf(const ostrel::Rect2& r) {
+    return QPointF(r.x + r.width / 2, r.y + r.height / 2);
+}
+
+} // namespace
+
+MarkupPDFView::MarkupPDFView(QWidget* parent) : PdfView(parent) {}
+
+void MarkupPDFView::setSession(DocumentSession* session) {
+    m_session = session;
+}
+
+void MarkupPDFView::requestRedraw() {
+    if (m_session && document() && *document() == m_session->pdfDocument()) {
+        const QList<ostrel::Markup> shown = m_session->displayMarkups();
+        const QMap<int, ostrel::PageScale>& scales = m_session->state().scales;
+        setSkippedAnnotations(m_session->managedObjectNumbers());
+        setMarkups(std::vector<ostrel::Markup>(shown.begin(), shown.end()),
+                   std::map<int, ostrel::PageScale>(scales.toStdMap()));
+    }
+    refresh();
+}
+
+std::optional<int> MarkupPDFView::currentPageIndex() const {
+    const int page = currentPage();
+    return page >= 0 ? std::optional<int>(page) : std::nullopt;
+}
+
+void MarkupPDFView::configureNewDocument() {
+    setDisplayMode(DisplayMode::continuous);
+    setScaleLimits(0.1, 8.0);
+    setBackgroundColor(QColor::fromRgbF(0.42f, 0.45f, 0.49f, 1.0f));
+    setAutoScales(true);
+}
+
+void MarkupPDFView::apply(const ostrel::ViewCommand& command) {
+    using C = ostrel::ViewCommand;
+    const auto hasPage = [this](int page) { return page >= 0 && page < pageCount(); };
+    std::visit(Overloaded{
+                   [&](const C::SetZoom& c) {
+                       setAutoScales(false);
+                       setScaleFactor(c.scale);
+                   },
+                   [&](const C::GoToPage& c) { goToPage(c.page); },
+                   [&](const C::Reveal& c) {
+                       if (hasPage(c.page)) {
+                           goToPoint(c.page, centreOf(c.rect));
+                       }
+                   },
+                   [&](const C::ZoomInAt& c) {
+                       if (!hasPage(c.page)) {
+                           return;
+                       }
+                       setAutoScales(false);
+                       setScaleFactor(std::min(scaleFactor() * kZoomStep, maxScaleFactor()));
+                       goToPoint(c.page, QPointF(c.point.x, c.point.y));
+                   },
+                   [&](const C::ZoomTo& c) {
+                       if (!hasPage(c.page)) {
+                           return;
+                       }
+                       const double w = viewport()->width() - 2 * kZoomToInset;
+                       const double h = viewport()->height() - 2 * kZoomToInset;
+                       const double s = std::min(w / std::max(1.0, c.rect.width), h / std::max(1.0, c.rect.height));
+                       setAutoScales(false);
+                       setScaleFactor(s);
+                       goToPoint(c.page, centreOf(c.rect));
+                   },
+                   [&](const C::Restore& c) {
+                       if (!hasPage(c.page)) {
+                           return;
+                       }
+                       if (c.autoScale) {
+                           goToPage(c.page);
+                           setAutoScales(true);  // fits the page it went to
+                       } else {
+                           setAutoScales(false);
+                           setScaleFactor(c.scale);
+                           goToPage(c.page);
+                       }
+                   },
+                   [&](const C::ZoomIn&) {
+                       setAutoScales(false);
+                       setScaleFactor(std::min(scaleFactor() * kZoomStep, maxScaleFactor()));
+                   },
+                   [&](const C::ZoomOut&) {
+                       setAutoScales(false);
+                       setScaleFactor(std::max(scaleFactor() / kZoomStep, minScaleFactor()));
+                   },
+                   [&](const C::FitPage&) { setAutoScales(true); },
+                   [&](const C::FitWidth&) {
+                       const int page = currentPage();
+                       if (page < 0) {
+                           return;
+                       }
+                       // As shown: a turned page's width is its unrotated height.
+                       const double pw = pageSize(page).width();
+                       const double vw = viewport()->width();
+                       if (pw > 1 && vw - kFitWidthMargin > 1) {
+                           setAutoScales(false);
+                           setScaleFactor((vw - kFitWidthMargin) / pw);
+                       }
+                   },
+                   [&](const C::ActualSize&) {
+                       setAutoScales(false);
+                       setScaleFactor(1.0);
+                   },
+               },
+               command.value);
+}
+
+} // namespace kestrin

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "markup/Markup.h"
+#include "pdf/PdfDocument.h"
+
+#include <QHash>
+#include <QImage>
+#include <QSizeF>
+#include <QTransform>
+#include <QUuid>
+
+#include <memory>
+#include <vector>
+
+namespace kestrin {
+
+// What the views of one document have rendered of it, kept as long as the document lives, so a
+// view made anew (the editor layout is rebuilt at every tab switch) shows its pages at once.
+//
+// A tile is a square of a page's pixels at one device scale: the page content with the foreign
+// annotations as MuPDF draws them (base), and on a transparent layer of its own the markups
+// that meet it (drawn with MarkupDrawing), so an edit redraws only the layers it touches.
+// Bounded in bytes; the least recently painted tiles go first.
+//
+// Main thread only: renders run on workers and hand their images back through the main thread.
+class PdfTileCache {
+public:
+    static constexpr int kTileSize = 512;  // device pixels
+    static constexpr qint64 kDefaultLimit = qint64(192) << 20;
+
+    // The one cache of the document's views (made on first use).
+    static std::shared_ptr<PdfTileCache> forDocument(const PdfDocument& document);
+
+    struct Key {
+        int page = 0;
+        double scale = 0;  // device pixels per point
+        int column = 0;
+        int row = 0;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    struct Tile {
+        QImage base;                // null until rendered; white when MuPDF failed
+        quint64 baseSignature = 0;  // annotations MuPDF drew (see pageSignature)
+        bool hasBase = false;
+        QImage markups;             // null when no markup meets the tile
+        quint64 markupStamp = 0;    // which markup revisions the layer shows; 0 = none
+        bool hasMarkups = false;
+        quint64 lastUse = 0;
+    };
+
+    // Shown geometry of every page, read once from the page dictionaries (no page is loaded).
+    struct PageGeometry {
+        QSizeF size;           // points, rotation applied
+        QTransform transform;  // user space to device space (points)
+    };
+    // `document` is the cache's own (a cache never keeps its document alive).
+    const std::vector<PageGeometry>& geometry(const PdfDocument& document);
+    // Reads the geometry again (after a rotation); answers the pages whose geometry changed,
+    // whose tiles are then retired.
+    std::vector<int> reloadGeometry(const PdfDocument& document);
+
+    Tile* find(const Key& key);
+    // Stored only when the page's generation is still `generation` (no rotation since).
+    void storeBase(const Key& key, quint64 generation, QImage image, quint64 signature);
+    void storeMarkups(const Key& key, quint64 generation, QImage image, quint64 stamp);
+    // Tiles of the page at every scale, to paint something until the right ones arrive.
+    std::vector<std::pair<Key, const Tile*>> tilesOfPage(int page) const;
+
+    // Bumped when a page's tiles are retired; renders started before are dropped.
+    quint64 generation(int page) const;
+    void retirePage(int page);
+
+    // The annotations MuPDF last drew on the page (object numbers MuPDF draws, hashed); 0 =
+    // unknown. Base tiles of another signature are stale.
+    quint64 pageSignature(int page) const { return m_signatures.value(page, 0); }
+    void setPageSignature(int page, quint64 signature) { m_signatures[page] = signature; }
+
+    // Revision of a markup value, shared by the document's views: equal values keep theirs,
+    // a changed one gets a new one. Never 0.
+    quint64 revisionOf(const ostrel::Markup& markup);
+
+    qint64 bytes() const { return m_bytes; }
+    void setLimit(qint64 bytes);
+
+    PdfTileCache() = default;
+
+private:
+    void touch(Tile& tile) { tile.lastUse = ++m_clock; }
+    void account(const QImage& image, int sign);
+    void evict();
+
+    static std::vector<PageGeometry> readGeometry(const PdfDocument& document);
+
+    std::vector<PageGeometry> m_geometry;
+    bool m_geometryRead = false;
+    QHash<Key, Tile> m_tiles;
+    QHash<int, quint64> m_generations;
+    QHash<int, quint64> m_signatures;
+    struct Revision {
+        ostrel::Markup markup;
+        quint64 revision = 0;
+    };
+    QHash<QUuid, Revision> m_revisions;
+    qint64 m_bytes = 0;
+    qint64 m_limit = kDefaultLimit;
+    quint64 m_clock = 0;
+
+    friend size_t qHash(const Key& key, size_t seed) noexcept;
+};
+
+size_t qHash(const PdfTileCache::Key& key, size_t seed = 0) noexcept;
+
+} // namespace kestrin

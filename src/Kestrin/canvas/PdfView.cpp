@@ -1,0 +1,841 @@
+#include "canvas/PdfView.h"
+
+#include "annotations/MarkupDrawing.h"
+#include "pdf/PdfPage.h"
+
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace kestrin {
+
+namespace {
+
+using Key = PdfTileCache::Key;
+constexpr int kTile = PdfTileCache::kTileSize;
+// Markups are culled by their drawing bounds grown by this much (page points): captions and
+// anti-aliasing may reach a little beyond them.
+constexpr double kCullPadding = 6;
+
+QThreadPool& renderPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        return p;
+    }();
+    return *pool;
+}
+
+quint64 signatureOf(const std::vector<int>& drawn) {
+    return quint64(qHashRange(drawn.begin(), drawn.end(), 0x6b657374)) | 1;
+}
+
+// Page size in view points at a scale, rounded out as MuPDF rounds a page's pixels.
+QSizeF viewSize(const QSizeF& size, double scale) {
+    return QSizeF(std::max(1.0, std::ceil(size.width() * scale - 0.001)),
+                  std::max(1.0, std::ceil(size.height() * scale - 0.001)));
+}
+
+QRect pagePixels(const QSizeF& size, double deviceScale) {
+    return QRect(0, 0, std::max(1, int(std::ceil(size.width() * deviceScale - 0.001))),
+                 std::max(1, int(std::ceil(size.height() * deviceScale - 0.001))));
+}
+
+// Hands a worker's result to the main thread; qApp outlives every view.
+template <typename F>
+void onMainThread(F&& f) {
+    QMetaObject::invokeMethod(qApp, std::forward<F>(f), Qt::QueuedConnection);
+}
+
+} // namespace
+
+struct PdfView::PendingJob {
+    PdfRenderCookie cookie;
+    std::atomic<bool> cancelled{false};
+    quint64 stamp = 0;
+
+    void cancel() {
+        cancelled.store(true);
+        cookie.abort();
+    }
+};
+
+PdfView::PdfView(QWidget* parent) : QAbstractScrollArea(parent) {
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+PdfView::~PdfView() {
+    cancelAll();
+}
+
+bool PdfView::waitForRendersForTesting(int milliseconds) {
+    return renderPool().waitForDone(milliseconds);
+}
+
+// ---- document, layout and geometry ----
+
+void PdfView::setDocument(const std::optional<PdfDocument>& document) {
+    cancelAll();
+    m_document = document;
+    m_cache = document ? PdfTileCache::forDocument(*document) : nullptr;
+    m_markups.clear();
+    m_pages = m_cache ? m_cache->geometry(*document) : std::vector<PdfTileCache::PageGeometry>{};
+    m_markups.resize(m_pages.size());
+    const int before = m_current;
+    ++m_batch;
+    m_current = m_pages.empty() ? -1 : 0;
+    layoutPages();
+    updateScrollBars();
+    if (m_autoScales && !m_pages.empty()) {
+        const double fit = scaleFactorForSizeToFit();
+        m_scale = fit;
+        layoutPages();
+        updateScrollBars();
+    }
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    --m_batch;
+    if (!m_pages.empty()) {
+        goToPage(0);
+    }
+    if (m_current != before) {
+        emit pageChanged(m_current);
+    }
+    afterChange();
+}
+
+void PdfView::setDisplayMode(DisplayMode mode) {
+    if (mode == m_mode) {
+        return;
+    }
+    m_mode = mode;
+    layoutAgainKeepingPage();
+}
+
+void PdfView::relayout() {
+    if (!m_document) {
+        return;
+    }
+    cancelAll();
+    m_cache->reloadGeometry(*m_document);
+    m_pages = m_cache->geometry(*m_document);
+    m_markups.resize(m_pages.size());
+    layoutAgainKeepingPage();
+}
+
+void PdfView::layoutAgainKeepingPage() {
+    const int keep = m_current;
+    ++m_batch;
+    layoutPages();
+    updateScrollBars();
+    if (m_autoScales) {
+        fitNow();
+    }
+    --m_batch;
+    if (keep >= 0 && keep < pageCount()) {
+        goToPage(keep);
+    }
+    reportScale();
+    viewport()->update();
+}
+
+void PdfView::layoutPages() {
+    const int n = pageCount();
+    m_slots.assign(static_cast<std::size_t>(n), QRectF());
+    std::vector<std::vector<int>> rows;
+    if (m_mode == DisplayMode::single) {
+        if (m_current >= 0 && m_current < n) {
+            rows.push_back({m_current});
+        }
+    } else if (m_mode == DisplayMode::continuous) {
+        for (int i = 0; i < n; ++i) {
+            rows.push_back({i});
+        }
+    } else {
+        for (int i = 0; i < n; i += 2) {
+            rows.push_back(i + 1 < n ? std::vector<int>{i, i + 1} : std::vector<int>{i});
+        }
+    }
+    double width = 0;
+    for (const std::vector<int>& row : rows) {
+        double w = kPageGap * double(row.size() - 1);
+        for (int i : row) {
+            w += viewSize(m_pages[i].size, m_scale).width();
+        }
+        width = std::max(width, w);
+    }
+    const double documentWidth = width + 2 * kPageGap;
+    double y = kPageGap;
+    for (const std::vector<int>& row : rows) {
+        double w = kPageGap * double(row.size() - 1);
+        double h = 0;
+        for (int i : row) {
+            const QSizeF s = viewSize(m_pages[i].size, m_scale);
+            w += s.width();
+            h = std::max(h, s.height());
+        }
+        double x = std::floor((documentWidth - w) / 2);
+        for (int i : row) {
+            const QSizeF s = viewSize(m_pages[i].size, m_scale);
+            m_slots[i] = QRectF(QPointF(x, y + std::floor((h - s.height()) / 2)), s);
+            x += s.width() + kPageGap;
+        }
+        y += h + kPageGap;
+    }
+    m_documentSize = rows.empty() ? QSizeF() : QSizeF(documentWidth, y);
+}
+
+QPointF PdfView::documentOffset() const {
+    const QSize v = viewport()->size();
+    const double x = m_documentSize.width() < v.width() ? std::floor((v.width() - m_documentSize.width()) / 2)
+                                                        : -horizontalScrollBar()->value();
+    const double y = m_documentSize.height() < v.height() ? std::floor((v.height() - m_documentSize.height()) / 2)
+                                                          : -verticalScrollBar()->value();
+    return QPointF(x, y);
+}
+
+void PdfView::updateScrollBars() {
+    const QSize v = viewport()->size();
+    ++m_batch;
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(m_documentSize.width())) - v.width()));
+    horizontalScrollBar()->setPageStep(v.width());
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(m_documentSize.height())) - v.height()));
+    verticalScrollBar()->setPageStep(v.height());
+    --m_batch;
+}
+
+QSizeF PdfView::pageSize(int page) const {
+    return page >= 0 && page < pageCount() ? m_pages[page].size : QSizeF();
+}
+
+QRectF PdfView::pageRect(int page) const {
+    if (page < 0 || page >= pageCount() || m_slots[page].isEmpty()) {
+        return {};
+    }
+    return m_slots[page].translated(documentOffset());
+}
+
+QTransform PdfView::pageToView(int page) const {
+    const QRectF r = pageRect(page);
+    if (r.isEmpty()) {
+        return {};
+    }
+    return m_pages[page].transform * QTransform::fromScale(m_scale, m_scale) *
+           QTransform::fromTranslate(r.left(), r.top());
+}
+
+QPointF PdfView::convertToView(const QPointF& pagePoint, int page) const {
+    return pageToView(page).map(pagePoint);
+}
+
+QPointF PdfView::convertToPage(const QPointF& viewPoint, int page) const {
+    return pageToView(page).inverted().map(viewPoint);
+}
+
+int PdfView::pageAt(const QPointF& viewPoint, bool nearest) const {
+    const QPointF offset = documentOffset();
+    int best = -1;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < pageCount(); ++i) {
+        if (m_slots[i].isEmpty()) {
+            continue;
+        }
+        const QRectF r = m_slots[i].translated(offset);
+        if (r.contains(viewPoint)) {
+            return i;
+        }
+        if (nearest) {
+            const double dx = std::max({r.left() - viewPoint.x(), 0.0, viewPoint.x() - r.right()});
+            const double dy = std::max({r.top() - viewPoint.y(), 0.0, viewPoint.y() - r.bottom()});
+            const double d = dx * dx + dy * dy;
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+    }
+    return best;
+}
+
+// ---- scale ----
+
+void PdfView::setScaleLimits(double minimum, double maximum) {
+    m_minScale = minimum;
+    m_maxScale = std::max(minimum, maximum);
+    const double clamped = std::min(std::max(m_scale, m_minScale), m_maxScale);
+    if (clamped != m_scale) {
+        applyScale(clamped, centreAnchor());
+    }
+}
+
+void PdfView::setScaleFactor(double scale) {
+    if (!std::isfinite(scale)) {
+        return;
+    }
+    const double clamped = std::min(std::max(scale, m_minScale), m_maxScale);
+    if (clamped == m_scale) {
+        return;
+    }
+    applyScale(clamped, centreAnchor());
+}
+
+void PdfView::setAutoScales(bool on) {
+    m_autoScales = on;
+    if (on) {
+        fitNow();
+    }
+}
+
+std::vector<int> PdfView::fitPages() const {
+    if (m_current < 0) {
+        return {};
+    }
+    if (m_mode == DisplayMode::twoUp) {
+        const int first = m_current - m_current % 2;
+        return first + 1 < pageCount() ? std::vector<int>{first, first + 1} : std::vector<int>{first};
+    }
+    return {m_current};
+}
+
+double PdfView::scaleFactorForSizeToFit() const {
+    const std::vector<int> pages = fitPages();
+    if (pages.empty()) {
+        return m_scale;
+    }
+    double w = 0;
+    double h = 0;
+    for (int i : pages) {
+        w += m_pages[i].size.width();
+        h = std::max(h, m_pages[i].size.height());
+    }
+    const QSize v = viewport()->size();
+    const double availableWidth = v.width() - 2.0 * kPageGap - kPageGap * double(pages.size() - 1);
+    const double availableHeight = v.height() - 2.0 * kPageGap;
+    double fit = std::min(availableWidth / std::max(w, 1.0), availableHeight / std::max(h, 1.0));
+    if (!std::isfinite(fit) || fit <= 0) {
+        fit = m_minScale;
+    }
+    return std::min(std::max(fit, m_minScale), m_maxScale);
+}
+
+void PdfView::fitNow() {
+    if (m_current < 0) {
+        return;
+    }
+    const double fit = scaleFactorForSizeToFit();
+    // The fitted page (or pair) sits in the middle of the view.
+    const QSizeF s = m_pages[m_current].size;
+    QPointF middle = m_pages[m_current].transform.inverted().map(QPointF(s.width() / 2, s.height() / 2));
+    if (m_mode == DisplayMode::twoUp) {
+        const std::vector<int> pages = fitPages();
+        if (pages.size() == 2) {
+            const double y = m_pages[m_current].size.height() / 2;
+            const double x = m_current == pages[0] ? s.width() + kPageGap / 2.0 / fit : -kPageGap / 2.0 / fit;
+            middle = m_pages[m_current].transform.inverted().map(QPointF(x, y));
+        }
+    }
+    // The fitted page stays the current one, even when the middle of a pair lies nearer the
+    // other page.
+    ++m_batch;
+    applyScale(fit, Anchor{m_current, middle});
+    --m_batch;
+    reportScale();
+    viewport()->update();
+}
+
+void PdfView::reportScale() {
+    if (m_scale != m_lastReportedScale) {
+        m_lastReportedScale = m_scale;
+        emit scaleChanged(m_scale);
+    }
+}
+
+void PdfView::applyScale(double scale, const Anchor& anchor) {
+    ++m_batch;
+    m_scale = scale;
+    layoutPages();
+    updateScrollBars();
+    scrollToAnchor(anchor);
+    --m_batch;
+    afterChange();
+}
+
+PdfView::Anchor PdfView::centreAnchor() const {
+    const QPointF centre = QRectF(viewport()->rect()).center();
+    const int page = pageAt(centre, true);
+    if (page < 0) {
+        return {};
+    }
+    return Anchor{page, convertToPage(centre, page)};
+}
+
+void PdfView::scrollToAnchor(const Anchor& anchor) {
+    if (anchor.page < 0 || anchor.page >= pageCount() || m_slots[anchor.page].isEmpty()) {
+        return;
+    }
+    const QPointF device = m_pages[anchor.page].transform.map(anchor.point) * m_scale;
+    const QPointF target = m_slots[anchor.page].topLeft() + device;
+    const QSize v = viewport()->size();
+    ++m_batch;
+    horizontalScrollBar()->setValue(int(std::lround(target.x() - v.width() / 2.0)));
+    verticalScrollBar()->setValue(int(std::lround(target.y() - v.height() / 2.0)));
+    --m_batch;
+}
+
+// ---- current page and navigation ----
+
+void PdfView::setCurrent(int page) {
+    if (page != m_current) {
+        m_current = page;
+        emit pageChanged(page);
+    }
+}
+
+void PdfView::updateCurrentPage() {
+    if (m_batch > 0 || m_mode == DisplayMode::single || pageCount() == 0) {
+        return;
+    }
+    const QPointF centre = QRectF(viewport()->rect()).center();
+    int page = pageAt(centre, true);
+    if (m_mode == DisplayMode::twoUp && page >= 0 && !pageRect(page).contains(centre)) {
+        // Between the two pages of a pair: the pair's current page stays, else its first.
+        const int first = page - page % 2;
+        page = m_current == first || m_current == first + 1 ? m_current : first;
+    }
+    if (page >= 0) {
+        setCurrent(page);
+    }
+}
+
+void PdfView::afterChange() {
+    if (m_batch > 0) {
+        return;
+    }
+    updateCurrentPage();
+    reportScale();
+    viewport()->update();
+}
+
+void PdfView::goToPage(int index) {
+    if (index < 0 || index >= pageCount()) {
+        return;
+    }
+    ++m_batch;
+    if (m_mode == DisplayMode::single && index != m_current) {
+        m_current = index;
+        layoutPages();
+        updateScrollBars();
+        if (m_autoScales) {
+            m_scale = scaleFactorForSizeToFit();
+            layoutPages();
+            updateScrollBars();
+        }
+    }
+    verticalScrollBar()->setValue(int(m_slots[index].top()));
+    --m_batch;
+    const int before = m_current;
+    m_current = index;
+    if (before != index) {
+        emit pageChanged(index);
+    }
+    reportScale();
+    viewport()->update();
+}
+
+void PdfView::goToPoint(int index, const QPointF& pagePoint) {
+    if (index < 0 || index >= pageCount()) {
+        return;
+    }
+    ++m_batch;
+    if (m_mode == DisplayMode::single && index != m_current) {
+        m_current = index;
+        layoutPages();
+        updateScrollBars();
+    }
+    scrollToAnchor(Anchor{index, pagePoint});
+    --m_batch;
+    const int before = m_current;
+    m_current = index;
+    if (before != index) {
+        emit pageChanged(index);
+    }
+    viewport()->update();
+}
+
+// ---- events ----
+
+void PdfView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    layoutPages();
+    updateScrollBars();
+    if (m_autoScales && m_batch == 0) {
+        fitNow();  // keeps the current page
+    } else {
+        afterChange();
+    }
+}
+
+void PdfView::scrollContentsBy(int, int) {
+    viewport()->update();
+    if (m_batch == 0) {
+        updateCurrentPage();
+    }
+}
+
+void PdfView::setBackgroundColor(const QColor& color) {
+    m_background = color;
+    viewport()->update();
+}
+
+// ---- markups and annotations ----
+
+void PdfView::setSkippedAnnotations(const QSet<int>& objectNumbers) {
+    if (objectNumbers == m_skipped) {
+        return;
+    }
+    m_skipped = objectNumbers;
+    refresh();
+}
+
+void PdfView::setMarkups(const std::vector<ostrel::Markup>& markups, const std::map<int, ostrel::PageScale>& scales) {
+    m_scales = scales;
+    for (std::vector<MarkupEntry>& page : m_markups) {
+        page.clear();
+    }
+    if (!m_cache) {
+        return;
+    }
+    for (const ostrel::Markup& m : markups) {
+        if (m.pageIndex < 0 || m.pageIndex >= pageCount()) {
+            continue;
+        }
+        const ostrel::Rect2 b = m.drawingBounds();
+        const QRectF user = QRectF(b.x, b.y, b.width, b.height)
+                                .adjusted(-kCullPadding, -kCullPadding, kCullPadding, kCullPadding);
+        m_markups[m.pageIndex].push_back(
+            MarkupEntry{m, m_pages[m.pageIndex].transform.mapRect(user), m_cache->revisionOf(m)});
+    }
+    viewport()->update();
+}
+
+void PdfView::refresh() {
+    requestSignatureCheck();
+    viewport()->update();
+}
+
+void PdfView::requestSignatureCheck() {
+    if (!m_document) {
+        return;
+    }
+    if (m_checkRunning) {
+        m_checkAgain = true;
+        return;
+    }
+    std::vector<int> pages;
+    const QRectF visible(viewport()->rect());
+    for (int i = 0; i < pageCount(); ++i) {
+        if (pageRect(i).intersects(visible)) {
+            pages.push_back(i);
+        }
+    }
+    if (pages.empty()) {
+        return;
+    }
+    m_checkRunning = true;
+    QPointer<PdfView> self(this);
+    std::weak_ptr<PdfTileCache> cache = m_cache;
+    renderPool().start([self, cache, document = *m_document, skipped = m_skipped, pages] {
+        std::vector<std::pair<int, quint64>> signatures;
+        for (int i : pages) {
+            if (std::optional<PdfPage> page = document.page(i)) {
+                signatures.emplace_back(i, signatureOf(page->drawnAnnotations(skipped)));
+            }
+        }
+        onMainThread([self, cache, signatures] {
+            if (std::shared_ptr<PdfTileCache> c = cache.lock()) {
+                for (const auto& [page, signature] : signatures) {
+                    c->setPageSignature(page, signature);
+                }
+            }
+            if (self) {
+                self->m_checkRunning = false;
+                if (std::exchange(self->m_checkAgain, false)) {
+                    self->requestSignatureCheck();
+                }
+                self->viewport()->update();
+            }
+        });
+    });
+}
+
+// ---- rendering ----
+
+double PdfView::deviceScale() const {
+    return m_scale * viewport()->devicePixelRatioF();
+}
+
+void PdfView::requestBase(const Key& key, const QRect& pixels) {
+    if (m_baseJobs.contains(key)) {
+        return;
+    }
+    auto job = std::make_shared<PendingJob>();
+    m_baseJobs.insert(key, job);
+    QPointer<PdfView> self(this);
+    std::weak_ptr<PdfTileCache> cache = m_cache;
+    const quint64 generation = m_cache->generation(key.page);
+    renderPool().start([self, cache, job, key, pixels, generation, document = *m_document, skipped = m_skipped,
+                        hook = m_renderHook] {
+        QImage image;
+        quint64 signature = 0;
+        if (!job->cancelled.load()) {
+            if (hook) {
+                hook();
+            }
+            if (std::optional<PdfPage> page = document.page(key.page)) {
+                image = page->render(key.scale, pixels, skipped, job->cookie);
+                signature = signatureOf(job->cookie.drawnAnnotations());
+            }
+        }
+        const bool aborted = job->cancelled.load() || job->cookie.aborted();
+        if (!aborted && image.isNull()) {
+            // MuPDF could not draw it: white, rather than asking again and again.
+            image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+        }
+        onMainThread([self, cache, job, key, generation, image = std::move(image), signature, aborted]() mutable {
+            std::shared_ptr<PdfTileCache> c = cache.lock();
+            if (c && !aborted) {
+                c->storeBase(key, generation, std::move(image), signature);
+                if (c->pageSignature(key.page) != signature && generation == c->generation(key.page)) {
+                    c->setPageSignature(key.page, signature);
+                }
+            }
+            if (self) {
+                self->jobEnded(key, job, false);
+            }
+        });
+    });
+}
+
+void PdfView::requestMarkups(const Key& key, const QRect& pixels, quint64 stamp, std::vector<ostrel::Markup> markups) {
+    if (auto it = m_markupJobs.find(key); it != m_markupJobs.end()) {
+        if ((*it)->stamp == stamp) {
+            return;
+        }
+        (*it)->cancel();
+        m_markupJobs.erase(it);
+    }
+    auto job = std::make_shared<PendingJob>();
+    job->stamp = stamp;
+    m_markupJobs.insert(key, job);
+    QPointer<PdfView> self(this);
+    std::weak_ptr<PdfTileCache> cache = m_cache;
+    const quint64 generation = m_cache->generation(key.page);
+    const QTransform toPixels = m_pages[key.page].transform * QTransform::fromScale(key.scale, key.scale) *
+                                QTransform::fromTranslate(-pixels.left(), -pixels.top());
+    std::optional<ostrel::PageScale> scale;
+    if (auto it = m_scales.find(key.page); it != m_scales.end()) {
+        scale = it->second;
+    }
+    renderPool().start([self, cache, job, key, pixels, generation, toPixels, scale, markups = std::move(markups)] {
+        QImage image;
+        if (!job->cancelled.load()) {
+            image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setTransform(toPixels);
+            for (const ostrel::Markup& m : markups) {
+                if (job->cancelled.load()) {
+                    break;
+                }
+                MarkupDrawing::draw(m, scale, painter);
+            }
+        }
+        const bool aborted = job->cancelled.load();
+        onMainThread([self, cache, job, key, generation, image = std::move(image), aborted]() mutable {
+            std::shared_ptr<PdfTileCache> c = cache.lock();
+            if (c && !aborted) {
+                c->storeMarkups(key, generation, std::move(image), job->stamp);
+            }
+            if (self) {
+                self->jobEnded(key, job, true);
+            }
+        });
+    });
+}
+
+void PdfView::jobEnded(const Key& key, const std::shared_ptr<PendingJob>& job, bool markups) {
+    QHash<Key, std::shared_ptr<PendingJob>>& jobs = markups ? m_markupJobs : m_baseJobs;
+    if (auto it = jobs.find(key); it != jobs.end() && *it == job) {
+        jobs.erase(it);
+    }
+    viewport()->update();
+}
+
+void PdfView::cancelUnneeded(const QSet<Key>& base, const QSet<Key>& markups) {
+    for (auto it = m_baseJobs.begin(); it != m_baseJobs.end();) {
+        if (!base.contains(it.key())) {
+            (*it)->cancel();
+            it = m_baseJobs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_markupJobs.begin(); it != m_markupJobs.end();) {
+        if (!markups.contains(it.key())) {
+            (*it)->cancel();
+            it = m_markupJobs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void PdfView::cancelAll() {
+    cancelUnneeded({}, {});
+}
+
+void PdfView::paintOverPages(QPainter&) {}
+
+void PdfView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), m_background);
+    if (!m_document || !m_cache) {
+        m_frameComplete = false;
+        return;
+    }
+    const double dpr = viewport()->devicePixelRatioF();
+    const double ds = m_scale * dpr;
+    const QRectF visible(viewport()->rect());
+    const QPointF offset = documentOffset();
+    bool complete = true;
+    QSet<Key> neededBase;
+    QSet<Key> neededMarkups;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    for (int i = 0; i < pageCount(); ++i) {
+        if (m_slots[i].isEmpty()) {
+            continue;
+        }
+        const QRectF r = m_slots[i].translated(offset);
+        const QRectF shown = r.intersected(visible);
+        if (shown.isEmpty()) {
+            continue;
+        }
+        const QRect all = pagePixels(m_pages[i].size, ds);
+        const QRectF inPage((shown.topLeft() - r.topLeft()) * dpr, shown.size() * dpr);
+        const int c0 = std::max(0, int(inPage.left()) / kTile);
+        const int r0 = std::max(0, int(inPage.top()) / kTile);
+        const int c1 = std::min((all.width() - 1) / kTile, int(std::ceil(inPage.right())) / kTile);
+        const int r1 = std::min((all.height() - 1) / kTile, int(std::ceil(inPage.bottom())) / kTile);
+        const quint64 signature = m_cache->pageSignature(i);
+
+        painter.save();
+        painter.setClipRect(r);
+        painter.fillRect(r, Qt::white);
+
+        auto targetOf = [&](const QRect& pixels, double scale) {
+            return QRectF(r.topLeft() + QPointF(pixels.topLeft()) * (m_scale / scale),
+                          QSizeF(pixels.size()) * (m_scale / scale));
+        };
+        bool missing = false;
+        for (int row = r0; row <= r1 && !missing; ++row) {
+            for (int col = c0; col <= c1 && !missing; ++col) {
+                const PdfTileCache::Tile* t = m_cache->find(Key{i, ds, col, row});
+                missing = !t || !t->hasBase;
+            }
+        }
+        if (missing) {
+            // Whatever other scales left of the page, coarse first, until the tiles arrive.
+            std::vector<std::pair<Key, const PdfTileCache::Tile*>> others = m_cache->tilesOfPage(i);
+            std::sort(others.begin(), others.end(),
+                      [](const auto& a, const auto& b) { return a.first.scale < b.first.scale; });
+            for (const auto& [key, tile] : others) {
+                if (key.scale == ds) {
+                    continue;
+                }
+                const QRect pixels(key.column * kTile, key.row * kTile, tile->base.width(), tile->base.height());
+                const QRectF target = targetOf(pixels, key.scale);
+                if (target.intersects(shown)) {
+                    painter.drawImage(target, tile->base);
+                    if (tile->hasMarkups && !tile->markups.isNull()) {
+                        painter.drawImage(target, tile->markups);
+                    }
+                }
+            }
+        }
+
+        const std::vector<MarkupEntry>& markups = m_markups[i];
+        for (int row = r0; row <= r1; ++row) {
+            for (int col = c0; col <= c1; ++col) {
+                const Key key{i, ds, col, row};
+                const QRect pixels = QRect(col * kTile, row * kTile, kTile, kTile) & all;
+                const QRectF target = targetOf(pixels, ds);
+                PdfTileCache::Tile* tile = m_cache->find(key);
+                if (tile && tile->hasBase) {
+                    painter.drawImage(target, tile->base);
+                    if (signature != 0 && tile->baseSignature != signature) {
+                        complete = false;
+                        neededBase.insert(key);
+                        requestBase(key, pixels);
+                    }
+                } else {
+                    complete = false;
+                    neededBase.insert(key);
+                    requestBase(key, pixels);
+                }
+
+                // Markups meeting the tile, by their padded drawing bounds in device points.
+                const QRectF tileDevice(QPointF(pixels.topLeft()) / ds, QSizeF(pixels.size()) / ds);
+                std::vector<const MarkupEntry*> meeting;
+                quint64 stamp = 0;
+                for (const MarkupEntry& e : markups) {
+                    if (e.cull.intersects(tileDevice)) {
+                        meeting.push_back(&e);
+                        stamp = qHashMulti(stamp, e.revision);
+                    }
+                }
+                if (meeting.empty()) {
+                    continue;
+                }
+                stamp |= 1;
+                tile = m_cache->find(key);
+                const bool current = tile && tile->hasMarkups && tile->markupStamp == stamp;
+                if (tile && tile->hasMarkups && !tile->markups.isNull()) {
+                    painter.drawImage(target, tile->markups);  // stale until the new layer comes
+                }
+                if (!current) {
+                    complete = false;
+                    neededMarkups.insert(key);
+                    std::vector<ostrel::Markup> copies;
+                    copies.reserve(meeting.size());
+                    for (const MarkupEntry* e : meeting) {
+                        copies.push_back(e->markup);
+                    }
+                    requestMarkups(key, pixels, stamp, std::move(copies));
+                }
+            }
+        }
+        painter.restore();
+    }
+    cancelUnneeded(neededBase, neededMarkups);
+    paintOverPages(painter);
+    m_frameComplete = complete;
+    if (complete) {
+        emit frameComplete();
+    }
+}
+
+} // namespace kestrin

@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+
+#include "CanvasTestFiles.h"
+#include "TestData.h"
+
+#include "canvas/PdfView.h"
+#include "markup/MarkupSamples.h"
+#include "pdf/PdfPage.h"
+
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <cmath>
+
+using namespace kestrin;
+using canvastest::PageSpec;
+using Mode = PdfView::DisplayMode;
+
+namespace {
+
+PdfDocument openPdf(const QByteArray& bytes) {
+    std::optional<PdfDocument> doc = PdfDocument::openData(bytes);
+    EXPECT_TRUE(doc);
+    return *doc;
+}
+
+// Letter, Letter turned sideways by its box, a small page turned 90, Letter.
+std::vector<PageSpec> mixedPages() {
+    return {PageSpec{}, canvastest::pageOf(QRectF(0, 0, 792, 612)), canvastest::pageOf(QRectF(0, 0, 300, 400), {}, 90),
+            PageSpec{}};
+}
+
+// A shown view of a fixed viewport size.
+struct ShownView {
+    PdfView view;
+    explicit ShownView(QSize viewport = QSize(800, 600)) {
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        view.resize(viewport);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        // Make the viewport exactly the asked size, whatever the scroll bars take.
+        const QSize v = view.viewport()->size();
+        view.resize(viewport * 2 - v);
+    }
+    void waitForFrame() {
+        if (view.lastFrameComplete()) {
+            return;
+        }
+        QSignalSpy frames(&view, &PdfView::frameComplete);
+        view.viewport()->update();
+        ASSERT_TRUE(frames.wait(20000));
+    }
+    QImage grab() { return view.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+};
+
+double maxDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return 255;
+    }
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return worst;
+}
+
+// Equal but for anti-aliasing: a slow tile is drawn in strips, and MuPDF may shade an edge
+// pixel at a strip's border a little differently.
+void expectSameRendering(const QImage& a, const QImage& b) {
+    ASSERT_EQ(a.size(), b.size());
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            EXPECT_LE(d, 48) << x << "," << y;
+            differing += d > 2;
+        }
+    }
+    EXPECT_LE(differing, a.width() * a.height() / 1000);
+}
+
+} // namespace
+
+TEST(PdfViewLayout, PagesAreLaidOutPerModeWithGapsAndCentred) {
+    struct Case {
+        Mode mode;
+        std::vector<std::vector<int>> rows;  // pages sharing a row, top to bottom
+    };
+    const Case cases[] = {
+        {Mode::continuous, {{0}, {1}, {2}, {3}}},
+        {Mode::twoUp, {{0, 1}, {2, 3}}},
+        {Mode::single, {{0}}},
+    };
+    const PdfDocument doc = openPdf(canvastest::pagesPdf(mixedPages()));
+    // Shown sizes at 0.5: rotation applied to the third page.
+    const QSizeF expected[] = {{306, 396}, {396, 306}, {200, 150}, {306, 396}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        ShownView shown(QSize(1000, 700));
+        PdfView& view = shown.view;
+        view.setDisplayMode(c.mode);
+        view.setDocument(doc);
+        view.setScaleFactor(0.5);
+        const double centre = view.viewport()->width() / 2.0;
+        std::vector<bool> laidOut(4, false);
+        double previousBottom = std::nan("");
+        for (const std::vector<int>& row : c.rows) {
+            double left = view.pageRect(row.front()).left();
+            double right = view.pageRect(row.back()).right();
+            EXPECT_NEAR((left + right) / 2, centre, 1.0);
+            double top = 1e9;
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                const QRectF r = view.pageRect(row[k]);
+                laidOut[row[k]] = true;
+                EXPECT_EQ(r.size(), expected[row[k]]) << row[k];
+                EXPECT_EQ(view.pageSize(row[k]), expected[row[k]] * 2);
+                if (k > 0) {
+                    EXPECT_EQ(r.left() - view.pageRect(row[k - 1]).right(), PdfView::kPageGap);
+                }
+                top = std::min(top, r.top());
+            }
+            if (!std::isnan(previousBottom)) {
+                EXPECT_EQ(top - previousBottom, PdfView::kPageGap);
+            }
+            previousBottom = -1e9;
+            for (int p : row) {
+                previousBottom = std::max(previousBottom, view.pageRect(p).bottom());
+            }
+        }
+        for (int p = 0; p < 4; ++p) {
+            EXPECT_EQ(view.pageRect(p).isEmpty(), !laidOut[p]) << p;
+        }
+    }
+}
+
+TEST(PdfViewLayout, CurrentPageFollowsTheViewportCentreAndSignalsOncePerChange) {
+    const PdfDocument doc = openPdf(canvastest::pagesPdf(mixedPages()));
+    ShownView shown(QSize(800, 400));
+    PdfView& view = shown.view;
+    view.setDocument(doc);
+    view.setScaleFactor(1.0);
+    QSignalSpy pages(&view, &PdfView::pageChanged);
+    QSignalSpy scales(&view, &PdfView::scaleChanged);
+
+    // Scrolling within page 0 changes nothing.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 10);
+    EXPECT_EQ(pages.count(), 0);
+    // Page 2's middle at the centre.
+    const QRectF r2 = view.pageRect(2);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + int(r2.center().y() - 200));
+    EXPECT_EQ(view.currentPage(), 2);
+    ASSERT_EQ(pages.count(), 1);
+    EXPECT_EQ(pages.takeFirst().at(0).toInt(), 2);
+
+    view.setScaleFactor(2.0);
+    EXPECT_EQ(scales.count(), 1);
+    view.setScaleFactor(2.0);
+    view.setScaleFactor(20.0);  // clamped to 8
+    EXPECT_EQ(view.scaleFactor(), 8.0);
+    view.setScaleFactor(9.0);
+    EXPECT_EQ(scales.count(), 2);
+    // The zoom kept page 2 at the centre.
+    EXPECT_EQ(view.currentPage(), 2);
+    EXPECT_EQ(pages.count(), 0);
+
+    view.goToPage(3);
+    EXPECT_EQ(view.currentPage(), 3);
+    EXPECT_EQ(view.pageRect(3).top(), 0.0);
+    ASSERT_EQ(pages.count(), 1);
+    view.goToPage(4);
+    view.goToPage(-1);
+    EXPECT_EQ(view.currentPage(), 3);
+    EXPECT_EQ(pages.count(), 1);
+}
+
+TEST(PdfViewLayout, RelayoutAfterARotationKeepsTheCurrentPage) {
+    const PdfDocument doc = openPdf(canvastest::pagesPdf(mixedPages()));
+    ShownView shown;
+    PdfView& view = shown.view;
+    view.setDocument(doc);
+    view.setScaleFactor(0.5);
+    view.goToPage(1);
+    doc.page(1)->setRotation(90);
+    view.relayout();
+    EXPECT_EQ(view.currentPage(), 1);
+    EXPECT_EQ(view.pageSize(1), QSizeF(612, 792));
+    EXPECT_EQ(view.pageRect(1).top(), 0.0);
+    // Single mode shows only the current page, which page commands change.
+    view.setDisplayMode(Mode::single);
+    EXPECT_EQ(view.currentPage(), 1);
+    EXPECT_TRUE(view.pageRect(0).isEmpty());
+    view.goToPage(3);
+    EXPECT_FALSE(view.pageRect(3).isEmpty());
+    EXPECT_TRUE(view.pageRect(1).isEmpty());
+}
+
+TEST(PdfViewScale, AutoScaleFitsTheCurrentPageOrPairAndFollowsResizes) {
+    const PdfDocument doc = openPdf(canvastest::pagesPdf(mixedPages()));
+    ShownView shown(QSize(816, 616));
+    PdfView& view = shown.view;
+    view.setDocument(doc);
+    view.setAutoScales(true);
+    // Page 0 is 612 x 792: the height limits, (616 - 16) / 792.
+    EXPECT_DOUBLE_EQ(view.scaleFactor(), 600.0 / 792.0);
+    view.setDisplayMode(Mode::twoUp);
+    // The pair is 612 + 792 wide and 792 high: (816 - 24) / 1404 is smaller.
+    EXPECT_DOUBLE_EQ(view.scaleFactor(), 792.0 / 1404.0);
+    view.setDisplayMode(Mode::continuous);
+    const QSize v = view.viewport()->size();
+    view.resize(view.size() + QSize(0, 400));
+    ASSERT_EQ(view.viewport()->height(), v.height() + 400);
+    EXPECT_DOUBLE_EQ(view.scaleFactor(), 1000.0 / 792.0);
+    // Setting a scale leaves auto-scaling as it is.
+    view.setScaleFactor(1.5);
+    EXPECT_TRUE(view.autoScales());
+    view.setAutoScales(false);
+    view.resize(view.size() - QSize(0, 400));
+    EXPECT_EQ(view.scaleFactor(), 1.5);
+}
+
+TEST(PdfViewConversion, ViewAndPageSpaceRoundTripForEveryTurnAndAnOffsetCropBox) {
+    for (int rotate : {0, 90, 180, 270}) {
+        SCOPED_TRACE(rotate);
+        const PageSpec page = canvastest::pageOf(QRectF(0, 0, 600, 800), QRectF(50, 100, 400, 600), rotate);
+        const PdfDocument doc = openPdf(canvastest::pagesPdf({page, page}));
+        ShownView shown;
+        PdfView& view = shown.view;
+        view.setDocument(doc);
+        view.setScaleFactor(0.75);
+        const QRectF r = view.pageRect(1);
+        ASSERT_FALSE(r.isEmpty());
+        const QSizeF expected = rotate % 180 ? QSizeF(450, 300) : QSizeF(300, 450);
+        EXPECT_EQ(r.size(), expected);
+        for (QPointF p : {QPointF(50, 100), QPointF(450, 700), QPointF(123.5, 456.25), QPointF(-20, 900)}) {
+            const QPointF back = view.convertToPage(view.convertToView(p, 1), 1);
+            EXPECT_NEAR(back.x(), p.x(), 1e-9);
+            EXPECT_NEAR(back.y(), p.y(), 1e-9);
+        }
+        // The crop box's corners land on the page rectangle's corners.
+        const QRectF corners = view.pageToView(1).mapRect(QRectF(50, 100, 400, 600));
+        EXPECT_NEAR(corners.left(), r.left(), 1e-9);
+        EXPECT_NEAR(corners.top(), r.top(), 1e-9);
+        EXPECT_NEAR(corners.width(), r.width(), 1e-9);
+        // A turned page shows its user-space top where the turn puts it.
+        const QPointF top = view.convertToView(QPointF(250, 700), 1);
+        const QPointF expectedTop[] = {{r.center().x(), r.top()},
+                                       {r.right(), r.center().y()},
+                                       {r.center().x(), r.bottom()},
+                                       {r.left(), r.center().y()}};
+        EXPECT_NEAR(top.x(), expectedTop[rotate / 90].x(), 1e-9);
+        EXPECT_NEAR(top.y(), expectedTop[rotate / 90].y(), 1e-9);
+
+        // A point on the background goes to the nearest page, outside it.
+        const QPointF beside(r.left() - 5, r.top() + 20);
+        EXPECT_EQ(view.pageAt(beside, false), -1);
+        EXPECT_EQ(view.pageAt(beside, true), 1);
+        EXPECT_FALSE(QRectF(50, 100, 400, 600).contains(view.convertToPage(beside, 1)));
+        const QPointF between(r.center().x(), r.top() - 2);
+        EXPECT_EQ(view.pageAt(between, true), 1);
+        EXPECT_EQ(view.pageAt(QPointF(r.center().x(), r.top() - 6), true), 0);
+    }
+}
+
+TEST(PdfViewConversion, GoingToAPointCentresItClampedAtTheEdges) {
+    const PdfDocument doc = openPdf(canvastest::pagesPdf(mixedPages()));
+    ShownView shown(QSize(400, 300));
+    PdfView& view = shown.view;
+    view.setDocument(doc);
+    view.setScaleFactor(2.0);
+    view.goToPoint(1, QPointF(396, 306));
+    const QPointF centre = view.convertToView(QPointF(396, 306), 1);
+    EXPECT_NEAR(centre.x(), 200, 1);
+    EXPECT_NEAR(centre.y(), 150, 1);
+    EXPECT_EQ(view.currentPage(), 1);
+    // The top-left corner of the first page cannot come to the centre.
+    view.goToPoint(0, QPointF(0, 792));
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view.horizontalScrollBar()->value(), 0);
+    view.goToPoint(3, QPointF(612, 0));
+    EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+    EXPECT_EQ(view.horizontalScrollBar()->value(), view.horizontalScrollBar()->maximum());
+}
+
+TEST(PdfViewRendering, ShowsWhatTheLayerRendersWithForeignAnnotationsByMuPdfAndOursByUs) {
+    // Objects 1 to 4 are the catalog, the pages, the page and its content. Two squares: 5 is
+    // foreign (red), 6 the application's (its blue appearance is never drawn).
+    const std::vector<QByteArray> tail = {
+        "<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /AP << /N 7 0 R >> >>",
+        "<< /Type /Annot /Subtype /Square /Rect [300 100 400 200] /AP << /N 8 0 R >> >>",
+        pdftest::stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "1 0 0 rg 0 0 100 100 re f"),
+        pdftest::stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 0 1 rg 0 0 100 100 re f"),
+    };
+    PageSpec page;
+    page.content = "0 0.5 0 rg 50 500 300 200 re f";
+    page.extra = "/Annots [5 0 R 6 0 R]";
+    const PdfDocument doc = openPdf(canvastest::pagesPdf({page}, tail));
+    ASSERT_EQ(doc.page(0)->annotations().size(), 2u);
+
+    ShownView shown(QSize(700, 900));
+    PdfView& view = shown.view;
+    view.setDocument(doc);
+    view.setScaleFactor(1.0);
+    view.setSkippedAnnotations({6});
+    ostrel::Markup ours = ostrel::samples::sampleMarkup(ostrel::MarkupKind::rectangle);
+    ours.geometry = ostrel::MarkupGeometry::Rectangle{{300, 100, 100, 100}};
+    ours.style.stroke = ostrel::RGBA{0, 0.8, 0, 1};
+    ours.style.fill = ostrel::RGBA{0, 0.8, 0, 1};
+    view.setMarkups({ours}, {});
+    shown.waitForFrame();
+    const QImage grabbed = shown.grab();
+
+    const QRectF r = view.pageRect(0);
+    const QImage rendered = doc.page(0)->render(1.0, QRect(0, 0, 612, 792), {6});
+    // The page content and the foreign square match the layer's own render.
+    const QRect contentArea(60, 100, 480, 180);
+    expectSameRendering(grabbed.copy(contentArea.translated(r.topLeft().toPoint())), rendered.copy(contentArea));
+    const QRect foreign(110, 600, 80, 80);
+    EXPECT_LE(maxDifference(grabbed.copy(foreign.translated(r.topLeft().toPoint())), rendered.copy(foreign)), 2);
+    EXPECT_EQ(rendered.pixel(150, 642), qRgb(255, 0, 0));
+    // Ours is drawn from the markup, green, and never in the annotation's blue.
+    const QPoint oursAt = view.convertToView(QPointF(350, 150), 0).toPoint();
+    const QColor c = grabbed.pixelColor(oursAt);
+    EXPECT_LT(c.red(), 40);
+    EXPECT_GT(c.green(), 150);
+    EXPECT_LT(c.blue(), 40);
+}
+
+TEST(PdfViewRendering, AZoomDuringAHeldRenderNeverShowsTheOldScaleAsTheNew) {
+    std::optional<PdfDocument> doc = PdfDocument::open(testDataPath("floor-plan-a3.pdf"));
+    ASSERT_TRUE(doc);
+    ShownView shown(QSize(600, 400));
+    PdfView& view = shown.view;
+    QSemaphore entered;
+    QSemaphore gate;
+    std::atomic<bool> holding{true};
+    view.setRenderHookForTesting([&] {
+        if (holding.load()) {
+            entered.release();
+            gate.acquire();
+        }
+    });
+    view.setScaleFactor(0.5);
+    view.setDocument(*doc);
+    view.viewport()->repaint();
+    ASSERT_TRUE(entered.tryAcquire(1, 20000));  // a render at 0.5 is running
+    holding = false;
+    view.setScaleFactor(0.8);
+    view.viewport()->repaint();
+    gate.release(64);
+    shown.waitForFrame();
+    const QImage grabbed = shown.grab();
+    const QRectF r = view.pageRect(0);
+    const QRect shownPart = r.toRect().intersected(view.viewport()->rect());
+    const QImage expected = doc->page(0)->render(0.8, shownPart.translated(-r.topLeft().toPoint()));
+    expectSameRendering(grabbed.copy(shownPart), expected);
+}
+
+TEST(PdfViewRendering, EditsAndDragsOfOurMarkupsRecordNoPageContent) {
+    std::optional<PdfDocument> doc = PdfDocument::open(testDataPath("floor-plan-a3.pdf"));
+    ASSERT_TRUE(doc);
+    ShownView shown(QSize(600, 400));
+    PdfView& view = shown.view;
+    view.setScaleFactor(0.5);
+    view.setDocument(*doc);
+    ostrel::Markup m = ostrel::samples::sampleMarkup(ostrel::MarkupKind::rectangle);
+    m.geometry = ostrel::MarkupGeometry::Rectangle{{100, 100, 200, 100}};
+    view.setMarkups({m}, {});
+    shown.waitForFrame();
+    const int recorded = doc->pageRecordings();
+    EXPECT_GE(recorded, 1);
+
+    // A drag: the markup moves step by step; an edit: a new annotation of ours appears, as a
+    // scale store saved anew does, and is skipped.
+    for (int step = 1; step <= 5; ++step) {
+        m.geometry = ostrel::MarkupGeometry::Rectangle{{100.0 + 20 * step, 100, 200, 100}};
+        view.setMarkups({m}, {});
+        view.refresh();
+        shown.waitForFrame();
+    }
+    PdfPage page = *doc->page(0);
+    std::optional<PdfAnnotation> store = page.createAnnotation("Text");
+    ASSERT_TRUE(store);
+    view.setSkippedAnnotations({store->objectNumber()});
+    shown.waitForFrame();
+    view.viewport()->repaint();
+    shown.waitForFrame();
+    EXPECT_EQ(doc->pageRecordings(), recorded);
+}
+
+TEST(PdfViewRendering, APolygonOfAMillionVerticesNeverHoldsUpTheWindow) {
+    PageSpec heavy;
+    heavy.content = canvastest::starPolygon(1000000);
+    const PdfDocument doc = openPdf(canvastest::pagesPdf({heavy, PageSpec{}}));
+    ShownView shown(QSize(600, 400));
+    PdfView& view = shown.view;
+    QSemaphore entered;
+    view.setRenderHookForTesting([&] { entered.release(); });
+    view.setScaleFactor(1.0);
+    view.setDocument(doc);
+    view.viewport()->repaint();
+    ASSERT_TRUE(entered.tryAcquire(1, 20000));
+
+    // While MuPDF fills the polygon, the main thread paints and answers events.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QSignalSpy fired(&timer, &QTimer::timeout);
+    timer.start(0);
+    EXPECT_TRUE(fired.wait(5000));
+    view.viewport()->repaint();
+    EXPECT_FALSE(view.lastFrameComplete());
+
+    // Our own polygon of a million vertices is drawn on workers too.
+    ostrel::Markup ours = ostrel::samples::sampleMarkup(ostrel::MarkupKind::polygon);
+    QList<ostrel::Vec2> points;
+    for (int i = 0; i < 1000000; ++i) {
+        points.append({306 + 200 * std::cos(i * 0.001), 396 + 200 * std::sin(i * 0.0013)});
+    }
+    ours.geometry = ostrel::MarkupGeometry::Path{points, true};
+    view.setMarkups({ours}, {});
+    view.viewport()->repaint();
+    EXPECT_FALSE(view.lastFrameComplete());
+
+    // Closing the document aborts the render: the worker is free again soon, not in minutes.
+    view.setDocument(std::nullopt);
+    EXPECT_TRUE(PdfView::waitForRendersForTesting(60000));
+}
