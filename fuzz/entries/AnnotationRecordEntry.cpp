@@ -55,8 +55,10 @@ public:
 
     QList<Vec2> points() {
         // Mostly short lists of any length, odd ones included; now and then a long one
-        // that runs past the input and is filled with zeros.
-        const qsizetype count = in_.ConsumeIntegralInRange(0, 255) == 0 ? in_.ConsumeIntegralInRange(0, 20000)
+        // that runs past the input and is filled with zeros. Long is a few thousand: enough
+        // to make quadratic work show as slow inputs, few enough that each input stays cheap
+        // (every point is encoded, decoded, drawn and hit-tested).
+        const qsizetype count = in_.ConsumeIntegralInRange(0, 255) == 0 ? in_.ConsumeIntegralInRange(0, 3000)
                                                                         : in_.ConsumeIntegralInRange(0, 12);
         QList<Vec2> list;
         list.reserve(count);

@@ -24,7 +24,7 @@ QString annotationRecord(Bytes bytes);
 
 // The bytes as a PDF file: opened, every key of every annotation read through the value
 // API and the annotation bridge, the records read as an opened document reads them, and
-// every page rendered as a small thumbnail.
+// the first page with annotations (or the first page) rendered as a small thumbnail.
 QString pdf(Bytes bytes);
 
 struct Target {

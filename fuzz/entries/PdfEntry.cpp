@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace kestrin::FuzzEntries {
@@ -20,39 +21,48 @@ namespace {
 
 using namespace ostrel;
 
-// Nested values of a file can refer to each other in a loop; a real annotation key is
-// never this deep.
-constexpr int maxDepth = 8;
+// Every reader of the value API, on the value and everything inside it. Each object is
+// followed once per file: annotations point at their page, pages at their parent and
+// every annotation, so following every reference reads the same objects again and again.
+// Nested values without references cannot loop, but a real annotation key is never deep.
+class ValueReader {
+public:
+    explicit ValueReader(const PdfDocument& document) : document_(document) {}
 
-// Every reader of the value API, on the value and everything inside it.
-void readValue(const PdfDocument& document, const PdfValue& value, int depth) {
-    value.kind();
-    value.toBool();
-    value.toInteger();
-    value.toNumber();
-    value.toName();
-    value.toBytes();
-    value.toText();
-    value.toNumbers();
-    if (depth >= maxDepth) {
-        return;
-    }
-    if (const PdfArray* array = value.toArray()) {
-        for (const PdfValue& item : *array) {
-            readValue(document, item, depth + 1);
+    void read(const PdfValue& value, int depth = 0) {
+        value.kind();
+        value.toBool();
+        value.toInteger();
+        value.toNumber();
+        value.toName();
+        value.toBytes();
+        value.toText();
+        value.toNumbers();
+        if (depth >= maxDepth) {
+            return;
+        }
+        if (const PdfArray* array = value.toArray()) {
+            for (const PdfValue& item : *array) {
+                read(item, depth + 1);
+            }
+        }
+        if (const PdfDictionary* dictionary = value.toDictionary()) {
+            for (const auto& [key, member] : *dictionary) {
+                read(member, depth + 1);
+            }
+        }
+        if (const std::optional<int> number = value.toReference(); number && followed_.insert(*number).second) {
+            if (const std::optional<PdfValue> target = document_.resolve(value)) {
+                read(*target, depth + 1);
+            }
         }
     }
-    if (const PdfDictionary* dictionary = value.toDictionary()) {
-        for (const auto& [key, member] : *dictionary) {
-            readValue(document, member, depth + 1);
-        }
-    }
-    if (value.toReference()) {
-        if (const std::optional<PdfValue> target = document.resolve(value)) {
-            readValue(document, *target, depth + 1);
-        }
-    }
-}
+
+private:
+    static constexpr int maxDepth = 8;
+    const PdfDocument& document_;
+    std::unordered_set<int> followed_;
+};
 
 // The size of a small thumbnail: the page's longest side becomes 48 pixels.
 double thumbnailScale(const PdfPage& page) {
@@ -78,6 +88,9 @@ QString pdf(Bytes bytes) {
         AnnotationSpec record;
     };
     std::vector<Found> records;
+    ValueReader values(*document);
+    std::optional<PdfPage> thumbnailPage;
+    bool thumbnailHasAnnotations = false;
     const int pageCount = document->pageCount();
     for (int index = 0; index < pageCount; ++index) {
         const std::optional<PdfPage> page = document->page(index);
@@ -88,17 +101,26 @@ QString pdf(Bytes bytes) {
         page->cropBox();
         page->rotation();
         page->transform();
-        for (const PdfAnnotation& annotation : page->annotations()) {
+        const std::vector<PdfAnnotation> annotations = page->annotations();
+        for (const PdfAnnotation& annotation : annotations) {
             annotation.subtype();
             for (const QByteArray& key : annotation.keys()) {
                 if (const std::optional<PdfValue> value = annotation.value(key)) {
-                    readValue(*document, *value, 0);
+                    values.read(*value);
                 }
             }
             records.push_back({index, AnnotationBridge::read(annotation)});
         }
-        const double scale = thumbnailScale(*page);
-        page->render(scale, page->pixelBounds(scale));
+        if (!thumbnailPage || (!thumbnailHasAnnotations && !annotations.empty())) {
+            thumbnailPage = page;
+            thumbnailHasAnnotations = !annotations.empty();
+        }
+    }
+    // One thumbnail per file, of the first page with annotations: every page would render
+    // the same code again, and content streams cost MuPDF far more than us.
+    if (thumbnailPage) {
+        const double scale = thumbnailScale(*thumbnailPage);
+        thumbnailPage->render(scale, thumbnailPage->pixelBounds(scale));
     }
 
     QMap<int, PageScale> scales;

@@ -25,6 +25,10 @@ void MarkupPDFView::setSession(DocumentSession* session) {
     m_session = session;
 }
 
+DocumentSession* MarkupPDFView::session() const {
+    return m_session;
+}
+
 void MarkupPDFView::requestRedraw() {
     if (m_session && document() && *document() == m_session->pdfDocument()) {
         const QList<ostrel::Markup> shown = m_session->displayMarkups();

@@ -33,7 +33,7 @@ public:
     // The session whose markups the canvas shows (held weakly); nothing is drawn of it until
     // requestRedraw.
     void setSession(DocumentSession* session);
-    DocumentSession* session() const { return m_session; }
+    DocumentSession* session() const;
 
     // PdfViewPort. A redraw takes value copies of the session's displayed markups and the
     // object numbers MuPDF must leave out; tiles whose markups did not change are kept.

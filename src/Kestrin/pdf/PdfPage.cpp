@@ -466,7 +466,7 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
         const auto start = std::chrono::steady_clock::now();
         int y = std::min(area.y1, area.y0 + kStrip);
         ok = drawRows(area.y0, y);
-        const bool slow = std::chrono::steady_clock::now() - start > std::chrono::milliseconds(8);
+        const bool slow = std::chrono::steady_clock::now() - start > std::chrono::milliseconds(250);
         if (ok && y < area.y1 && !abortRequested()) {
             if (!slow) {
                 ok = drawRows(y, area.y1);

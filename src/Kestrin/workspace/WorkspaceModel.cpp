@@ -1,0 +1,418 @@
+#include "workspace/WorkspaceModel.h"
+
+#include "session/DocumentSession.h"
+#include "session/PdfViewPort.h"
+#include "workspace/BlankPDF.h"
+#include "workspace/DocumentLocation.h"
+#include "workspace/SettingsStore.h"
+#include "workspace/UiServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace kestrin {
+
+namespace {
+
+// Requests for one file within this window are one request (a file manager may ask twice).
+constexpr qint64 repeatedOpenWindowMs = 1500;
+constexpr int recentFilesLimit = 12;
+const QString pdfMimeType = QStringLiteral("application/pdf");
+
+QString fileName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+WorkspaceModel::WorkspaceModel(SettingsStore& settings, UiServices& ui, QObject* parent)
+    : QObject(parent), m_settings(settings), m_ui(ui), m_clock([] { return QDateTime::currentDateTimeUtc(); }) {
+    for (ostrel::MarkupKind kind : ostrel::allCases<ostrel::MarkupKind>()) {
+        m_toolStyles.insert(kind, ostrel::MarkupStyle::standard(kind));
+    }
+    m_gearbin = ostrel::Gearbin::defaults();
+    // The former program's list counts only while ours was never written.
+    std::optional<QStringList> recent = m_settings.value(Settings::recentFiles);
+    if (!recent) {
+        recent = m_settings.value(Settings::formerRecentFiles);
+    }
+    m_recentFiles = recent.value_or(QStringList());
+}
+
+WorkspaceModel::~WorkspaceModel() = default;
+
+QList<DocumentSession*> WorkspaceModel::documents() const {
+    QList<DocumentSession*> list;
+    list.reserve(qsizetype(m_documents.size()));
+    for (const std::unique_ptr<DocumentSession>& session : m_documents) {
+        list.append(session.get());
+    }
+    return list;
+}
+
+void WorkspaceModel::setActiveID(const std::optional<QUuid>& id) {
+    publish(m_activeID, id, &WorkspaceModel::activeIDChanged);
+}
+void WorkspaceModel::setLeftPanel(const std::optional<ostrel::SidePanel>& panel) {
+    publish(m_leftPanel, panel, &WorkspaceModel::leftPanelChanged);
+}
+void WorkspaceModel::setRightPanel(const std::optional<ostrel::SidePanel>& panel) {
+    publish(m_rightPanel, panel, &WorkspaceModel::rightPanelChanged);
+}
+void WorkspaceModel::setBottomPanel(const std::optional<ostrel::SidePanel>& panel) {
+    publish(m_bottomPanel, panel, &WorkspaceModel::bottomPanelChanged);
+}
+void WorkspaceModel::setLeftPanelWidth(double width) {
+    publish(m_leftPanelWidth, width, &WorkspaceModel::leftPanelWidthChanged);
+}
+void WorkspaceModel::setRightPanelWidth(double width) {
+    publish(m_rightPanelWidth, width, &WorkspaceModel::rightPanelWidthChanged);
+}
+void WorkspaceModel::setBottomPanelHeight(double height) {
+    publish(m_bottomPanelHeight, height, &WorkspaceModel::bottomPanelHeightChanged);
+}
+void WorkspaceModel::setThumbnailWidth(double width) {
+    publish(m_thumbnailWidth, width, &WorkspaceModel::thumbnailWidthChanged);
+}
+void WorkspaceModel::setTool(ostrel::EditorTool tool) {
+    publish(m_tool, tool, &WorkspaceModel::toolChanged);
+}
+void WorkspaceModel::setSnapToGrid(bool on) {
+    publish(m_snapToGrid, on, &WorkspaceModel::snapToGridChanged);
+}
+void WorkspaceModel::setSnapToContent(bool on) {
+    publish(m_snapToContent, on, &WorkspaceModel::snapToContentChanged);
+}
+void WorkspaceModel::setSnapToMarkup(bool on) {
+    publish(m_snapToMarkup, on, &WorkspaceModel::snapToMarkupChanged);
+}
+void WorkspaceModel::setShowGrid(bool on) {
+    publish(m_showGrid, on, &WorkspaceModel::showGridChanged);
+}
+void WorkspaceModel::setReuseMarkup(bool on) {
+    publish(m_reuseMarkup, on, &WorkspaceModel::reuseMarkupChanged);
+}
+void WorkspaceModel::setSyncViews(bool on) {
+    publish(m_syncViews, on, &WorkspaceModel::syncViewsChanged);
+}
+void WorkspaceModel::setSplitMode(ostrel::SplitMode mode) {
+    publish(m_splitMode, mode, &WorkspaceModel::splitModeChanged);
+}
+void WorkspaceModel::setTileMode(ostrel::TileMode mode) {
+    publish(m_tileMode, mode, &WorkspaceModel::tileModeChanged);
+}
+void WorkspaceModel::setRecentFiles(const QStringList& paths) {
+    publish(m_recentFiles, paths, &WorkspaceModel::recentFilesChanged);
+}
+void WorkspaceModel::setToolStyles(const QMap<ostrel::MarkupKind, ostrel::MarkupStyle>& styles) {
+    publish(m_toolStyles, styles, &WorkspaceModel::toolStylesChanged);
+}
+void WorkspaceModel::setSubjectOverrides(const QMap<ostrel::MarkupKind, QString>& overrides) {
+    publish(m_subjectOverrides, overrides, &WorkspaceModel::subjectOverridesChanged);
+}
+void WorkspaceModel::setGearbin(const ostrel::Gearbin& gearbin) {
+    publish(m_gearbin, gearbin, &WorkspaceModel::gearbinChanged);
+}
+void WorkspaceModel::setRecentColors(const QList<ostrel::RGBA>& colors) {
+    publish(m_recentColors, colors, &WorkspaceModel::recentColorsChanged);
+}
+
+DocumentSession* WorkspaceModel::active() const {
+    return m_activeID ? document(*m_activeID) : nullptr;
+}
+
+DocumentSession* WorkspaceModel::document(const QUuid& id) const {
+    for (const std::unique_ptr<DocumentSession>& session : m_documents) {
+        if (session->id() == id) {
+            return session.get();
+        }
+    }
+    return nullptr;
+}
+
+void WorkspaceModel::activate(const QUuid& id) {
+    if (m_activeID == id || !document(id)) {
+        return;
+    }
+    snapshotActiveView();
+    setActiveID(id);
+}
+
+void WorkspaceModel::snapshotActiveView() {
+    DocumentSession* session = active();
+    if (!session) {
+        return;
+    }
+    PdfViewPort* view = session->pdfView();
+    if (!view) {
+        return;
+    }
+    const int pageIndex = view->currentPageIndex().value_or(session->currentPageIndex());
+    const double scale = view->scaleFactor();
+    const bool autoScales = view->autoScales();
+    session->setSavedScale(scale);
+    session->setSavedAutoScales(autoScales);
+    // The session's page follows once its view-state operation (with the navigation) exists.
+    Q_UNUSED(pageIndex);
+}
+
+void WorkspaceModel::addDocument(std::unique_ptr<DocumentSession> session) {
+    snapshotActiveView();
+    const QUuid id = session->id();
+    m_documents.push_back(std::move(session));
+    emit documentsChanged();
+    setActiveID(id);
+}
+
+QString WorkspaceModel::nextUntitledName() const {
+    QSet<QString> names;
+    for (const std::unique_ptr<DocumentSession>& session : m_documents) {
+        names.insert(session->displayName());
+    }
+    const QString untitled = QStringLiteral("Untitled");
+    if (!names.contains(untitled)) {
+        return untitled;
+    }
+    for (int n = 2;; ++n) {
+        const QString name = untitled + QLatin1Char(' ') + QString::number(n);
+        if (!names.contains(name)) {
+            return name;
+        }
+    }
+}
+
+void WorkspaceModel::newDocument() {
+    std::optional<PdfDocument> blank = BlankPDF::makeLetter();
+    if (!blank || blank->pageCount() < 1) {
+        m_ui.showAlert(AlertText::couldNotCreatePdf());
+        return;
+    }
+    addDocument(std::make_unique<DocumentSession>(*blank, std::nullopt, nextUntitledName()));
+}
+
+void WorkspaceModel::openPanel() {
+    const QStringList chosen = m_ui.choosePdfsToOpen();
+    if (!chosen.isEmpty()) {
+        open(chosen);
+    }
+}
+
+void WorkspaceModel::open(const QStringList& paths) {
+    const QDateTime now = m_clock();
+    // An entry exactly at the window's edge still counts.
+    m_recentOpens.removeIf([&](const RecentOpen& entry) { return entry.at.msecsTo(now) > repeatedOpenWindowMs; });
+    QSet<QString> seen;
+    for (const QString& path : paths) {
+        const QString location = DocumentLocation::standardized(path);
+        if (seen.contains(location)) {
+            continue;
+        }
+        seen.insert(location);
+        const bool requestedLately = std::any_of(m_recentOpens.cbegin(), m_recentOpens.cend(),
+                                                 [&](const RecentOpen& entry) { return entry.path == location; });
+        if (requestedLately) {
+            continue;
+        }
+        m_recentOpens.append({location, now});
+        openOne(location);
+    }
+    // The open-file list is stored here once the launch step exists (didFinishLaunch).
+}
+
+void WorkspaceModel::openOne(const QString& path) {
+    for (const std::unique_ptr<DocumentSession>& session : m_documents) {
+        if (session->url() && DocumentLocation::standardized(*session->url()) == path) {
+            activate(session->id());
+            return;
+        }
+    }
+    std::optional<PdfDocument> document = QFileInfo(path).isFile() ? PdfDocument::open(path) : std::nullopt;
+    if (!document) {
+        m_ui.showAlert(AlertText::couldNotOpen(fileName(path)));
+        return;
+    }
+    addDocument(std::make_unique<DocumentSession>(*document, path, fileName(path)));
+    rememberRecent(path);
+}
+
+bool WorkspaceModel::acceptDrop(const QMimeData& data) {
+    QStringList files;
+    bool hasLocalFiles = false;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile()) {
+            hasLocalFiles = true;
+            files.append(url.toLocalFile());
+        }
+    }
+    if (hasLocalFiles) {
+        for (const QString& file : std::as_const(files)) {
+            if (QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+                continue;
+            }
+            QTimer::singleShot(0, this, [this, file] { open({file}); });
+        }
+        return true;
+    }
+    if (!data.hasFormat(pdfMimeType)) {
+        return false;
+    }
+    const std::optional<QString> kept = keepDroppedPdf(data.data(pdfMimeType));
+    QTimer::singleShot(0, this, [this, kept] {
+        if (kept) {
+            open({*kept});
+        } else {
+            m_ui.showAlert(AlertText::couldNotOpen(QStringLiteral("Dropped.pdf")));
+        }
+    });
+    return true;
+}
+
+std::optional<QString> WorkspaceModel::keepDroppedPdf(const QByteArray& data) const {
+    // A folder per drop: a second drop must not replace the file behind an open tab.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/Kestrin-drop-XXXXXX"));
+    if (!folder.isValid()) {
+        return std::nullopt;
+    }
+    folder.setAutoRemove(false);
+    const QString path = folder.filePath(QStringLiteral("Dropped.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()) {
+        file.close();
+        folder.setAutoRemove(true);
+        return std::nullopt;
+    }
+    return path;
+}
+
+void WorkspaceModel::close(const QUuid& id) {
+    DocumentSession* session = document(id);
+    if (!session || !confirmClose(*session)) {
+        return;
+    }
+    const bool wasActive = m_activeID == id;
+    if (wasActive) {
+        snapshotActiveView();
+    }
+    // The session goes only after the list no longer shows it.
+    std::vector<std::unique_ptr<DocumentSession>> removed;
+    for (auto it = m_documents.begin(); it != m_documents.end();) {
+        if ((*it)->id() == id) {
+            removed.push_back(std::move(*it));
+            it = m_documents.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    emit documentsChanged();
+    if (wasActive) {
+        setActiveID(m_documents.empty() ? std::nullopt : std::optional<QUuid>(m_documents.back()->id()));
+    }
+    if (m_documents.size() <= 1) {
+        setTileMode(ostrel::TileMode::none);
+    }
+    // The open-file list is stored here once the launch step exists.
+}
+
+bool WorkspaceModel::confirmClose(DocumentSession& session) {
+    if (!session.isDirty()) {
+        return true;
+    }
+    switch (m_ui.askToSaveChanges(AlertText::saveChanges(session.displayName()))) {
+    case SaveChoice::save:
+        return session.url() ? write(session, *session.url()) : saveAs(session);
+    case SaveChoice::cancel:
+        return false;
+    case SaveChoice::dontSave:
+        return true;
+    }
+    return false;
+}
+
+void WorkspaceModel::closeOthers(const QUuid& keeping) {
+    QList<QUuid> others;
+    for (const std::unique_ptr<DocumentSession>& session : m_documents) {
+        if (session->id() != keeping) {
+            others.append(session->id());
+        }
+    }
+    for (const QUuid& id : std::as_const(others)) {
+        close(id);
+    }
+    activate(keeping);
+}
+
+bool WorkspaceModel::save(const QUuid& id) {
+    DocumentSession* session = document(id);
+    if (!session) {
+        return false;
+    }
+    return session->url() ? write(*session, *session->url()) : saveAs(*session);
+}
+
+QString WorkspaceModel::suggestedName(const DocumentSession& session) const {
+    if (session.url()) {
+        return fileName(*session.url());
+    }
+    return withPdfEnding(session.displayName());
+}
+
+bool WorkspaceModel::saveAs(DocumentSession& session) {
+    const std::optional<QString> target = m_ui.choosePdfSaveTarget(suggestedName(session));
+    return target ? write(session, *target) : false;
+}
+
+bool WorkspaceModel::write(DocumentSession& session, const QString& path) {
+    const QString location = DocumentLocation::standardized(path);
+    // A failed appearance pass still leaves every markup in its annotation's payload, so the
+    // file is written all the same.
+    session.prepareForSave();
+    if (!session.pdfDocument().save(location)) {
+        m_ui.showAlert(AlertText::couldNotSave(fileName(location)));
+        return false;
+    }
+    session.setUrl(location);
+    session.setDisplayName(fileName(location));
+    session.setDirty(false);
+    rememberRecent(location);
+    // The open-file list is stored here once the launch step exists.
+    return true;
+}
+
+void WorkspaceModel::showInFileManager(const QUuid& id) {
+    DocumentSession* session = document(id);
+    if (session && session->url()) {
+        m_ui.showInFileManager(*session->url());
+        return;
+    }
+    m_ui.showAlert(AlertText::notSavedToDiskYet());
+}
+
+void WorkspaceModel::copyPath(const QUuid& id) {
+    DocumentSession* session = document(id);
+    if (!session) {
+        return;
+    }
+    m_ui.copyToClipboard(session->url().value_or(session->displayName()));
+}
+
+void WorkspaceModel::rememberRecent(const QString& path) {
+    const QString location = DocumentLocation::standardized(path);
+    QStringList recent = m_recentFiles;
+    recent.removeIf([&](const QString& entry) { return DocumentLocation::standardized(entry) == location; });
+    recent.prepend(location);
+    if (recent.size() > recentFilesLimit) {
+        recent.resize(recentFilesLimit);
+    }
+    setRecentFiles(recent);
+    m_settings.setValue(Settings::recentFiles, m_recentFiles);
+}
+
+} // namespace kestrin

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "markup/MarkupKind.h"
+#include "markup/MarkupStyle.h"
+#include "markup/RGBA.h"
+#include "tools/EditorTool.h"
+#include "tools/Gearbin.h"
+#include "view/SidePanel.h"
+#include "view/SplitMode.h"
+#include "view/TileMode.h"
+#include "workspace/GearbinStore.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMimeData;
+
+namespace kestrin {
+
+class DocumentSession;
+class SettingsStore;
+class UiServices;
+
+// The application's one model: the open documents (one session per tab) and which is active,
+// the side-panel layout, the current tool with its per-kind styles, the saved tool presets, the
+// recent files and colours.
+//
+// Each published property has one change signal, emitted only when the value really changes.
+// Documents are compared by their standardized path (DocumentLocation) everywhere. Alerts,
+// panels, the clipboard and the file manager go through the UiServices given, so tests answer
+// them with a fake; the settings are the store given. Both must outlive the model.
+//
+// A QObject of the main thread. Everything completes before it returns, except that dropped
+// files open one event-loop turn after the drop was accepted.
+class WorkspaceModel : public QObject {
+    Q_OBJECT
+
+public:
+    // The time of open requests; tests move it by hand.
+    using Clock = std::function<QDateTime()>;
+
+    WorkspaceModel(SettingsStore& settings, UiServices& ui, QObject* parent = nullptr);
+    ~WorkspaceModel() override;
+
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    // Published properties.
+    // The open tabs in tab order; the model owns them.
+    QList<DocumentSession*> documents() const;
+    std::optional<QUuid> activeID() const { return m_activeID; }
+    std::optional<ostrel::SidePanel> leftPanel() const { return m_leftPanel; }
+    void setLeftPanel(const std::optional<ostrel::SidePanel>& panel);
+    std::optional<ostrel::SidePanel> rightPanel() const { return m_rightPanel; }
+    void setRightPanel(const std::optional<ostrel::SidePanel>& panel);
+    std::optional<ostrel::SidePanel> bottomPanel() const { return m_bottomPanel; }
+    void setBottomPanel(const std::optional<ostrel::SidePanel>& panel);
+    double leftPanelWidth() const { return m_leftPanelWidth; }
+    void setLeftPanelWidth(double width);
+    double rightPanelWidth() const { return m_rightPanelWidth; }
+    void setRightPanelWidth(double width);
+    double bottomPanelHeight() const { return m_bottomPanelHeight; }
+    void setBottomPanelHeight(double height);
+    double thumbnailWidth() const { return m_thumbnailWidth; }
+    void setThumbnailWidth(double width);
+    ostrel::EditorTool tool() const { return m_tool; }
+    void setTool(ostrel::EditorTool tool);
+    bool snapToGrid() const { return m_snapToGrid; }
+    void setSnapToGrid(bool on);
+    bool snapToContent() const { return m_snapToContent; }
+    void setSnapToContent(bool on);
+    bool snapToMarkup() const { return m_snapToMarkup; }
+    void setSnapToMarkup(bool on);
+    bool showGrid() const { return m_showGrid; }
+    void setShowGrid(bool on);
+    bool reuseMarkup() const { return m_reuseMarkup; }
+    void setReuseMarkup(bool on);
+    bool syncViews() const { return m_syncViews; }
+    void setSyncViews(bool on);
+    ostrel::SplitMode splitMode() const { return m_splitMode; }
+    void setSplitMode(ostrel::SplitMode mode);
+    ostrel::TileMode tileMode() const { return m_tileMode; }
+    void setTileMode(ostrel::TileMode mode);
+    // Paths, newest first; at most 12 once changed in this run.
+    QStringList recentFiles() const { return m_recentFiles; }
+    QMap<ostrel::MarkupKind, ostrel::MarkupStyle> toolStyles() const { return m_toolStyles; }
+    void setToolStyles(const QMap<ostrel::MarkupKind, ostrel::MarkupStyle>& styles);
+    QMap<ostrel::MarkupKind, QString> subjectOverrides() const { return m_subjectOverrides; }
+    void setSubjectOverrides(const QMap<ostrel::MarkupKind, QString>& overrides);
+    ostrel::Gearbin gearbin() const { return m_gearbin; }
+    void setGearbin(const ostrel::Gearbin& gearbin);
+    QList<ostrel::RGBA> recentColors() const { return m_recentColors; }
+    void setRecentColors(const QList<ostrel::RGBA>& colors);
+
+    // Plain state.
+    GearbinStore& store() { return m_store; }
+    bool isRestoringLayout() const { return m_isRestoringLayout; }
+    ostrel::SidePanel lastLeftPanel() const { return m_lastLeftPanel; }
+    ostrel::SidePanel lastRightPanel() const { return m_lastRightPanel; }
+    ostrel::SidePanel lastBottomPanel() const { return m_lastBottomPanel; }
+    bool didFinishLaunch() const { return m_didFinishLaunch; }
+
+    // The tab whose id is activeID; null when there is none.
+    DocumentSession* active() const;
+    DocumentSession* document(const QUuid& id) const;
+
+    // Document operations.
+    // Makes the tab active, recording the view of the tab it replaces; unknown ids do nothing.
+    void activate(const QUuid& id);
+    // Records the active tab's page, zoom and auto-scale flag into its session.
+    void snapshotActiveView();
+    // A blank letter page named "Untitled" (or "Untitled N", the first free N from 2).
+    void newDocument();
+    void openPanel();
+    // Opens each file once: a file asked for within the last 1.5 s is skipped, an open one only
+    // activated, an unreadable one reported.
+    void open(const QStringList& paths);
+    // A drop on the window: true when it holds local files or PDF data, before anything opens.
+    // Local files ending in .pdf open one event-loop turn later; PDF data is written to a folder
+    // of its own first.
+    bool acceptDrop(const QMimeData& data);
+    // Closes the tab after asking to save unsaved changes; the tab stays when the user cancels
+    // or the save fails.
+    void close(const QUuid& id);
+    // True when the tab may close: clean, saved now, or the changes were dropped.
+    bool confirmClose(DocumentSession& session);
+    void closeOthers(const QUuid& keeping);
+    bool save(const QUuid& id);
+    bool saveAs(DocumentSession& session);
+    // Writes the tab's document with its markups to path. A failure is reported and leaves the
+    // tab as it was: its file, name, markups and unsaved state.
+    bool write(DocumentSession& session, const QString& path);
+    void showInFileManager(const QUuid& id);
+    void copyPath(const QUuid& id);
+
+signals:
+    void documentsChanged();
+    void activeIDChanged();
+    void leftPanelChanged();
+    void rightPanelChanged();
+    void bottomPanelChanged();
+    void leftPanelWidthChanged();
+    void rightPanelWidthChanged();
+    void bottomPanelHeightChanged();
+    void thumbnailWidthChanged();
+    void toolChanged();
+    void snapToGridChanged();
+    void snapToContentChanged();
+    void snapToMarkupChanged();
+    void showGridChanged();
+    void reuseMarkupChanged();
+    void syncViewsChanged();
+    void splitModeChanged();
+    void tileModeChanged();
+    void recentFilesChanged();
+    void toolStylesChanged();
+    void subjectOverridesChanged();
+    void gearbinChanged();
+    void recentColorsChanged();
+
+private:
+    struct RecentOpen {
+        QString path;
+        QDateTime at;
+    };
+
+    template <class T>
+    void publish(T& field, const T& value, void (WorkspaceModel::*changed)()) {
+        if (field == value) {
+            return;
+        }
+        field = value;
+        emit(this->*changed)();
+    }
+    void setActiveID(const std::optional<QUuid>& id);
+    void setRecentFiles(const QStringList& paths);
+
+    void openOne(const QString& path);
+    void addDocument(std::unique_ptr<DocumentSession> session);
+    void rememberRecent(const QString& path);
+    QString nextUntitledName() const;
+    QString suggestedName(const DocumentSession& session) const;
+    // Puts the dropped PDF data into a folder of its own; absent when that fails.
+    std::optional<QString> keepDroppedPdf(const QByteArray& data) const;
+
+    SettingsStore& m_settings;
+    UiServices& m_ui;
+    Clock m_clock;
+
+    std::vector<std::unique_ptr<DocumentSession>> m_documents;
+    std::optional<QUuid> m_activeID;
+    std::optional<ostrel::SidePanel> m_leftPanel = ostrel::SidePanel::thumbnails;
+    std::optional<ostrel::SidePanel> m_rightPanel;
+    std::optional<ostrel::SidePanel> m_bottomPanel = ostrel::SidePanel::markups;
+    double m_leftPanelWidth = 248;
+    double m_rightPanelWidth = 320;
+    double m_bottomPanelHeight = 210;
+    double m_thumbnailWidth = 72;
+    ostrel::EditorTool m_tool = ostrel::EditorTool::pointer;
+    bool m_snapToGrid = false;
+    bool m_snapToContent = false;
+    bool m_snapToMarkup = false;
+    bool m_showGrid = false;
+    bool m_reuseMarkup = true;
+    bool m_syncViews = false;
+    ostrel::SplitMode m_splitMode = ostrel::SplitMode::none;
+    ostrel::TileMode m_tileMode = ostrel::TileMode::none;
+    QStringList m_recentFiles;
+    QMap<ostrel::MarkupKind, ostrel::MarkupStyle> m_toolStyles;
+    QMap<ostrel::MarkupKind, QString> m_subjectOverrides;
+    ostrel::Gearbin m_gearbin;
+    QList<ostrel::RGBA> m_recentColors;
+
+    GearbinStore m_store;
+    QList<RecentOpen> m_recentOpens;
+    bool m_isRestoringLayout = false;
+    ostrel::SidePanel m_lastLeftPanel = ostrel::SidePanel::thumbnails;
+    ostrel::SidePanel m_lastRightPanel = ostrel::SidePanel::properties;
+    ostrel::SidePanel m_lastBottomPanel = ostrel::SidePanel::markups;
+    bool m_didFinishLaunch = false;
+};
+
+} // namespace kestrin

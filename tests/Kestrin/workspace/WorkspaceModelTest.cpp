@@ -1,0 +1,651 @@
+#include <gtest/gtest.h>
+
+#include "FakeUiServices.h"
+#include "markup/MarkupSamples.h"
+#include "pdf/PdfEncryptedFiles.h"
+#include "pdf/PdfTestFiles.h"
+#include "session/DocumentSession.h"
+#include "session/SessionTestSupport.h"
+#include "workspace/SettingsStore.h"
+#include "workspace/WorkspaceModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kestrin;
+using ostrel::MarkupKind;
+
+namespace {
+
+class WorkspaceModelTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+    std::unique_ptr<SettingsStore> settings;
+    FakeUiServices ui;
+    std::unique_ptr<WorkspaceModel> workspace;
+
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
+        settings = std::make_unique<SettingsStore>(path("Kestrin.ini"));
+        makeWorkspace();
+    }
+
+    void TearDown() override {
+        workspace.reset();
+        if (savedDataHome.isNull()) {
+            qunsetenv("XDG_DATA_HOME");
+        } else {
+            qputenv("XDG_DATA_HOME", savedDataHome);
+        }
+    }
+
+    void makeWorkspace() {
+        workspace.reset();
+        workspace = std::make_unique<WorkspaceModel>(*settings, ui);
+        workspace->setClock([this] { return now; });
+    }
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    // A one-page PDF at the name (folders made as needed); its standardized path.
+    QString pdfFile(const QString& name) {
+        const QString file = path(name);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        EXPECT_TRUE(pdftest::writeFile(file, kestrin::testing::pagesWithAnnotations(1)));
+        return QFileInfo(file).absoluteFilePath();
+    }
+
+    void later(qint64 ms = 2000) { now = now.addMSecs(ms); }
+
+    QStringList tabNames() const {
+        QStringList names;
+        for (DocumentSession* session : workspace->documents()) {
+            names.append(session->displayName());
+        }
+        return names;
+    }
+
+    QString activeName() const { return workspace->active() ? workspace->active()->displayName() : QString(); }
+
+    DocumentSession* tab(int index) const { return workspace->documents().at(index); }
+
+    void makeDirty(DocumentSession& session, int serial = 0) {
+        session.perform(ostrel::MarkupCommand::addMarkup(kestrin::testing::markupOn(MarkupKind::rectangle, 0, serial)));
+        ASSERT_TRUE(session.isDirty());
+    }
+
+    void runPostedWork() { QCoreApplication::processEvents(); }
+};
+
+TEST_F(WorkspaceModelTest, StartsEmptyWithOneStandardStylePerKind) {
+    EXPECT_TRUE(workspace->documents().isEmpty());
+    EXPECT_EQ(workspace->activeID(), std::nullopt);
+    EXPECT_EQ(workspace->active(), nullptr);
+    EXPECT_EQ(workspace->leftPanel(), ostrel::SidePanel::thumbnails);
+    EXPECT_EQ(workspace->rightPanel(), std::nullopt);
+    EXPECT_EQ(workspace->bottomPanel(), ostrel::SidePanel::markups);
+    EXPECT_EQ(workspace->tool(), ostrel::EditorTool::pointer);
+    EXPECT_TRUE(workspace->reuseMarkup());
+    EXPECT_EQ(workspace->gearbin(), ostrel::Gearbin::defaults());
+    ASSERT_EQ(workspace->toolStyles().size(), qsizetype(ostrel::allCases<MarkupKind>().size()));
+    for (MarkupKind kind : ostrel::allCases<MarkupKind>()) {
+        EXPECT_EQ(workspace->toolStyles().value(kind), ostrel::MarkupStyle::standard(kind)) << name(kind).toStdString();
+    }
+}
+
+TEST_F(WorkspaceModelTest, PropertiesSignalOnlyRealChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(WorkspaceModel&)> change;
+        void (WorkspaceModel::*signal)();
+    };
+    const std::vector<Case> cases = {
+        {"leftPanel", [](WorkspaceModel& w) { w.setLeftPanel(std::nullopt); }, &WorkspaceModel::leftPanelChanged},
+        {"rightPanel", [](WorkspaceModel& w) { w.setRightPanel(ostrel::SidePanel::tools); }, &WorkspaceModel::rightPanelChanged},
+        {"leftPanelWidth", [](WorkspaceModel& w) { w.setLeftPanelWidth(300); }, &WorkspaceModel::leftPanelWidthChanged},
+        {"tool", [](WorkspaceModel& w) { w.setTool(ostrel::EditorTool::pen); }, &WorkspaceModel::toolChanged},
+        {"snapToGrid", [](WorkspaceModel& w) { w.setSnapToGrid(true); }, &WorkspaceModel::snapToGridChanged},
+        {"reuseMarkup", [](WorkspaceModel& w) { w.setReuseMarkup(false); }, &WorkspaceModel::reuseMarkupChanged},
+        {"splitMode", [](WorkspaceModel& w) { w.setSplitMode(ostrel::SplitMode::vertical); }, &WorkspaceModel::splitModeChanged},
+        {"tileMode", [](WorkspaceModel& w) { w.setTileMode(ostrel::TileMode::grid); }, &WorkspaceModel::tileModeChanged},
+        {"recentColors", [](WorkspaceModel& w) { w.setRecentColors({ostrel::RGBA{1, 0, 0, 1}}); }, &WorkspaceModel::recentColorsChanged},
+        {"subjectOverrides", [](WorkspaceModel& w) { w.setSubjectOverrides({{MarkupKind::cloud, "RFI"}}); }, &WorkspaceModel::subjectOverridesChanged},
+    };
+    for (const Case& c : cases) {
+        QSignalSpy spy(workspace.get(), c.signal);
+        c.change(*workspace);
+        c.change(*workspace);
+        EXPECT_EQ(spy.count(), 1) << c.name;
+    }
+}
+
+TEST_F(WorkspaceModelTest, NewDocumentsTakeTheFirstFreeUntitledName) {
+    struct Case {
+        QStringList open;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, "Untitled"},
+        {{"Untitled"}, "Untitled 2"},
+        {{"Untitled", "Untitled 2"}, "Untitled 3"},
+        {{"Untitled 2"}, "Untitled"},
+        {{"Untitled", "Untitled 3"}, "Untitled 2"},
+        {{"untitled", "Untitled 2"}, "Untitled"},
+    };
+    for (const Case& c : cases) {
+        makeWorkspace();
+        for (const QString& name : c.open) {
+            workspace->newDocument();
+            workspace->active()->setDisplayName(name);
+        }
+        QSignalSpy documents(workspace.get(), &WorkspaceModel::documentsChanged);
+        workspace->newDocument();
+        EXPECT_EQ(documents.count(), 1);
+        ASSERT_EQ(workspace->documents().size(), c.open.size() + 1);
+        DocumentSession* made = workspace->documents().constLast();
+        EXPECT_EQ(made->displayName(), c.expected) << c.open.join(", ").toStdString();
+        EXPECT_EQ(workspace->active(), made);
+        EXPECT_EQ(made->url(), std::nullopt);
+        EXPECT_EQ(made->pdfDocument().pageCount(), 1);
+        EXPECT_FALSE(made->isDirty());
+    }
+    EXPECT_TRUE(workspace->recentFiles().isEmpty());
+    EXPECT_TRUE(ui.alerts.isEmpty());
+}
+
+TEST_F(WorkspaceModelTest, TheSameFileThroughAnotherPathActivatesItsTab) {
+    const QString a = pdfFile("plans/a.pdf");
+    const QString b = pdfFile("plans/b.pdf");
+    workspace->open({a});
+    workspace->open({b});
+    ASSERT_EQ(tabNames(), (QStringList{"a.pdf", "b.pdf"}));
+    const QStringList recent = workspace->recentFiles();
+    EXPECT_EQ(recent, (QStringList{b, a}));
+
+    later();
+    QSignalSpy recentSpy(workspace.get(), &WorkspaceModel::recentFilesChanged);
+    QDir().mkpath(path("plans/sub"));
+    workspace->open({path("plans/sub/../a.pdf")});
+    EXPECT_EQ(tabNames(), (QStringList{"a.pdf", "b.pdf"}));
+    EXPECT_EQ(activeName(), "a.pdf");
+    EXPECT_EQ(workspace->recentFiles(), recent);
+    EXPECT_EQ(recentSpy.count(), 0);
+    EXPECT_EQ(tab(0)->url(), a);
+}
+
+// One call naming a file twice opens it once; later calls within 1.5 s (the edge included) are
+// ignored, after that the tab is activated.
+TEST_F(WorkspaceModelTest, RequestsWithinOneAndAHalfSecondsCountOnce) {
+    struct Case {
+        qint64 afterMs;
+        bool activates;
+    };
+    const std::vector<Case> cases = {{0, false}, {1499, false}, {1500, false}, {1501, true}, {5000, true}};
+    const QString a = pdfFile("a.pdf");
+    for (const Case& c : cases) {
+        makeWorkspace();
+        workspace->open({a, path("./a.pdf")});
+        ASSERT_EQ(tabNames(), QStringList{"a.pdf"});
+        workspace->newDocument();
+        later(c.afterMs);
+        workspace->open({a});
+        EXPECT_EQ(tabNames(), (QStringList{"a.pdf", "Untitled"})) << c.afterMs;
+        EXPECT_EQ(activeName(), c.activates ? "a.pdf" : "Untitled") << c.afterMs;
+    }
+}
+
+TEST_F(WorkspaceModelTest, ClosingTheActiveTabActivatesTheLastAnotherKeepsTheActiveOne) {
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+        workspace->open({pdfFile(name)});
+    }
+    workspace->activate(tab(1)->id());
+    ASSERT_EQ(activeName(), "b.pdf");
+    workspace->close(tab(1)->id());
+    EXPECT_EQ(tabNames(), (QStringList{"a.pdf", "c.pdf"}));
+    EXPECT_EQ(activeName(), "c.pdf");
+
+    QSignalSpy activeSpy(workspace.get(), &WorkspaceModel::activeIDChanged);
+    workspace->close(tab(0)->id());
+    EXPECT_EQ(tabNames(), QStringList{"c.pdf"});
+    EXPECT_EQ(activeName(), "c.pdf");
+    EXPECT_EQ(activeSpy.count(), 0);
+
+    workspace->close(tab(0)->id());
+    EXPECT_TRUE(workspace->documents().isEmpty());
+    EXPECT_EQ(workspace->activeID(), std::nullopt);
+
+    workspace->close(QUuid::createUuid()); // nothing to close
+    workspace->activate(QUuid::createUuid());
+    EXPECT_EQ(workspace->activeID(), std::nullopt);
+    EXPECT_TRUE(ui.saveQuestions.isEmpty());
+}
+
+TEST_F(WorkspaceModelTest, TilingEndsWhenOneTabIsLeft) {
+    for (int i = 0; i < 3; ++i) {
+        workspace->newDocument();
+    }
+    workspace->setTileMode(ostrel::TileMode::grid);
+    struct Step {
+        int remaining;
+        ostrel::TileMode expected;
+    };
+    for (const Step& step : {Step{2, ostrel::TileMode::grid}, Step{1, ostrel::TileMode::none}}) {
+        workspace->close(tab(0)->id());
+        ASSERT_EQ(workspace->documents().size(), step.remaining);
+        EXPECT_EQ(workspace->tileMode(), step.expected) << step.remaining;
+    }
+}
+
+TEST_F(WorkspaceModelTest, ClosingADirtyTabAsksFirst) {
+    struct Case {
+        const char* name;
+        bool dirty;
+        std::optional<SaveChoice> choice;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"clean", false, std::nullopt, true},
+        {"cancel", true, SaveChoice::cancel, false},
+        {"don't save", true, SaveChoice::dontSave, true},
+    };
+    for (const Case& c : cases) {
+        ui = FakeUiServices();
+        makeWorkspace();
+        workspace->open({pdfFile("plan.pdf")});
+        if (c.dirty) {
+            makeDirty(*tab(0));
+        }
+        if (c.choice) {
+            ui.saveChoices = {*c.choice};
+        }
+        const QByteArray before = pdftest::readFile(path("plan.pdf"));
+        workspace->close(tab(0)->id());
+        EXPECT_EQ(workspace->documents().isEmpty(), c.closes) << c.name;
+        EXPECT_EQ(ui.saveQuestions.size(), c.dirty ? 1 : 0) << c.name;
+        EXPECT_EQ(pdftest::readFile(path("plan.pdf")), before) << c.name;
+        later();
+    }
+    EXPECT_EQ(ui.saveQuestions.value(0), AlertText::saveChanges("plan.pdf"));
+}
+
+TEST_F(WorkspaceModelTest, SavingAnUntitledTabWhoseSavePanelIsCancelledKeepsItOpenAndDirty) {
+    workspace->newDocument();
+    DocumentSession* untitled = tab(0);
+    makeDirty(*untitled);
+    ui.saveChoices = {SaveChoice::save};
+    ui.saveTargets = {std::nullopt};
+    EXPECT_FALSE(workspace->confirmClose(*untitled));
+    ui.saveChoices = {SaveChoice::save};
+    ui.saveTargets = {std::nullopt};
+    workspace->close(untitled->id());
+    ASSERT_EQ(workspace->documents().size(), 1);
+    EXPECT_TRUE(tab(0)->isDirty());
+    EXPECT_EQ(ui.suggestedNames, (QStringList{"Untitled.pdf", "Untitled.pdf"}));
+    EXPECT_TRUE(ui.alerts.isEmpty());
+}
+
+TEST_F(WorkspaceModelTest, SavingAnUntitledTabOnCloseWritesItThenCloses) {
+    workspace->newDocument();
+    makeDirty(*tab(0));
+    ui.saveChoices = {SaveChoice::save};
+    ui.saveTargets = {path("kept.pdf")};
+    workspace->close(tab(0)->id());
+    EXPECT_TRUE(workspace->documents().isEmpty());
+    std::optional<PdfDocument> kept = PdfDocument::open(path("kept.pdf"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(DocumentSession(*kept, path("kept.pdf"), "kept.pdf").state().markups.size(), 1);
+}
+
+TEST_F(WorkspaceModelTest, CloseOthersGoesOnPastACancel) {
+    for (const char* name : {"a.pdf", "keep.pdf", "b.pdf", "c.pdf"}) {
+        workspace->open({pdfFile(name)});
+    }
+    makeDirty(*tab(0));
+    makeDirty(*tab(2));
+    ui.saveChoices = {SaveChoice::cancel, SaveChoice::dontSave};
+    workspace->closeOthers(tab(1)->id());
+    EXPECT_EQ(tabNames(), (QStringList{"a.pdf", "keep.pdf"}));
+    EXPECT_EQ(activeName(), "keep.pdf");
+    EXPECT_EQ(ui.saveQuestions.size(), 2);
+    EXPECT_TRUE(tab(0)->isDirty());
+}
+
+TEST_F(WorkspaceModelTest, RecentFilesKeepTwelveNewestFirstAndAreStored) {
+    QStringList files;
+    for (int i = 1; i <= 13; ++i) {
+        files.append(pdfFile(QStringLiteral("f%1.pdf").arg(i)));
+        workspace->open({files.constLast()});
+    }
+    QStringList expected;
+    for (int i = 12; i >= 1; --i) {
+        expected.append(files.at(i));
+    }
+    EXPECT_EQ(workspace->recentFiles(), expected);
+
+    // A listed file that is not open moves to the front without a second entry.
+    workspace->close(tab(5)->id());
+    later();
+    workspace->open({files.at(5)});
+    expected.removeAll(files.at(5));
+    expected.prepend(files.at(5));
+    EXPECT_EQ(workspace->recentFiles(), expected);
+    EXPECT_EQ(settings->value(Settings::recentFiles), expected);
+
+    // Read back by the next run.
+    makeWorkspace();
+    EXPECT_EQ(workspace->recentFiles(), expected);
+}
+
+TEST_F(WorkspaceModelTest, RecentFilesComeFromTheFormerKeyOnlyWhileOursHoldsNoList) {
+    struct Case {
+        const char* name;
+        std::optional<QStringList> ours;
+        std::optional<QStringList> former;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"neither", std::nullopt, std::nullopt, {}},
+        {"former only", std::nullopt, QStringList{"/x/old.pdf"}, {"/x/old.pdf"}},
+        {"ours empty", QStringList{}, QStringList{"/x/old.pdf"}, {}},
+        {"both", QStringList{"/y/new.pdf", "/y/../z.pdf"}, QStringList{"/x/old.pdf"}, {"/y/new.pdf", "/y/../z.pdf"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        settings = std::make_unique<SettingsStore>(path(QStringLiteral("case%1.ini").arg(++n)));
+        if (c.ours) {
+            settings->setValue(Settings::recentFiles, *c.ours);
+        }
+        if (c.former) {
+            settings->setValue(Settings::formerRecentFiles, *c.former);
+        }
+        makeWorkspace();
+        EXPECT_EQ(workspace->recentFiles(), c.expected) << c.name;
+    }
+    // A value of another type counts as no list.
+    settings = std::make_unique<SettingsStore>(path("typed.ini"));
+    settings->setValue(StringSetting{"kestrin.recentFiles"}, "not a list");
+    settings->setValue(Settings::formerRecentFiles, {"/x/old.pdf"});
+    makeWorkspace();
+    EXPECT_EQ(workspace->recentFiles(), QStringList{"/x/old.pdf"});
+}
+
+TEST_F(WorkspaceModelTest, SaveAsSuggestsTheFileNameOrTheDisplayNameWithPdf) {
+    struct Case {
+        QString file;        // empty: a new document
+        QString displayName; // given to the tab
+        QString suggested;
+    };
+    const std::vector<Case> cases = {
+        {{}, "Untitled", "Untitled.pdf"},
+        {{}, "Untitled 2", "Untitled 2.pdf"},
+        {{}, "Plan.PDF", "Plan.PDF"},
+        {"Drawing.PDF", "renamed", "Drawing.PDF"},
+    };
+    for (const Case& c : cases) {
+        if (c.file.isEmpty()) {
+            workspace->newDocument();
+        } else {
+            workspace->open({pdfFile(c.file)});
+        }
+        workspace->active()->setDisplayName(c.displayName);
+        ui.saveTargets = {std::nullopt};
+        EXPECT_FALSE(workspace->saveAs(*workspace->active()));
+        EXPECT_EQ(ui.suggestedNames.constLast(), c.suggested);
+    }
+}
+
+TEST_F(WorkspaceModelTest, ShowAndCopyThePathOfATab) {
+    const QString plan = pdfFile("plans/plan.pdf");
+    workspace->open({plan});
+    workspace->newDocument();
+    workspace->showInFileManager(tab(0)->id());
+    workspace->copyPath(tab(0)->id());
+    EXPECT_EQ(ui.shownInFileManager, QStringList{plan});
+    EXPECT_TRUE(ui.alerts.isEmpty());
+
+    workspace->showInFileManager(tab(1)->id());
+    workspace->copyPath(tab(1)->id());
+    workspace->showInFileManager(QUuid::createUuid());
+    workspace->copyPath(QUuid::createUuid());
+    EXPECT_EQ(ui.shownInFileManager, QStringList{plan});
+    EXPECT_EQ(ui.copied, (QStringList{plan, "Untitled"}));
+    EXPECT_EQ(ui.alerts, (QList<AlertText>{AlertText::notSavedToDiskYet(), AlertText::notSavedToDiskYet()}));
+    EXPECT_EQ(ui.alerts.value(0).message, "Show in File Manager");
+}
+
+TEST_F(WorkspaceModelTest, WrittenMarkupsOfEveryKindOpenAgainEqual) {
+    workspace->newDocument();
+    DocumentSession& session = *tab(0);
+    int serial = 0;
+    for (MarkupKind kind : ostrel::allCases<MarkupKind>()) {
+        session.perform(ostrel::MarkupCommand::addMarkup(kestrin::testing::markupOn(kind, 0, ++serial)));
+    }
+    const QList<ostrel::Markup> markups = session.state().markups;
+    ASSERT_EQ(markups.size(), qsizetype(ostrel::allCases<MarkupKind>().size()));
+
+    const QString target = path("all kinds.pdf");
+    ASSERT_TRUE(workspace->write(session, target));
+    EXPECT_FALSE(session.isDirty());
+    EXPECT_EQ(session.url(), target);
+    EXPECT_EQ(session.displayName(), "all kinds.pdf");
+    EXPECT_EQ(workspace->recentFiles(), QStringList{target});
+    workspace->close(session.id());
+    ASSERT_TRUE(ui.saveQuestions.isEmpty());
+
+    workspace->open({target});
+    ASSERT_EQ(workspace->documents().size(), 1);
+    EXPECT_EQ(tab(0)->state().markups, markups);
+    EXPECT_TRUE(ui.alerts.isEmpty());
+}
+
+TEST_F(WorkspaceModelTest, SaveAsMovesTheTabAndKeepsTheOldPathInRecents) {
+    const QString a = pdfFile("a.pdf");
+    workspace->open({a});
+    DocumentSession& session = *tab(0);
+    makeDirty(session);
+    const QByteArray original = pdftest::readFile(a);
+    const QString moved = path("moved.pdf");
+    ui.saveTargets = {moved};
+    EXPECT_TRUE(workspace->saveAs(session));
+    EXPECT_EQ(session.url(), moved);
+    EXPECT_EQ(session.displayName(), "moved.pdf");
+    EXPECT_FALSE(session.isDirty());
+    EXPECT_EQ(workspace->recentFiles(), (QStringList{moved, a}));
+    EXPECT_EQ(pdftest::readFile(a), original);
+
+    // Saving the tab again writes the new file.
+    makeDirty(session, 2);
+    EXPECT_TRUE(workspace->save(session.id()));
+    EXPECT_EQ(ui.suggestedNames, QStringList{"a.pdf"});
+    std::optional<PdfDocument> reopened = PdfDocument::open(moved);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(DocumentSession(*reopened, moved, "moved.pdf").state().markups.size(), 2);
+    EXPECT_FALSE(workspace->save(QUuid::createUuid()));
+}
+
+// The folder cannot take the file: the alert, and the tab exactly as it was.
+TEST_F(WorkspaceModelTest, AFailedWriteLosesNothing) {
+    const QString a = pdfFile("locked/a.pdf");
+    workspace->open({a});
+    DocumentSession& session = *tab(0);
+    makeDirty(session);
+    const QList<ostrel::Markup> markups = session.state().markups;
+    const QString lockedFolder = path("locked");
+    const QByteArray original = pdftest::readFile(a);
+
+    auto expectFailure = [&](const QString& target, const char* what) {
+        ui.alerts.clear();
+        EXPECT_FALSE(workspace->write(session, target)) << what;
+        ASSERT_EQ(ui.alerts.size(), 1) << what;
+        EXPECT_EQ(ui.alerts.at(0).message, "Could not save " + QFileInfo(target).fileName()) << what;
+        EXPECT_EQ(ui.alerts.at(0).informative, "The PDF could not be written. The markups are still in this tab.");
+        EXPECT_TRUE(session.isDirty()) << what;
+        EXPECT_EQ(session.url(), a) << what;
+        EXPECT_EQ(session.displayName(), "a.pdf") << what;
+        EXPECT_EQ(session.state().markups, markups) << what;
+        EXPECT_EQ(workspace->recentFiles(), QStringList{a}) << what;
+    };
+
+    expectFailure(path("no such folder/b.pdf"), "missing folder");
+    expectFailure(path("locked"), "a folder as target");
+
+    // Root ignores folder permissions; an immutable folder stands in for a read-only one.
+    const bool root = ::geteuid() == 0;
+    const bool readOnly = root ? QProcess::execute("chattr", {"+i", lockedFolder}) == 0
+                               : ::chmod(QFile::encodeName(lockedFolder).constData(), 0555) == 0;
+    if (readOnly) {
+        expectFailure(a, "read-only folder, same file");
+        expectFailure(path("locked/new.pdf"), "read-only folder, new file");
+        EXPECT_EQ(QDir(lockedFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"a.pdf"});
+        EXPECT_EQ(pdftest::readFile(a), original);
+        if (root) {
+            QProcess::execute("chattr", {"-i", lockedFolder});
+        } else {
+            ::chmod(QFile::encodeName(lockedFolder).constData(), 0755);
+        }
+    }
+
+    // Nothing was lost: the next write succeeds with every markup.
+    ASSERT_TRUE(workspace->write(session, a));
+    std::optional<PdfDocument> reopened = PdfDocument::open(a);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(DocumentSession(*reopened, a, "a.pdf").state().markups, markups);
+    if (!readOnly) {
+        GTEST_SKIP() << "could not make a read-only folder here";
+    }
+}
+
+TEST_F(WorkspaceModelTest, UnreadableFilesAreReportedAndAddNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"text.pdf", [](const QString& p) { pdftest::writeFile(p, "just some notes\n"); }},
+        {"empty.pdf", [](const QString& p) { pdftest::writeFile(p, {}); }},
+        {"locked.pdf", [](const QString& p) { pdftest::writeFile(p, pdftest::encryptedWithUserPassword()); }},
+        {"missing.pdf", [](const QString&) {}},
+        {"folder.pdf", [](const QString& p) { QDir().mkpath(p); }},
+    };
+    for (const Case& c : cases) {
+        const QString file = path(c.name);
+        c.make(file);
+        ui.alerts.clear();
+        workspace->open({file});
+        EXPECT_TRUE(workspace->documents().isEmpty()) << c.name;
+        EXPECT_TRUE(workspace->recentFiles().isEmpty()) << c.name;
+        EXPECT_EQ(ui.alerts, QList<AlertText>{AlertText::couldNotOpen(c.name)}) << c.name;
+        // The request stays in the window: asked again at once, nothing new happens.
+        workspace->open({file});
+        EXPECT_EQ(ui.alerts.size(), 1) << c.name;
+    }
+    EXPECT_EQ(ui.alerts.at(0).informative, "The file is not a PDF Kestrin can read.");
+}
+
+TEST_F(WorkspaceModelTest, OpenPanelOpensTheChosenFilesInOrder) {
+    const QString a = pdfFile("a.pdf");
+    const QString b = pdfFile("b.pdf");
+    ui.openChoices = {{b, a}, {}};
+    workspace->openPanel();
+    EXPECT_EQ(tabNames(), (QStringList{"b.pdf", "a.pdf"}));
+    EXPECT_EQ(activeName(), "a.pdf");
+    workspace->openPanel(); // cancelled
+    EXPECT_EQ(workspace->documents().size(), 2);
+}
+
+// Two drops of PDF data are two documents, each in a file of its own.
+TEST_F(WorkspaceModelTest, DroppedPdfDataOpensFromAFileOfItsOwn) {
+    const QByteArray pdf = kestrin::testing::pagesWithAnnotations(1);
+    for (int drop = 0; drop < 2; ++drop) {
+        QMimeData data;
+        data.setData("application/pdf", pdf);
+        EXPECT_TRUE(workspace->acceptDrop(data));
+        EXPECT_EQ(workspace->documents().size(), drop) << "opens only after the drop returns";
+        runPostedWork();
+        later();
+    }
+    ASSERT_EQ(tabNames(), (QStringList{"Dropped.pdf", "Dropped.pdf"}));
+    const QString first = *tab(0)->url();
+    const QString second = *tab(1)->url();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_EQ(activeName(), "Dropped.pdf");
+    EXPECT_EQ(workspace->active(), tab(1));
+
+    makeDirty(*tab(0));
+    EXPECT_TRUE(workspace->save(tab(0)->id()));
+    std::optional<PdfDocument> saved = PdfDocument::open(first);
+    std::optional<PdfDocument> other = PdfDocument::open(second);
+    ASSERT_TRUE(saved && other);
+    EXPECT_EQ(DocumentSession(*saved, first, "a").state().markups.size(), 1);
+    EXPECT_EQ(DocumentSession(*other, second, "b").state().markups.size(), 0);
+    QDir(QFileInfo(first).absolutePath()).removeRecursively();
+    QDir(QFileInfo(second).absolutePath()).removeRecursively();
+}
+
+TEST_F(WorkspaceModelTest, DroppedFilesOpenWhenTheyEndInPdf) {
+    const QString plan = pdfFile("plan.PDF");
+    const QString notes = path("notes.txt");
+    pdftest::writeFile(notes, "notes");
+
+    struct Case {
+        const char* name;
+        QList<QUrl> urls;
+        bool withPdfData;
+        bool accepted;
+        QStringList tabs;
+    };
+    const std::vector<Case> cases = {
+        {"plan.PDF", {QUrl::fromLocalFile(plan)}, false, true, {"plan.PDF"}},
+        {"file URL and PDF data", {QUrl::fromLocalFile(plan)}, true, true, {"plan.PDF"}},
+        {"notes.txt", {QUrl::fromLocalFile(notes)}, false, true, {}},
+        {"notes.txt and plan.PDF", {QUrl::fromLocalFile(notes), QUrl::fromLocalFile(plan)}, false, true, {"plan.PDF"}},
+        {"a web address", {QUrl("https://example.com/plan.pdf")}, false, false, {}},
+        {"nothing", {}, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        makeWorkspace();
+        QMimeData data;
+        data.setUrls(c.urls);
+        if (c.withPdfData) {
+            data.setData("application/pdf", kestrin::testing::pagesWithAnnotations(2));
+        }
+        EXPECT_EQ(workspace->acceptDrop(data), c.accepted) << c.name;
+        EXPECT_TRUE(workspace->documents().isEmpty()) << c.name;
+        runPostedWork();
+        EXPECT_EQ(tabNames(), c.tabs) << c.name;
+        if (!c.tabs.isEmpty()) {
+            EXPECT_EQ(tab(0)->url(), plan) << c.name;
+        }
+        later();
+    }
+    EXPECT_TRUE(ui.alerts.isEmpty());
+}
+
+TEST_F(WorkspaceModelTest, SwitchingTabsKeepsTheLeavingViewsZoom) {
+    workspace->newDocument();
+    workspace->newDocument();
+    kestrin::testing::FakeView view;
+    tab(1)->attachPDFView(&view);
+    ASSERT_EQ(workspace->active(), tab(1));
+    tab(1)->setSavedAutoScales(false);
+    workspace->activate(tab(0)->id());
+    EXPECT_EQ(tab(1)->savedScale(), 1.0);
+    EXPECT_TRUE(tab(1)->savedAutoScales());
+    EXPECT_EQ(tab(0)->savedScale(), std::nullopt);
+}
+
+} // namespace
