@@ -1,7 +1,7 @@
-// Appearance streams for 1,000 markups of every kind on one page, as the session writes them
-// before a save: the appearances alone, and the appearances with the full save. Counters: the
-// saved file's size, its growth over the same file saved without appearances, the growth per
-// markup, and the embedded font programs in the file.
+// Appearance streams for markups of every kind on one page, as the session writes them before
+// a save: the appearances alone for 100, 1,000 and 10,000 markups, and for 1,000 with the full
+// save. Counters: the saved file's size, its growth over the same file saved without
+// appearances, the growth per markup, and the embedded font programs in the file.
 
 #include "../core/BenchMarkups.h"
 
@@ -114,9 +114,10 @@ FontPrograms embeddedFontPrograms(const QString& path) {
     return result;
 }
 
-void appearancesForThousandMarkups(benchmark::State& state) {
+// The argument is the number of markups: the time should grow with it linearly.
+void appearancesForMarkups(benchmark::State& state) {
     ensureApplication();
-    const QList<ostrel::Markup> markups = bench::sheetOfMarkups(1000);
+    const QList<ostrel::Markup> markups = bench::sheetOfMarkups(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         auto sheet = std::make_unique<Sheet>(sheetWithAnnotations(markups));
@@ -131,7 +132,7 @@ void appearancesForThousandMarkups(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * markups.size());
 }
-BENCHMARK(appearancesForThousandMarkups)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(appearancesForMarkups)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void saveThousandMarkupsWithAppearances(benchmark::State& state) {
     ensureApplication();

@@ -1,10 +1,16 @@
 // Drawing markups as the page view does: a sheet of mixed kinds, one in ten
-// turned, into a page image at two zoom factors, and one markup of each kind.
+// turned, into a page image at two zoom factors; 1,000 of them over the floor
+// plan's first page at 150 dpi next to the page's own render; one markup of each kind.
+// scripts/bench-markup-drawing counts the instructions of the floor plan case next to
+// `mutool draw` of the bare page.
 
 #include "../core/BenchMarkups.h"
 
 #include "annotations/MarkupDrawing.h"
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfPage.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -41,6 +47,53 @@ void drawSheet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * markups.size());
 }
 BENCHMARK(drawSheet)->Args({1000, 50})->Args({1000, 100})->Unit(benchmark::kMillisecond);
+
+QString corpusFile(const char* name) {
+    QString folder = qEnvironmentVariable("KESTRIN_BENCH_CORPUS");
+    if (folder.isEmpty()) {
+        folder = QStringLiteral(KESTRIN_SHARED_DIR "/../bench-corpus");
+    }
+    return QDir(folder).filePath(QString::fromUtf8(name));
+}
+
+constexpr double dpi150 = 150.0 / 72.0;
+
+// Argument 0: the bare page, rendered from a freshly opened document as the view's first
+// render; 1: the page's 1,000 markups alone, drawn onto the rendered page.
+void drawOverFloorPlan(benchmark::State& state) {
+    ensureApplication();
+    std::optional<kestrin::PdfDocument> doc = kestrin::PdfDocument::open(corpusFile("construction-plan-demo.pdf"));
+    if (!doc) {
+        state.SkipWithError("corpus file missing: run make_corpus.sh and set KESTRIN_BENCH_CORPUS");
+        return;
+    }
+    const QRectF media = doc->page(0)->mediaBox();
+    const QList<ostrel::Markup> markups =
+        bench::sheetOfMarkups(1000, 1, 7, {media.x(), media.y(), media.width(), media.height()});
+    const QImage page = doc->page(0)->render(dpi150, doc->page(0)->pixelBounds(dpi150));
+    const bool markupsOnly = state.range(0) == 1;
+    for (auto _ : state) {
+        if (!markupsOnly) {
+            state.PauseTiming();
+            doc = kestrin::PdfDocument::open(corpusFile("construction-plan-demo.pdf"));
+            state.ResumeTiming();
+            const kestrin::PdfPage first = *doc->page(0);
+            QImage image = first.render(dpi150, first.pixelBounds(dpi150));
+            benchmark::DoNotOptimize(image.constBits());
+            continue;
+        }
+        state.PauseTiming();
+        QImage image = page.copy();
+        state.ResumeTiming();
+        QPainter painter(&image);
+        painter.setTransform(QTransform(dpi150, 0, 0, -dpi150, -media.x() * dpi150, (media.bottom()) * dpi150));
+        for (const ostrel::Markup& markup : markups) {
+            kestrin::MarkupDrawing::draw(markup, std::nullopt, painter);
+        }
+    }
+    state.SetLabel(markupsOnly ? "1000 markups" : "bare page");
+}
+BENCHMARK(drawOverFloorPlan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void drawOneOfKind(benchmark::State& state) {
     ensureApplication();

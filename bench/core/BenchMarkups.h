@@ -1,7 +1,8 @@
 #pragma once
 
 // A reproducible sheet of markups of every kind for the benchmarks: sizes and
-// point counts like those of real drawings, one in ten turned.
+// point counts like those of real drawings, one in ten turned. They start inside
+// `area` (a 36 x 24 inch sheet unless told).
 
 #include "markup/Markup.h"
 
@@ -15,9 +16,10 @@ namespace bench {
 
 using namespace ostrel;
 
-inline QList<Markup> sheetOfMarkups(int count, int pages = 1, unsigned seed = 7) {
+inline QList<Markup> sheetOfMarkups(int count, int pages = 1, unsigned seed = 7, Rect2 area = {0, 0, 2592, 1728}) {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> posX(0, 2592), posY(0, 1728), size(20, 200), step(-15, 15);
+    std::uniform_real_distribution<double> posX(area.minX(), area.maxX()), posY(area.minY(), area.maxY()),
+        size(20, 200), step(-15, 15);
     std::uniform_int_distribution<int> page(0, pages - 1), day(1, 28), pick(0, 1 << 20);
     const QStringList authors{QStringLiteral("Ana Reviewer"), QStringLiteral("bob"), QStringLiteral("Bob"),
                               QString::fromUtf8("Zo\u00eb Martins"), QStringLiteral("J. Okafor"),

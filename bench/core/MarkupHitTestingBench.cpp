@@ -1,6 +1,8 @@
-// Hit queries over one sheet of 10,000 markups of mixed kinds, all on page 0.
+// Hit queries over one sheet of 10,000 markups of mixed kinds, all on page 0: the scans of
+// MarkupHitTesting, and the same questions through a MarkupHitIndex of the page.
 
 #include "BenchMarkups.h"
+#include "markup/MarkupHitIndex.h"
 #include "markup/MarkupHitTesting.h"
 
 #include <benchmark/benchmark.h>
@@ -63,6 +65,92 @@ void everyMarkupTestedAtRandomPoints(benchmark::State& state) {
     }
 }
 BENCHMARK(everyMarkupTestedAtRandomPoints)->Unit(benchmark::kMicrosecond);
+
+// Points among the markups where nothing is hit: the pointer over empty paper.
+// Boxes and clouds are caught anywhere inside, so such points are few on this sheet.
+std::vector<Vec2> missesAmongTheMarkups() {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> x(0, 2592), y(0, 1728);
+    std::vector<Vec2> misses;
+    for (int tries = 0; tries < 100000 && misses.size() < 64; ++tries) {
+        const Vec2 p{x(rng), y(rng)};
+        if (!MarkupHitTesting::topmost(sheet(), 0, p, 8)) {
+            misses.push_back(p);
+        }
+    }
+    return misses;
+}
+
+void topmostMissingAmongTheMarkups(benchmark::State& state) {
+    const QList<Markup>& markups = sheet();
+    const std::vector<Vec2> points = missesAmongTheMarkups();
+    if (points.empty()) {
+        state.SkipWithError("no point misses every markup");
+        return;
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MarkupHitTesting::topmost(markups, 0, points[i++ % points.size()], 8));
+    }
+}
+BENCHMARK(topmostMissingAmongTheMarkups)->Unit(benchmark::kMicrosecond);
+
+const MarkupHitIndex& sheetIndex() {
+    static const MarkupHitIndex index(sheet(), 0);
+    return index;
+}
+
+void indexOfThePage(benchmark::State& state) {
+    const QList<Markup>& markups = sheet();
+    for (auto _ : state) {
+        MarkupHitIndex index(markups, 0);
+        benchmark::DoNotOptimize(index.size());
+    }
+}
+BENCHMARK(indexOfThePage)->Unit(benchmark::kMicrosecond);
+
+void indexTopmostAtRandomPoints(benchmark::State& state) {
+    const MarkupHitIndex& index = sheetIndex();
+    const std::vector<Vec2> points = pointsOnTheSheet();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(index.topmost(points[i++ % points.size()], 8));
+    }
+}
+BENCHMARK(indexTopmostAtRandomPoints)->Unit(benchmark::kMicrosecond);
+
+void indexTopmostMissingAmongTheMarkups(benchmark::State& state) {
+    const MarkupHitIndex& index = sheetIndex();
+    const std::vector<Vec2> points = missesAmongTheMarkups();
+    if (points.empty()) {
+        state.SkipWithError("no point misses every markup");
+        return;
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(index.topmost(points[i++ % points.size()], 8));
+    }
+}
+BENCHMARK(indexTopmostMissingAmongTheMarkups)->Unit(benchmark::kMicrosecond);
+
+void indexTopmostOnEmptySpace(benchmark::State& state) {
+    const MarkupHitIndex& index = sheetIndex();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(index.topmost({-5000, -5000}, 8));
+    }
+}
+BENCHMARK(indexTopmostOnEmptySpace)->Unit(benchmark::kMicrosecond);
+
+void indexMarqueeOf200Points(benchmark::State& state) {
+    const MarkupHitIndex& index = sheetIndex();
+    const std::vector<Vec2> points = pointsOnTheSheet();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Vec2 p = points[i++ % points.size()];
+        benchmark::DoNotOptimize(index.intersecting({p.x, p.y, 200, 200}));
+    }
+}
+BENCHMARK(indexMarqueeOf200Points)->Unit(benchmark::kMicrosecond);
 
 void marqueeOf200Points(benchmark::State& state) {
     const QList<Markup>& markups = sheet();

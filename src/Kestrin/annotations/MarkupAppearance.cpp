@@ -16,8 +16,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
-#include <QElapsedTimer>
-#include <cstdio>
 #include <vector>
 
 namespace kestrin::MarkupAppearance {
@@ -146,7 +144,7 @@ std::optional<PdfValue> missingVertices(const PdfAnnotation& annotation, const M
         return std::nullopt;
     }
     std::vector<double> numbers;
-    for (const ostrel::Vec2& p : ostrel::AnnotationSerializer::spec(markup, std::nullopt).vertices) {
+    for (const ostrel::Vec2& p : ostrel::AnnotationSerializer::vertices(markup)) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
             numbers.clear();
             break;
@@ -190,6 +188,9 @@ bool apply(std::span<const Target> targets, QString* reason) {
 
     // One graft map for the whole drawing: fonts shared by several pages are copied once.
     PdfGraftMap map(document, *drawing);
+    // Every page of the drawing is looked up by number, twice: without the index each lookup
+    // walks the page list from its start.
+    const PdfDocument::PageIndex pageIndex(*drawing);
     std::vector<PdfValue> forms;
     std::vector<QRectF> boxes;
     forms.reserve(targets.size());
@@ -201,14 +202,8 @@ bool apply(std::span<const Target> targets, QString* reason) {
         PdfDictionary form{{"Type", PdfValue::name("XObject")},
                            {"Subtype", PdfValue::name("Form")},
                            {"BBox", rectValue(box)}};
-        QByteArray content;
+        std::optional<PdfValue> stream;
         if (!painted.isEmpty() && !box.isEmpty()) {
-            const std::optional<QByteArray> data = contentOf(*drawing, page);
-            if (!data) {
-                setReason(reason, QStringLiteral("the drawing of an appearance cannot be read"));
-                return false;
-            }
-            content = *data;
             if (const std::optional<PdfValue> resources = page.value("Resources")) {
                 std::optional<PdfValue> grafted = map.graft(*resources, reason);
                 if (!grafted) {
@@ -216,8 +211,21 @@ bool apply(std::span<const Target> targets, QString* reason) {
                 }
                 form.emplace("Resources", *grafted);
             }
+            const std::optional<PdfValue> contents = page.value("Contents");
+            if (contents && contents->toReference()) {
+                // The writer's one content stream, moved as it was compressed.
+                stream = map.copyStream(form, *contents, reason);
+            } else {
+                const std::optional<QByteArray> data = contentOf(*drawing, page);
+                if (!data) {
+                    setReason(reason, QStringLiteral("the drawing of an appearance cannot be read"));
+                    return false;
+                }
+                stream = document.addStream(form, *data, reason);
+            }
+        } else {
+            stream = document.addStream(form, QByteArray(), reason);
         }
-        std::optional<PdfValue> stream = document.addStream(form, content, reason);
         if (!stream) {
             return false;
         }

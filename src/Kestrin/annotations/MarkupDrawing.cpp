@@ -7,6 +7,7 @@
 #include "geometry/Geometry.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace kestrin::MarkupDrawing {
 
@@ -105,6 +107,119 @@ QList<Vec2> corners(const Rect2& rect) {
     return {c.begin(), c.end()};
 }
 
+// Qt's anti-aliasing rasteriser fills a stroke's outline in bands of a few dozen pixel rows,
+// walking the whole outline again for every band, and splits a band again whenever its cells
+// overflow a small fixed pool: long strokes of many segments cost it their length many times
+// over. Stroked strip by strip instead, each strip a view of whole rows of the same image given
+// only the segments that come near them, every pixel gets the coverage the whole stroke gives
+// it: with round caps and joins a stroke is the union of its segments' round-ended capsules, a
+// capsule that stays away from a strip adds nothing there, and the outline edges crossing the
+// strip's rows are the ones the whole stroke has. Each pixel is painted once, so opacity is
+// unchanged. Dashes would restart on every piece, and other devices would get the pieces, so
+// those strokes are drawn whole.
+constexpr int stripRows = 32;
+constexpr qsizetype stripMinimumSegments = 8;
+
+QImage* stripTarget(const QPainter& painter, const QPen& pen, std::span<const Vec2> points) {
+    QPaintDevice* device = painter.device();
+    if (qsizetype(points.size()) <= stripMinimumSegments || pen.style() != Qt::SolidLine ||
+        pen.capStyle() != Qt::RoundCap || pen.joinStyle() != Qt::RoundJoin || pen.isCosmetic() ||
+        !(pen.widthF() > 0) || !device || device->devType() != QInternal::Image || painter.hasClipping() ||
+        painter.viewTransformEnabled() || painter.deviceTransform() != painter.worldTransform() ||
+        painter.worldTransform().type() > QTransform::TxRotate) {
+        return nullptr;
+    }
+    auto* image = static_cast<QImage*>(device);
+    return image->devicePixelRatio() == 1 && image->depth() == 32 ? image : nullptr;
+}
+
+void strokeInStrips(QPainter& painter, QImage& image, std::span<const Vec2> points, bool closed,
+                    const QPen& pen, const QPainterPath& whole) {
+    const QTransform world = painter.worldTransform();
+    const std::size_t n = points.size();
+    std::vector<double> ys(n);
+    double top = std::numeric_limits<double>::infinity();
+    double bottom = -top;
+    for (std::size_t i = 0; i < n; ++i) {
+        ys[i] = world.map(QPointF(points[i].x, points[i].y)).y();
+        top = std::min(top, ys[i]);
+        bottom = std::max(bottom, ys[i]);
+    }
+    // How far a capsule reaches up and down from its segment, with room for the rasteriser's
+    // flattening of the round ends.
+    const double reach = pen.widthF() / 2 * std::hypot(world.m12(), world.m22()) + 2;
+    if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(reach) ||
+        bottom - top + 2 * reach < 3 * stripRows) {
+        painter.strokePath(whole, pen);
+        return;
+    }
+    const std::size_t segments = closed ? n : n - 1;
+    auto low = [&](std::size_t i) { return std::min(ys[i], ys[(i + 1) % n]) - reach; };
+    auto high = [&](std::size_t i) { return std::max(ys[i], ys[(i + 1) % n]) + reach; };
+    const int first = int(std::max(0.0, std::floor(top - reach)));
+    const int last = int(std::min(double(image.height()), std::ceil(bottom + reach)));
+    std::vector<char> near(segments);
+    for (int row = first; row < last; row += stripRows) {
+        const int rows = std::min(stripRows, image.height() - row);
+        const double from = row - 1;
+        const double to = row + rows + 1;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < segments; ++i) {
+            near[i] = high(i) >= from && low(i) <= to;
+            count += near[i] ? 1 : 0;
+        }
+        if (count == 0) {
+            continue;
+        }
+        QPainterPath piece;
+        if (count == segments) {
+            piece = whole;
+        } else {
+            piece.setFillRule(Qt::WindingFill);
+            // A ring is cut where it leaves the strip, so the runs never split a join.
+            std::size_t start = 0;
+            if (closed) {
+                while (near[start]) {
+                    ++start;
+                }
+            }
+            bool open = false;
+            for (std::size_t k = 0; k < segments; ++k) {
+                const std::size_t i = (start + k) % segments;
+                if (!near[i]) {
+                    open = false;
+                    continue;
+                }
+                if (!open) {
+                    piece.moveTo(points[i].x, points[i].y);
+                    open = true;
+                }
+                const Vec2& next = points[(i + 1) % n];
+                piece.lineTo(next.x, next.y);
+            }
+        }
+        // The rows themselves, not a clip: the rasteriser bounds its work by the device.
+        // Through the constant row: the painter already holds the image detached.
+        QImage strip(const_cast<uchar*>(image.constScanLine(row)), image.width(), rows, image.bytesPerLine(),
+                     image.format());
+        QPainter stripPainter(&strip);
+        stripPainter.setRenderHints(painter.renderHints());
+        stripPainter.setCompositionMode(painter.compositionMode());
+        stripPainter.setOpacity(painter.opacity());
+        stripPainter.setTransform(world * QTransform::fromTranslate(0, -row));
+        stripPainter.strokePath(piece, pen);
+    }
+}
+
+void strokePath(Context& context, std::span<const Vec2> points, bool closed, const QPainterPath& path) {
+    const QPen pen = strokePen(context);
+    if (QImage* image = stripTarget(context.painter, pen, points)) {
+        strokeInStrips(context.painter, *image, points, closed, pen, path);
+    } else {
+        context.painter.strokePath(path, pen);
+    }
+}
+
 // Fill (with the outline stroked on top when it has a width), or stroke only.
 void shape(Context& context, std::span<const Vec2> outline, bool closed) {
     if (outline.size() < 2) {
@@ -113,11 +228,17 @@ void shape(Context& context, std::span<const Vec2> outline, bool closed) {
     const QPainterPath path = add(outline, closed);
     QPainter& painter = context.painter;
     if (context.style.fill) {
-        painter.setBrush(color(*context.style.fill));
+        const QBrush brush(color(*context.style.fill));
+        if (context.lineWidth > 0 && stripTarget(painter, strokePen(context), outline)) {
+            painter.fillPath(path, brush);
+            strokePath(context, outline, closed, path);
+            return;
+        }
+        painter.setBrush(brush);
         painter.setPen(context.lineWidth > 0 ? strokePen(context) : QPen(Qt::NoPen));
         painter.drawPath(path);
     } else if (context.lineWidth > 0) {
-        painter.strokePath(path, strokePen(context));
+        strokePath(context, outline, closed, path);
     }
 }
 
@@ -125,7 +246,7 @@ void strokeOpen(Context& context, std::span<const Vec2> points) {
     if (points.empty()) {
         return;
     }
-    context.painter.strokePath(add(points, false), strokePen(context));
+    strokePath(context, points, false, add(points, false));
 }
 
 double arrowLength(const MarkupStyle& style) {

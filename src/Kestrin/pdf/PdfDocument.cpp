@@ -197,6 +197,31 @@ std::optional<PdfPage> PdfDocument::page(int index) const {
     return PdfPage(std::make_shared<PdfObjectRef>(m_data, obj), index);
 }
 
+PdfDocument::PageIndex::PageIndex(const PdfDocument& document) : m_data(document.m_data) {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return;
+    }
+    std::lock_guard lock(m_data->mutex);
+    const int pages = countedPages(ctx, *m_data);
+    // MuPDF sizes its index by /Count, so only a count the tree really holds is trusted.
+    int claimed = -1;
+    if (!guarded(ctx, [&] { claimed = pdf_count_pages(ctx, m_data->doc); }) || claimed != pages || pages <= 0) {
+        return;
+    }
+    m_loaded = guarded(ctx, [&] { pdf_load_page_tree(ctx, m_data->doc); });
+}
+
+PdfDocument::PageIndex::~PageIndex() {
+    if (!m_loaded) {
+        return;
+    }
+    if (fz_context* ctx = threadContext()) {
+        std::lock_guard lock(m_data->mutex);
+        guarded(ctx, [&] { pdf_drop_page_tree(ctx, m_data->doc); });
+    }
+}
+
 std::vector<PdfTextHit> PdfDocument::search(const QString& needle, int maxHits) const {
     std::vector<PdfTextHit> hits;
     fz_context* ctx = threadContext();

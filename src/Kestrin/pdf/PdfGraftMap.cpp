@@ -67,4 +67,66 @@ std::optional<PdfValue> PdfGraftMap::graft(const PdfValue& value, QString* reaso
     return result;
 }
 
+std::optional<PdfValue> PdfGraftMap::copyStream(const PdfDictionary& dictionary, const PdfValue& stream,
+                                                QString* reason) {
+    fz_context* ctx = threadContext();
+    const std::optional<int> number = stream.toReference();
+    if (!ctx || !number) {
+        setReason(reason, ctx ? QStringLiteral("not a reference") : QStringLiteral("MuPDF could not start"));
+        return std::nullopt;
+    }
+    if (m_data->target == m_data->source) {
+        setReason(reason, QStringLiteral("source and target are one document"));
+        return std::nullopt;
+    }
+    std::scoped_lock lock(m_data->target->mutex, m_data->source->mutex);
+    pdf_document* source = m_data->source->doc;
+    pdf_document* target = m_data->target->doc;
+    const PdfValue value = PdfValue::dictionary(dictionary);
+    int xrefLength = 0;
+    if (!guarded(ctx, [&] { xrefLength = pdf_xref_len(ctx, target); }, reason) ||
+        !PdfObjects::checkWritable(value, xrefLength, reason)) {
+        return std::nullopt;
+    }
+    pdf_graft_map*& map = m_data->map;
+    pdf_obj* original = nullptr;
+    pdf_obj* dict = nullptr;
+    fz_buffer* bytes = nullptr;
+    pdf_obj* ref = nullptr;
+    const bool ok = guarded(
+        ctx,
+        [&] {
+            if (*number <= 0 || *number >= pdf_xref_len(ctx, source)) {
+                fz_throw(ctx, FZ_ERROR_GENERIC, "no object %d", *number);
+            }
+            original = pdf_new_indirect(ctx, source, *number, stream.referenceGeneration());
+            if (!pdf_is_stream(ctx, original)) {
+                fz_throw(ctx, FZ_ERROR_GENERIC, "object %d is not a stream", *number);
+            }
+            if (!map) {
+                map = pdf_new_graft_map(ctx, target);
+            }
+            dict = PdfObjects::build(ctx, target, value);
+            for (pdf_obj* key : {PDF_NAME(Filter), PDF_NAME(DecodeParms)}) {
+                pdf_dict_del(ctx, dict, key);
+                if (pdf_obj* entry = pdf_dict_get(ctx, original, key)) {
+                    pdf_dict_put_drop(ctx, dict, key, pdf_graft_mapped_object(ctx, map, entry));
+                }
+            }
+            bytes = pdf_load_raw_stream(ctx, original);
+            ref = pdf_add_stream(ctx, target, bytes, dict, 1);
+        },
+        reason);
+    fz_drop_buffer(ctx, bytes);
+    pdf_drop_obj(ctx, dict);
+    pdf_drop_obj(ctx, original);
+    if (!ok) {
+        pdf_drop_obj(ctx, ref);
+        return std::nullopt;
+    }
+    const int added = pdf_to_num(ctx, ref);
+    pdf_drop_obj(ctx, ref);
+    return PdfValue::reference(added);
+}
+
 } // namespace kestrin

@@ -24,6 +24,13 @@ public:
     // source and target are one document or a referenced object cannot be copied.
     std::optional<PdfValue> graft(const PdfValue& value, QString* reason = nullptr);
 
+    // A new stream in the target with `dictionary` (already in the target's terms) around the
+    // bytes of the source's stream `stream` as stored, still encoded: its /Filter and
+    // /DecodeParms come along, so nothing is decoded and encoded again. Absent when `stream`
+    // is no stream of the source.
+    std::optional<PdfValue> copyStream(const PdfDictionary& dictionary, const PdfValue& stream,
+                                       QString* reason = nullptr);
+
 private:
     struct Data;
     std::unique_ptr<Data> m_data;

@@ -162,6 +162,34 @@ QString displayedContents(const Markup& markup) {
     return markup.measurement->display + QLatin1Char('\n') + comments;
 }
 
+QList<Vec2> vertices(const Markup& markup) {
+    const MarkupGeometry& geometry = markup.geometry;
+    switch (markup.kind) {
+    case MarkupKind::cloud:
+        if (const auto* cloud = geometry.as<MarkupGeometry::Cloud>()) {
+            const Rect2& b = cloud->rect;
+            return {{b.x, b.y}, {b.x + b.width, b.y}, {b.x + b.width, b.y + b.height}, {b.x, b.y + b.height}};
+        }
+        break;
+    case MarkupKind::cumulus:
+        if (const auto* cumulus = geometry.as<MarkupGeometry::Cumulus>()) {
+            return cumulus->points;
+        }
+        return {};
+    case MarkupKind::polyline:
+    case MarkupKind::polylength:
+    case MarkupKind::polygon:
+    case MarkupKind::area:
+        break;
+    default:
+        return {};
+    }
+    if (const auto* path = geometry.as<MarkupGeometry::Path>()) {
+        return path->points;
+    }
+    return {};
+}
+
 AnnotationSpec spec(const Markup& markup, const std::optional<PageScale>& scale) {
     const QString payloadJSON = OstrelJSON::encode(payload(markup));
     const Rect2 rect = atLeastOnePoint(markup.drawingBounds());
@@ -203,19 +231,14 @@ AnnotationSpec spec(const Markup& markup, const std::optional<PageScale>& scale)
     case MarkupKind::cloud:
         s.subtype = kPolygon;
         s.intent = kPolygonCloud;
-        if (const auto* path = geometry.as<MarkupGeometry::Path>()) {
-            s.vertices = path->points;
-        } else if (const auto* cloud = geometry.as<MarkupGeometry::Cloud>()) {
-            const Rect2& b = cloud->rect;
-            s.vertices = {{b.x, b.y}, {b.x + b.width, b.y}, {b.x + b.width, b.y + b.height}, {b.x, b.y + b.height}};
-        }
+        s.vertices = vertices(markup);
         setCloudy(s, style);
         break;
     case MarkupKind::cumulus:
         s.subtype = kPolygon;
         s.intent = kPolygonCloud;
         if (const auto* cumulus = geometry.as<MarkupGeometry::Cumulus>()) {
-            s.vertices = cumulus->points;
+            s.vertices = vertices(markup);
             setFont(s, style);
             const Vec2 n = CloudGeometry::nearestPoint(cumulus->points, cumulus->textRect.center());
             s.callout = leader(n, cumulus->textRect);
@@ -252,9 +275,7 @@ AnnotationSpec spec(const Markup& markup, const std::optional<PageScale>& scale)
     case MarkupKind::polyline:
     case MarkupKind::polylength:
         s.subtype = kPolyLine;
-        if (const auto* path = geometry.as<MarkupGeometry::Path>()) {
-            s.vertices = path->points;
-        }
+        s.vertices = vertices(markup);
         if (markup.kind == MarkupKind::polylength) {
             s.intent = kPolyLineDimension;
             setMeasure(s, scale);
@@ -263,9 +284,7 @@ AnnotationSpec spec(const Markup& markup, const std::optional<PageScale>& scale)
     case MarkupKind::polygon:
     case MarkupKind::area:
         s.subtype = kPolygon;
-        if (const auto* path = geometry.as<MarkupGeometry::Path>()) {
-            s.vertices = path->points;
-        }
+        s.vertices = vertices(markup);
         if (markup.kind == MarkupKind::area) {
             s.intent = kPolygonDimension;
             setMeasure(s, scale);

@@ -23,6 +23,9 @@ QString legacyScaleStoreName();
 
 // The record of one markup; `scale` is its page's scale, absent when the page has none.
 AnnotationSpec spec(const Markup& markup, const std::optional<PageScale>& scale);
+// Its /Vertices alone, without the cost of the rest: a polygon's or polyline's points, a
+// cloud's corners, a cumulus outline; empty for the other kinds.
+QList<Vec2> vertices(const Markup& markup);
 // The hidden scale-store record; `scales` maps 0-based page indexes to scales.
 AnnotationSpec scaleStoreSpec(const QMap<int, PageScale>& scales, const QDateTime& date);
 

@@ -309,6 +309,44 @@ TEST_F(MarkupAppearanceTest, AppearancesStayOursThroughSavesAndReopening) {
     }
 }
 
+// Thousands of appearances made in one call are each the one made for its markup alone: every
+// form lands on its own annotation with its own box, and MuPDF draws the page alike.
+TEST_F(MarkupAppearanceTest, ManyAppearancesInOneCallAreThoseMadeOneAtATime) {
+    QList<Markup> markups;
+    for (int i = 0; markups.size() < 2000; ++i) {
+        // Copies a few points apart, so a form on a neighbour's annotation shows.
+        for (const Markup& m : sheetMarkups({double(i % 25) * 3, double(i / 25) * 3})) {
+            markups.append(m);
+        }
+    }
+    markups.resize(2000);
+    PdfDocument together = *PdfDocument::createBlank();
+    PdfDocument alone = *PdfDocument::createBlank();
+    PdfPage togetherPage = *together.page(0);
+    PdfPage alonePage = *alone.page(0);
+    std::vector<MarkupAppearance::Target> targets;
+    QString reason;
+    for (const Markup& m : markups) {
+        targets.push_back({togetherPage, addManaged(togetherPage, m), m, std::nullopt});
+        ASSERT_TRUE(MarkupAppearance::apply({alonePage, addManaged(alonePage, m), m, std::nullopt}, &reason))
+            << reason.toStdString();
+    }
+    ASSERT_TRUE(MarkupAppearance::apply(targets, &reason)) << reason.toStdString();
+
+    const std::vector<PdfAnnotation> a = togetherPage.annotations();
+    const std::vector<PdfAnnotation> b = alonePage.annotations();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        // The content itself names the resources of its drawing, which differ between the two.
+        ASSERT_EQ(numbers(a[i], "Rect"), numbers(b[i], "Rect")) << i;
+        ASSERT_TRUE(normalAppearance(a[i])) << i;
+    }
+    const QImage x = togetherPage.render(1.5, togetherPage.pixelBounds(1.5));
+    const QImage y = alonePage.render(1.5, alonePage.pixelBounds(1.5));
+    ASSERT_FALSE(x.isNull());
+    EXPECT_EQ(x, y);
+}
+
 // All appearances of one save share one embedded subset per font, and their text stays text.
 TEST_F(MarkupAppearanceTest, TextIsEmbeddedOnceAndStaysSearchable) {
     PdfDocument doc = *PdfDocument::createBlank();

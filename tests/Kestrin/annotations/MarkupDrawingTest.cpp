@@ -9,8 +9,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QThread>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -573,6 +575,100 @@ TEST(MarkupDrawing, WorkerThreadsDrawTheSameAsTheMainThread) {
     }
     for (const QImage& result : results) {
         EXPECT_EQ(result, expected);
+    }
+}
+
+// Long strokes are drawn in strips of device rows for speed; every pixel must still be the one a
+// single stroke of the whole outline gives: no seams, no doubled ink where pieces meet, also
+// seen through, turned, at several zooms and inside a clip the caller set.
+TEST(MarkupDrawing, LongStrokesDrawPixelForPixelAsOneStroke) {
+    QList<Vec2> walk{{20, 20}};
+    for (int i = 1; i < 90; ++i) {
+        walk.append(walk.back() + Vec2{i % 7 == 0 ? -9.0 : 4.0, (i / 10) % 2 == 0 ? 7.0 : -3.5});
+    }
+    QList<Vec2> ring;
+    for (int i = 0; i < 60; ++i) {
+        const double a = i * 6.283185307179586 / 60;
+        ring.append({200 + (60 + (i % 2) * 9) * std::cos(a), 150 + 110 * std::sin(a)});
+    }
+    const struct Case {
+        const char* name;
+        Markup markup;
+        bool closed;
+        QList<Vec2> points;
+    } cases[] = {
+        {"pen", markupOf(MarkupKind::pen, MarkupGeometry::Stroke{walk}), false, walk},
+        {"wide pen seen through", markupOf(MarkupKind::pen, MarkupGeometry::Stroke{walk},
+                                           [](MarkupStyle& s) {
+                                               s.lineWidth = 9;
+                                               s.opacity = 0.5;
+                                           }),
+         false, walk},
+        {"filled ring", markupOf(MarkupKind::polygon, MarkupGeometry::Path{ring, true},
+                                 [](MarkupStyle& s) { s.fill = RGBA{0.2, 0.6, 1, 0.5}; }),
+         true, ring},
+        {"open ring", markupOf(MarkupKind::polygon, MarkupGeometry::Path{ring, true},
+                               [](MarkupStyle& s) {
+                                   s.fill.reset();
+                                   s.lineWidth = 3;
+                               }),
+         true, ring},
+    };
+    for (const Case& c : cases) {
+        for (const double rotation : {0.0, 30.0}) {
+            for (const double zoom : {1.0, 150.0 / 72.0, 5.0}) {
+                for (const bool clipped : {false, true}) {
+                    const std::string context = std::string(c.name) + " turned " + std::to_string(rotation) + " at " +
+                                                std::to_string(zoom) + (clipped ? " clipped" : "");
+                    Markup m = c.markup;
+                    m.rotationDegrees = rotation;
+                    const QSize size(int(420 * zoom), int(320 * zoom));
+                    const QTransform page(zoom, 0, 0, -zoom, 0, size.height());
+                    const QRect clip(3, int(17 * zoom), size.width() - 9, int(250 * zoom));
+                    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+                    drawn.fill(Qt::white);
+                    {
+                        QPainter painter(&drawn);
+                        painter.setClipRect(clip);
+                        painter.setClipping(clipped);
+                        painter.setTransform(page);
+                        kestrin::MarkupDrawing::draw(m, std::nullopt, painter);
+                }
+                QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+                whole.fill(Qt::white);
+                {
+                    QPainter painter(&whole);
+                    painter.setClipRect(clip);
+                    painter.setClipping(clipped);
+                    painter.setTransform(page);
+                    painter.setRenderHint(QPainter::Antialiasing, true);
+                    painter.setOpacity(m.style.opacity);
+                    const Vec2 centre = m.bounds().center();
+                    painter.translate(centre.x, centre.y);
+                    painter.rotate(rotation);
+                    painter.translate(-centre.x, -centre.y);
+                    QPainterPath path;
+                    path.setFillRule(Qt::WindingFill);
+                    path.moveTo(c.points.front().x, c.points.front().y);
+                    for (qsizetype i = 1; i < c.points.size(); ++i) {
+                        path.lineTo(c.points[i].x, c.points[i].y);
+                    }
+                    if (c.closed) {
+                        path.closeSubpath();
+                    }
+                    const RGBA& s = m.style.stroke;
+                    const QPen pen(QColor::fromRgbF(float(s.r), float(s.g), float(s.b), float(s.a)), m.style.lineWidth,
+                                   Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+                    if (m.style.fill) {
+                        const RGBA& f = *m.style.fill;
+                        painter.fillPath(path, QColor::fromRgbF(float(f.r), float(f.g), float(f.b), float(f.a)));
+                    }
+                    painter.strokePath(path, pen);
+                }
+                ASSERT_EQ(drawn, whole) << context;
+                }
+            }
+        }
     }
 }
 
