@@ -563,8 +563,11 @@ bool InlineColorPicker::writeColor() {
     if (!fields_.setColor) {
         return true;
     }
+    // The callback and its colour are copied: the caller may delete the picker while it runs.
+    const auto setColor = fields_.setColor;
+    const RGBA color = draft_;
     const QPointer<InlineColorPicker> alive(this);
-    fields_.setColor(draft_);
+    setColor(color);
     return !alive.isNull();
 }
 
@@ -579,8 +582,8 @@ void InlineColorPicker::pickSwatch(const RGBA& color) {
 
 void InlineColorPicker::pickNoColor() {
     const QPointer<InlineColorPicker> alive(this);
-    if (fields_.onNoColor) {
-        fields_.onNoColor();
+    if (const auto onNoColor = fields_.onNoColor) {
+        onNoColor();
     }
     if (alive) {
         closePopover();
@@ -595,11 +598,12 @@ void InlineColorPicker::confirm() {
     if (!writeColor()) {
         return;
     }
-    if (fields_.onCommit) {
-        fields_.onCommit(committed);
+    if (const auto onCommit = fields_.onCommit) {
+        onCommit(committed);
     }
     if (alive && recents_.rememberColor) {
-        recents_.rememberColor(committed);
+        const auto rememberColor = recents_.rememberColor;
+        rememberColor(committed);
     }
     if (alive) {
         closePopover();
