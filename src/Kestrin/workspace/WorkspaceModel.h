@@ -53,6 +53,10 @@ public:
     ~WorkspaceModel() override;
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Whether this run neither restores nor stores the open-file list; asked anew every time.
+    // By default the process's environment and arguments decide (SessionRestoreSwitch).
+    using RestoreSwitch = std::function<bool()>;
+    void setRestoreSwitch(RestoreSwitch skipsRestore) { m_skipsRestore = std::move(skipsRestore); }
 
     // Published properties.
     // The open tabs in tab order; the model owns them.
@@ -142,6 +146,16 @@ public:
     void showInFileManager(const QUuid& id);
     void copyPath(const QUuid& id);
 
+    // Launch and quit (WorkspaceLaunch.cpp).
+    // The launch step: reopens the files of the last run, then the files asked for at launch,
+    // and stores the list. Only the first call restores; later calls only open their files.
+    void finishLaunch(const QStringList& launchPaths);
+    // Stores the files open in tabs, in tab order, unless the restore switch is on.
+    void persistOpenSession();
+    // Asks about every unsaved tab before the program quits, bringing each to the front; false
+    // as soon as one answer keeps the program running. Closes no tab.
+    bool confirmCloseAllForQuit();
+
 signals:
     void documentsChanged();
     void activeIDChanged();
@@ -195,6 +209,7 @@ private:
     SettingsStore& m_settings;
     UiServices& m_ui;
     Clock m_clock;
+    RestoreSwitch m_skipsRestore;
 
     std::vector<std::unique_ptr<DocumentSession>> m_documents;
     std::optional<QUuid> m_activeID;
