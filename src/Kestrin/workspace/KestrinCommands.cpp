@@ -251,11 +251,11 @@ void KestrinCommands::buildView(QMenu* menu) {
     menu->addSeparator();
 
     m_leftEdge = add(menu, "leftEdge", QString(), {keys("Ctrl+Alt+[")});
-    connect(m_leftEdge, &QAction::triggered, this, [this] { toggleEdge(PanelEdge::left); });
+    connect(m_leftEdge, &QAction::triggered, this, [this] { m_workspace.toggleEdge(PanelEdge::left); });
     m_rightEdge = add(menu, "rightEdge", QString(), {keys("Ctrl+Alt+]")});
-    connect(m_rightEdge, &QAction::triggered, this, [this] { toggleEdge(PanelEdge::right); });
+    connect(m_rightEdge, &QAction::triggered, this, [this] { m_workspace.toggleEdge(PanelEdge::right); });
     m_bottomEdge = add(menu, "bottomEdge", QString(), {keys("Ctrl+Alt+\\")});
-    connect(m_bottomEdge, &QAction::triggered, this, [this] { toggleEdge(PanelEdge::bottom); });
+    connect(m_bottomEdge, &QAction::triggered, this, [this] { m_workspace.toggleEdge(PanelEdge::bottom); });
     menu->addSeparator();
 
     struct PanelItem {
@@ -276,7 +276,7 @@ void KestrinCommands::buildView(QMenu* menu) {
     for (const PanelItem& item : panelItems) {
         const SidePanel panel = item.panel;
         connect(add(menu, item.name, QString::fromLatin1(item.title), panelKeys(panel, item.key)),
-                &QAction::triggered, this, [this, panel] { togglePanel(panel); });
+                &QAction::triggered, this, [this, panel] { m_workspace.toggle(panel); });
     }
 }
 
@@ -360,41 +360,6 @@ void KestrinCommands::refreshTextItems() {
     const bool editing = focusedTextField() != nullptr;
     for (QAction* action : std::as_const(m_textItems)) {
         action->setEnabled(editing);
-    }
-}
-
-void KestrinCommands::togglePanel(SidePanel panel) {
-    const auto flip = [panel](std::optional<SidePanel> shown) {
-        return shown == panel ? std::nullopt : std::optional<SidePanel>(panel);
-    };
-    switch (ostrel::edge(panel)) {
-    case PanelEdge::left:
-        m_workspace.setLeftPanel(flip(m_workspace.leftPanel()));
-        break;
-    case PanelEdge::right:
-        m_workspace.setRightPanel(flip(m_workspace.rightPanel()));
-        break;
-    case PanelEdge::bottom:
-        m_workspace.setBottomPanel(flip(m_workspace.bottomPanel()));
-        break;
-    }
-}
-
-void KestrinCommands::toggleEdge(PanelEdge edge) {
-    switch (edge) {
-    case PanelEdge::left:
-        m_workspace.setLeftPanel(m_workspace.leftPanel() ? std::nullopt
-                                                         : std::optional<SidePanel>(m_workspace.lastLeftPanel()));
-        break;
-    case PanelEdge::right:
-        m_workspace.setRightPanel(m_workspace.rightPanel() ? std::nullopt
-                                                           : std::optional<SidePanel>(m_workspace.lastRightPanel()));
-        break;
-    case PanelEdge::bottom:
-        m_workspace.setBottomPanel(m_workspace.bottomPanel()
-                                       ? std::nullopt
-                                       : std::optional<SidePanel>(m_workspace.lastBottomPanel()));
-        break;
     }
 }
 

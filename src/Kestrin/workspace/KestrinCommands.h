@@ -1,8 +1,5 @@
 #pragma once
 
-#include "view/PanelEdge.h"
-#include "view/SidePanel.h"
-
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -50,8 +47,6 @@ class KestrinCommands : public QObject {
     void refreshHistoryItems();
     void refreshEdgeTitles();
     void refreshTextItems();
-    void togglePanel(ostrel::SidePanel panel);
-    void toggleEdge(ostrel::PanelEdge edge);
 
     WorkspaceModel& m_workspace;
     SettingsStore& m_settings;

@@ -1,4 +1,4 @@
-#include "WorkspaceFixture.h"
+#include "LaunchFixture.h"
 
 #include "workspace/AppController.h"
 
@@ -6,7 +6,7 @@ using namespace kestrin;
 
 namespace {
 
-class AppControllerTest : public WorkspaceFixture {};
+class AppControllerTest : public LaunchFixture {};
 
 TEST_F(AppControllerTest, TheLaunchStepRunsOnceWhateverComesFirst) {
     struct Case {

@@ -1,4 +1,4 @@
-#include "WorkspaceFixture.h"
+#include "LaunchFixture.h"
 
 #include "TestData.h"
 #include "canvas/MarkupPDFView.h"
@@ -21,19 +21,19 @@ using ostrel::SidePanel;
 
 namespace {
 
-class KestrinCommandsTest : public WorkspaceFixture {
+class KestrinCommandsTest : public LaunchFixture {
   protected:
     std::unique_ptr<DocumentWindow> window;
     WorkspaceView* view = nullptr;
 
     void SetUp() override {
-        WorkspaceFixture::SetUp();
+        LaunchFixture::SetUp();
         makeWindow();
     }
 
     void TearDown() override {
         window.reset();
-        WorkspaceFixture::TearDown();
+        LaunchFixture::TearDown();
     }
 
     void makeWindow() {

@@ -1,106 +1,93 @@
 #pragma once
 
-#include <gtest/gtest.h>
+// A workspace on a settings file and a data folder of its own, started the way a test says:
+// the settings file is written first (as a hand edit or the last run left it), then the
+// workspace starts on it.
 
 #include "FakeUiServices.h"
-#include "pdf/PdfTestFiles.h"
-#include "session/DocumentSession.h"
-#include "session/SessionTestSupport.h"
-#include "workspace/SessionRestoreSwitch.h"
 #include "workspace/SettingsStore.h"
 #include "workspace/WorkspaceModel.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <memory>
-#include <optional>
 
-// A workspace in a folder of its own: its settings file, the data and state folders (tool presets,
-// the log) and its files all live there; the restore switch reads the fields below, not the
-// process's own environment and arguments.
+namespace kestrin::testing {
+
 class WorkspaceFixture : public ::testing::Test {
   protected:
     QTemporaryDir folder;
-    std::unique_ptr<kestrin::SettingsStore> settingsStore;
+    QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    QString settingsPath;
+    int settingsFiles = 0;
+    std::unique_ptr<SettingsStore> settings;
     FakeUiServices ui;
-    std::unique_ptr<kestrin::WorkspaceModel> workspace;
-    std::optional<QString> noRestoreVariable;
-    QStringList arguments{QStringLiteral("kestrin")};
+    QString fullName = QStringLiteral("Jane Account");
+    std::unique_ptr<WorkspaceModel> workspace;
 
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME"}) {
-            saved.append({name, qgetenv(name)});
-            qputenv(name, QFile::encodeName(path(QString::fromLatin1(name))));
-        }
-        settingsStore = std::make_unique<kestrin::SettingsStore>(path("Kestrin.ini"));
-        makeWorkspace();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
     }
 
     void TearDown() override {
         workspace.reset();
-        for (const auto& [name, value] : saved) {
-            if (value.isNull()) {
-                qunsetenv(name);
-            } else {
-                qputenv(name, value);
+        settings.reset();
+        if (savedDataHome.isNull()) {
+            qunsetenv("XDG_DATA_HOME");
+        } else {
+            qputenv("XDG_DATA_HOME", savedDataHome);
+        }
+    }
+
+    QString dataHome() const { return folder.filePath(QStringLiteral("data")); }
+
+    // Starts a workspace on a new settings file holding `general` under [General] (no file at
+    // all when null). A new file each time: QSettings keeps a file it read while size and time
+    // stay the same.
+    void start(const QByteArray& general = QByteArray()) {
+        workspace.reset();
+        settings.reset();
+        settingsPath = folder.filePath(QStringLiteral("Kestrin-%1.ini").arg(++settingsFiles));
+        if (!general.isNull()) {
+            QFile file(settingsPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[General]\n" + general);
+        }
+        settings = std::make_unique<SettingsStore>(settingsPath);
+        restart();
+    }
+
+    // A new workspace on the same settings, as at the next run.
+    void restart() {
+        workspace.reset();
+        workspace = std::make_unique<WorkspaceModel>(*settings, ui);
+        workspace->setFullNameSource([this] { return fullName; });
+    }
+
+    QByteArray settingsBytes() {
+        settings->sync();
+        QFile file(settingsPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+    }
+
+    // Every stored key with its text as the file holds it.
+    QMap<QString, QString> storedValues() {
+        QMap<QString, QString> values;
+        for (const QByteArray& line : settingsBytes().split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0) {
+                values.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
             }
         }
+        return values;
     }
-
-    // A fresh workspace on the same settings, as the next run of the program sees them.
-    void makeWorkspace() {
-        workspace.reset();
-        workspace = std::make_unique<kestrin::WorkspaceModel>(*settingsStore, ui);
-        workspace->setRestoreSwitch(
-            [this] { return kestrin::SessionRestoreSwitch::skipsRestore(noRestoreVariable, arguments); });
-    }
-
-    QString path(const QString& name) const { return folder.filePath(name); }
-
-    // A one-page PDF at the name; its standardized path.
-    QString pdfFile(const QString& name) {
-        const QString file = path(name);
-        EXPECT_TRUE(pdftest::writeFile(file, kestrin::testing::pagesWithAnnotations(1)));
-        return QFileInfo(file).absoluteFilePath();
-    }
-
-    // A copy of a shared test file in the folder; its path.
-    QString copyOf(const QString& source) {
-        const QString file = path(QFileInfo(source).fileName());
-        EXPECT_TRUE(QFile::copy(source, file)) << source.toStdString();
-        QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner);
-        return file;
-    }
-
-    QStringList storedSession() const {
-        return settingsStore->value(kestrin::Settings::openSessionPaths).value_or(QStringList{"(none)"});
-    }
-
-    QStringList tabNames() const {
-        QStringList names;
-        for (kestrin::DocumentSession* session : workspace->documents()) {
-            names.append(session->displayName());
-        }
-        return names;
-    }
-
-    QString activeName() const { return workspace->active() ? workspace->active()->displayName() : QString(); }
-
-    void makeDirty(kestrin::DocumentSession& session, int serial = 0) {
-        session.perform(ostrel::MarkupCommand::addMarkup(
-            kestrin::testing::markupOn(ostrel::MarkupKind::rectangle, 0, serial)));
-        ASSERT_TRUE(session.isDirty());
-    }
-
-    QString logText() const {
-        QFile file(path("XDG_STATE_HOME") + "/Kestrin/Kestrin.log");
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-  private:
-    QList<std::pair<const char*, QByteArray>> saved;
 };
+
+} // namespace kestrin::testing

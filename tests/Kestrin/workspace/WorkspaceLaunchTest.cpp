@@ -1,4 +1,4 @@
-#include "WorkspaceFixture.h"
+#include "LaunchFixture.h"
 
 #include <QSettings>
 
@@ -6,12 +6,12 @@ using namespace kestrin;
 
 namespace {
 
-class WorkspaceLaunchTest : public WorkspaceFixture {
+class WorkspaceLaunchTest : public LaunchFixture {
   protected:
     QString a, b, c;
 
     void SetUp() override {
-        WorkspaceFixture::SetUp();
+        LaunchFixture::SetUp();
         a = pdfFile("a.pdf");
         b = pdfFile("b.pdf");
         c = pdfFile("c.pdf");
