@@ -10,6 +10,7 @@
 #include "session/PdfViewPort.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
@@ -455,7 +456,10 @@ void DocumentSession::removeManagedAnnotations() {
 }
 
 std::optional<QString> DocumentSession::prepareForSave() {
+    // A gesture in progress ends: what is saved is what was committed.
     m_previewOverrides.clear();
+    m_interaction = Interaction::none();
+    setLiveReadout(QString());
     removeManagedAnnotations();
     PageLookup pages(m_document);
     std::vector<MarkupAppearance::Target> targets;
@@ -485,6 +489,10 @@ std::optional<QString> DocumentSession::prepareForSave() {
         return reason.isEmpty() ? QStringLiteral("the appearances could not be drawn") : reason;
     }
     return std::nullopt;
+}
+
+QDateTime DocumentSession::currentTime() {
+    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
 }
 
 // View and grid.
