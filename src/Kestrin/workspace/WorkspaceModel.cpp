@@ -45,6 +45,7 @@ WorkspaceModel::WorkspaceModel(SettingsStore& settings, UiServices& ui, QObject*
         recent = m_settings.value(Settings::formerRecentFiles);
     }
     m_recentFiles = recent.value_or(QStringList());
+    restorePanelLayout();
 }
 
 WorkspaceModel::~WorkspaceModel() = default;
@@ -61,15 +62,6 @@ QList<DocumentSession*> WorkspaceModel::documents() const {
 void WorkspaceModel::setActiveID(const std::optional<QUuid>& id) {
     publish(m_activeID, id, &WorkspaceModel::activeIDChanged);
 }
-void WorkspaceModel::setLeftPanel(const std::optional<ostrel::SidePanel>& panel) {
-    publish(m_leftPanel, panel, &WorkspaceModel::leftPanelChanged);
-}
-void WorkspaceModel::setRightPanel(const std::optional<ostrel::SidePanel>& panel) {
-    publish(m_rightPanel, panel, &WorkspaceModel::rightPanelChanged);
-}
-void WorkspaceModel::setBottomPanel(const std::optional<ostrel::SidePanel>& panel) {
-    publish(m_bottomPanel, panel, &WorkspaceModel::bottomPanelChanged);
-}
 void WorkspaceModel::setLeftPanelWidth(double width) {
     publish(m_leftPanelWidth, width, &WorkspaceModel::leftPanelWidthChanged);
 }
@@ -78,9 +70,6 @@ void WorkspaceModel::setRightPanelWidth(double width) {
 }
 void WorkspaceModel::setBottomPanelHeight(double height) {
     publish(m_bottomPanelHeight, height, &WorkspaceModel::bottomPanelHeightChanged);
-}
-void WorkspaceModel::setThumbnailWidth(double width) {
-    publish(m_thumbnailWidth, width, &WorkspaceModel::thumbnailWidthChanged);
 }
 void WorkspaceModel::setTool(ostrel::EditorTool tool) {
     publish(m_tool, tool, &WorkspaceModel::toolChanged);
@@ -105,9 +94,6 @@ void WorkspaceModel::setSyncViews(bool on) {
 }
 void WorkspaceModel::setSplitMode(ostrel::SplitMode mode) {
     publish(m_splitMode, mode, &WorkspaceModel::splitModeChanged);
-}
-void WorkspaceModel::setTileMode(ostrel::TileMode mode) {
-    publish(m_tileMode, mode, &WorkspaceModel::tileModeChanged);
 }
 void WorkspaceModel::setRecentFiles(const QStringList& paths) {
     publish(m_recentFiles, paths, &WorkspaceModel::recentFilesChanged);
