@@ -273,7 +273,9 @@ TEST_F(KestrinCommandsTest, QuitFromTheMenuAsksEachUnsavedTabOnce) {
     // running, so a later turn ends it with a code of its own.
     const auto quitFromTheMenu = [this] {
         QTimer::singleShot(0, window.get(), [this] { item("quit")->trigger(); });
-        QTimer::singleShot(0, window.get(), [] { QTimer::singleShot(0, [] { QCoreApplication::exit(7); }); });
+        QTimer::singleShot(0, window.get(), [this] {
+            QTimer::singleShot(0, window.get(), [] { QCoreApplication::exit(7); });
+        });
         return QApplication::exec();
     };
 
