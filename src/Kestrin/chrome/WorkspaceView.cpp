@@ -1,6 +1,7 @@
 #include "chrome/WorkspaceView.h"
 
 #include "canvas/MarkupPDFView.h"
+#include "chrome/ToolbarChrome.h"
 #include "session/DocumentSession.h"
 #include "support/NumberFormat.h"
 #include "workspace/BrandMark.h"
@@ -40,7 +41,8 @@ PdfView::DisplayMode displayMode(ostrel::PageLayoutMode layout) {
 
 WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
     : QWidget(parent), m_workspace(workspace), m_tabs(new QTabBar(this)), m_pages(new QStackedWidget(this)),
-      m_empty(new QWidget(m_pages)), m_canvas(new MarkupPDFView(m_pages)), m_status(new QLabel(this)) {
+      m_toolbar(new ToolbarChrome(workspace, this)), m_empty(new QWidget(m_pages)),
+      m_canvas(new MarkupPDFView(m_pages)), m_status(new QLabel(this)) {
     setAcceptDrops(true);
 
     m_tabs->setTabsClosable(true);
@@ -64,6 +66,7 @@ WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
     layout->addWidget(m_tabs);
     layout->addWidget(m_pages, 1);
     layout->addWidget(m_status);

@@ -13,9 +13,10 @@ namespace kestrin {
 
 class DocumentSession;
 class MarkupPDFView;
+class ToolbarChrome;
 class WorkspaceModel;
 
-// The root view of the document window, as small as it can be: a bar of tabs, the active tab's
+// The root view of the document window, as small as it can be: the toolbar, a bar of tabs, the active tab's
 // document on the markup canvas, and a status line with its name, unsaved mark, page and scale.
 //
 // The canvas is the active session's view: it takes the session's queued view commands and
@@ -26,6 +27,7 @@ class WorkspaceView : public QWidget {
   public:
     explicit WorkspaceView(WorkspaceModel& workspace, QWidget* parent = nullptr);
 
+    ToolbarChrome* toolbar() const { return m_toolbar; }
     QTabBar* tabBar() const { return m_tabs; }
     MarkupPDFView* canvas() const { return m_canvas; }
     QString statusText() const;
@@ -46,6 +48,7 @@ class WorkspaceView : public QWidget {
     WorkspaceModel& m_workspace;
     QTabBar* m_tabs;
     QStackedWidget* m_pages;
+    ToolbarChrome* m_toolbar;
     QWidget* m_empty;
     MarkupPDFView* m_canvas;
     QLabel* m_status;
