@@ -4,6 +4,7 @@
 #include "session/PdfViewPort.h"
 #include "workspace/BlankPDF.h"
 #include "workspace/DocumentLocation.h"
+#include "workspace/SessionRestoreSwitch.h"
 #include "workspace/SettingsStore.h"
 #include "workspace/UiServices.h"
 
@@ -34,7 +35,8 @@ QString fileName(const QString& path) {
 } // namespace
 
 WorkspaceModel::WorkspaceModel(SettingsStore& settings, UiServices& ui, QObject* parent)
-    : QObject(parent), m_settings(settings), m_ui(ui), m_clock([] { return QDateTime::currentDateTimeUtc(); }) {
+    : QObject(parent), m_settings(settings), m_ui(ui), m_clock([] { return QDateTime::currentDateTimeUtc(); }),
+      m_skipsRestore([] { return SessionRestoreSwitch::skipsRestore(); }) {
     for (ostrel::MarkupKind kind : ostrel::allCases<ostrel::MarkupKind>()) {
         m_toolStyles.insert(kind, ostrel::MarkupStyle::standard(kind));
     }
@@ -45,6 +47,7 @@ WorkspaceModel::WorkspaceModel(SettingsStore& settings, UiServices& ui, QObject*
         recent = m_settings.value(Settings::formerRecentFiles);
     }
     m_recentFiles = recent.value_or(QStringList());
+    restorePanelLayout();
 }
 
 WorkspaceModel::~WorkspaceModel() = default;
@@ -61,15 +64,6 @@ QList<DocumentSession*> WorkspaceModel::documents() const {
 void WorkspaceModel::setActiveID(const std::optional<QUuid>& id) {
     publish(m_activeID, id, &WorkspaceModel::activeIDChanged);
 }
-void WorkspaceModel::setLeftPanel(const std::optional<ostrel::SidePanel>& panel) {
-    publish(m_leftPanel, panel, &WorkspaceModel::leftPanelChanged);
-}
-void WorkspaceModel::setRightPanel(const std::optional<ostrel::SidePanel>& panel) {
-    publish(m_rightPanel, panel, &WorkspaceModel::rightPanelChanged);
-}
-void WorkspaceModel::setBottomPanel(const std::optional<ostrel::SidePanel>& panel) {
-    publish(m_bottomPanel, panel, &WorkspaceModel::bottomPanelChanged);
-}
 void WorkspaceModel::setLeftPanelWidth(double width) {
     publish(m_leftPanelWidth, width, &WorkspaceModel::leftPanelWidthChanged);
 }
@@ -78,9 +72,6 @@ void WorkspaceModel::setRightPanelWidth(double width) {
 }
 void WorkspaceModel::setBottomPanelHeight(double height) {
     publish(m_bottomPanelHeight, height, &WorkspaceModel::bottomPanelHeightChanged);
-}
-void WorkspaceModel::setThumbnailWidth(double width) {
-    publish(m_thumbnailWidth, width, &WorkspaceModel::thumbnailWidthChanged);
 }
 void WorkspaceModel::setTool(ostrel::EditorTool tool) {
     publish(m_tool, tool, &WorkspaceModel::toolChanged);
@@ -105,9 +96,6 @@ void WorkspaceModel::setSyncViews(bool on) {
 }
 void WorkspaceModel::setSplitMode(ostrel::SplitMode mode) {
     publish(m_splitMode, mode, &WorkspaceModel::splitModeChanged);
-}
-void WorkspaceModel::setTileMode(ostrel::TileMode mode) {
-    publish(m_tileMode, mode, &WorkspaceModel::tileModeChanged);
 }
 void WorkspaceModel::setRecentFiles(const QStringList& paths) {
     publish(m_recentFiles, paths, &WorkspaceModel::recentFilesChanged);
@@ -225,7 +213,10 @@ void WorkspaceModel::open(const QStringList& paths) {
         m_recentOpens.append({location, now});
         openOne(location);
     }
-    // The open-file list is stored here once the launch step exists (didFinishLaunch).
+    // Before the launch step the stored list is still the last run's, waiting to be restored.
+    if (m_didFinishLaunch) {
+        persistOpenSession();
+    }
 }
 
 void WorkspaceModel::openOne(const QString& path) {
@@ -319,7 +310,7 @@ void WorkspaceModel::close(const QUuid& id) {
     if (m_documents.size() <= 1) {
         setTileMode(ostrel::TileMode::none);
     }
-    // The open-file list is stored here once the launch step exists.
+    persistOpenSession();
 }
 
 bool WorkspaceModel::confirmClose(DocumentSession& session) {
@@ -383,7 +374,7 @@ bool WorkspaceModel::write(DocumentSession& session, const QString& path) {
     session.setDisplayName(fileName(location));
     session.setDirty(false);
     rememberRecent(location);
-    // The open-file list is stored here once the launch step exists.
+    persistOpenSession();
     return true;
 }
 

@@ -5,9 +5,11 @@
 #include "markup/RGBA.h"
 #include "tools/EditorTool.h"
 #include "tools/Gearbin.h"
+#include "view/PanelEdge.h"
 #include "view/SidePanel.h"
 #include "view/SplitMode.h"
 #include "view/TileMode.h"
+#include "workspace/AccountFullName.h"
 #include "workspace/GearbinStore.h"
 
 #include <QDateTime>
@@ -30,6 +32,7 @@ namespace kestrin {
 class DocumentSession;
 class SettingsStore;
 class UiServices;
+struct StringSetting;
 
 // The application's one model: the open documents (one session per tab) and which is active,
 // the side-panel layout, the current tool with its per-kind styles, the saved tool presets, the
@@ -53,6 +56,12 @@ public:
     ~WorkspaceModel() override;
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Whether this run neither restores nor stores the open-file list; asked anew every time.
+    // By default the process's environment and arguments decide (SessionRestoreSwitch).
+    using RestoreSwitch = std::function<bool()>;
+    void setRestoreSwitch(RestoreSwitch skipsRestore) { m_skipsRestore = std::move(skipsRestore); }
+    // Where the account's full name comes from when no author name is set; tests give their own.
+    void setFullNameSource(FullNameSource source) { m_fullName = std::move(source); }
 
     // Published properties.
     // The open tabs in tab order; the model owns them.
@@ -71,6 +80,7 @@ public:
     double bottomPanelHeight() const { return m_bottomPanelHeight; }
     void setBottomPanelHeight(double height);
     double thumbnailWidth() const { return m_thumbnailWidth; }
+    // Kept within 48…200 and stored at once (the thumbnails panel's size slider).
     void setThumbnailWidth(double width);
     ostrel::EditorTool tool() const { return m_tool; }
     void setTool(ostrel::EditorTool tool);
@@ -89,6 +99,7 @@ public:
     ostrel::SplitMode splitMode() const { return m_splitMode; }
     void setSplitMode(ostrel::SplitMode mode);
     ostrel::TileMode tileMode() const { return m_tileMode; }
+    // Stored at once, like every assignment of a panel.
     void setTileMode(ostrel::TileMode mode);
     // Paths, newest first; at most 12 once changed in this run.
     QStringList recentFiles() const { return m_recentFiles; }
@@ -142,6 +153,24 @@ public:
     void showInFileManager(const QUuid& id);
     void copyPath(const QUuid& id);
 
+    // Launch and quit (WorkspaceLaunch.cpp).
+    // The launch step: reopens the files of the last run, then the files asked for at launch,
+    // and stores the list. Only the first call restores; later calls only open their files.
+    void finishLaunch(const QStringList& launchPaths);
+    // Stores the files open in tabs, in tab order, unless the restore switch is on.
+    void persistOpenSession();
+    // Asks about every unsaved tab before the program quits, bringing each to the front; false
+    // as soon as one answer keeps the program running. Closes no tab.
+    bool confirmCloseAllForQuit();
+    // Panel layout (WorkspaceModelLayout.cpp). Every assignment of an edge's panel or of the
+    // tile mode is stored at once; a shown panel also becomes its edge's last panel.
+    // A collapsed edge opens with its last panel; a shown one collapses, keeping it as the last.
+    void toggleEdge(ostrel::PanelEdge edge);
+    // Shows the panel on its own edge, or collapses the edge when it shows exactly this panel.
+    void toggle(ostrel::SidePanel panel);
+    // Stores the sizes as they are, at the end of a resize drag (the drag keeps them in range).
+    void persistPanelSizes();
+
 signals:
     void documentsChanged();
     void activeIDChanged();
@@ -192,9 +221,21 @@ private:
     // Puts the dropped PDF data into a folder of its own; absent when that fails.
     std::optional<QString> keepDroppedPdf(const QByteArray& data) const;
 
+    // Panel layout (WorkspaceModelLayout.cpp).
+    struct EdgeLayout;
+    static const EdgeLayout& edgeLayout(ostrel::PanelEdge edge);
+    void setEdgePanel(ostrel::PanelEdge edge, const std::optional<ostrel::SidePanel>& panel);
+    void persistEdge(ostrel::PanelEdge edge);
+    // Reads the layout of the last run; stores nothing.
+    void restorePanelLayout();
+    // The stored panel when it names one of that edge's panels.
+    std::optional<ostrel::SidePanel> sidePanel(const StringSetting& key, ostrel::PanelEdge edge) const;
+
     SettingsStore& m_settings;
     UiServices& m_ui;
     Clock m_clock;
+    RestoreSwitch m_skipsRestore;
+    FullNameSource m_fullName = accountFullName;
 
     std::vector<std::unique_ptr<DocumentSession>> m_documents;
     std::optional<QUuid> m_activeID;
