@@ -8,6 +8,7 @@
 
 #include "../core/BenchMarkups.h"
 
+#include "chrome/KestrinButtonStyle.h"
 #include "editing/MarkupCommand.h"
 #include "panels/MarkupsListPanel.h"
 #include "panels/SearchPanel.h"
