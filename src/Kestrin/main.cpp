@@ -1,13 +1,10 @@
+#include "app/KestrinApp.h"
+#include "workspace/KestrinDiagnostics.h"
+
 #include <QApplication>
 
-#include "app/MainWindow.h"
-#include "chrome/KestrinTheme.h"
-
 int main(int argc, char* argv[]) {
+    kestrin::KestrinDiagnostics::install();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrin"));
-    kestrin::KestrinTheme::applyApplicationStyle();
-    kestrin::MainWindow window;
-    window.show();
-    return QApplication::exec();
+    return kestrin::KestrinApp::run(app);
 }

@@ -374,7 +374,7 @@ void DocumentSession::syncAnnotations() {
             if (auto annotation = KestrinMarkupAnnotation::create(*page, m, scale)) {
                 m_managedNumbers.insert(annotation->objectNumber());
                 numbersChanged = true;
-                m_annotations.insert(m.id, Managed{std::move(annotation), m.pageIndex, m, scale});
+                m_annotations.insert(m.id, makeManaged(std::move(annotation), m, scale));
             }
             continue;
         }
@@ -399,6 +399,7 @@ void DocumentSession::syncAnnotations() {
         entry.annotation->update(m, scale);
         entry.shown = m;
         entry.scale = scale;
+        entry.asCreated = false;
     }
 
     const bool hadStore = m_scaleAnnotation.has_value();
@@ -437,27 +438,49 @@ void DocumentSession::syncScaleAnnotation() {
     m_managedNumbers.insert(store->objectNumber());
 }
 
-void DocumentSession::removeManagedAnnotations() {
-    PageLookup pages(m_document);
-    for (const Managed& entry : std::as_const(m_annotations)) {
-        if (std::optional<PdfPage> page = pages[entry.pageIndex]) {
-            page->removeAnnotation(entry.annotation->pdfAnnotation());
-        }
-    }
-    m_annotations.clear();
-    if (m_scaleAnnotation) {
-        if (std::optional<PdfPage> first = pages[0]) {
-            first->removeAnnotation(*m_scaleAnnotation);
-        }
-        m_scaleAnnotation.reset();
-    }
-    m_managedNumbers.clear();
+DocumentSession::Managed DocumentSession::makeManaged(std::shared_ptr<KestrinMarkupAnnotation> annotation,
+                                                      const Markup& m, const std::optional<PageScale>& scale) {
+    return Managed{std::move(annotation), m.pageIndex, m, scale, ++m_annotationsCreated, true};
 }
 
 std::optional<QString> DocumentSession::prepareForSave() {
     m_previewOverrides.clear();
-    removeManagedAnnotations();
     PageLookup pages(m_document);
+
+    // An annotation made from exactly the committed markup and never written since is what a
+    // rebuild would make again, so it is kept when it also stands in drawing order on its page.
+    // On each page, everything after the first markup that needs a new annotation is made anew
+    // too: new annotations go to the end of the page.
+    QSet<QUuid> keep;
+    QHash<int, quint64> lastKept; // page → creation order of its last kept annotation
+    QSet<int> remade;             // pages from which on every annotation is made anew
+    for (const Markup& m : std::as_const(m_state.markups)) {
+        if (!pages[m.pageIndex]) {
+            continue;
+        }
+        const auto it = m_annotations.constFind(m.id);
+        const bool reusable = it != m_annotations.constEnd() && it->asCreated && it->pageIndex == m.pageIndex &&
+                              !remade.contains(m.pageIndex) && it->created > lastKept.value(m.pageIndex, 0) &&
+                              it->scale == m_state.scale(m.pageIndex) && it->shown == m;
+        if (reusable) {
+            keep.insert(m.id);
+            lastKept.insert(m.pageIndex, it->created);
+        } else {
+            remade.insert(m.pageIndex);
+        }
+    }
+    for (auto it = m_annotations.begin(); it != m_annotations.end();) {
+        if (keep.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (std::optional<PdfPage> page = pages[it->pageIndex]) {
+            page->removeAnnotation(it->annotation->pdfAnnotation());
+        }
+        m_managedNumbers.remove(it->annotation->objectNumber());
+        it = m_annotations.erase(it);
+    }
+
     std::vector<MarkupAppearance::Target> targets;
     targets.reserve(std::size_t(m_state.markups.size()));
     for (const Markup& m : std::as_const(m_state.markups)) {
@@ -466,13 +489,17 @@ std::optional<QString> DocumentSession::prepareForSave() {
             continue;
         }
         const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
+        if (keep.contains(m.id)) {
+            targets.push_back({*page, m_annotations.constFind(m.id)->annotation->pdfAnnotation(), m, scale});
+            continue;
+        }
         auto annotation = KestrinMarkupAnnotation::create(*page, m, scale);
         if (!annotation) {
             continue;
         }
         m_managedNumbers.insert(annotation->objectNumber());
         targets.push_back({*page, annotation->pdfAnnotation(), m, scale});
-        m_annotations.insert(m.id, Managed{std::move(annotation), m.pageIndex, m, scale});
+        m_annotations.insert(m.id, makeManaged(std::move(annotation), m, scale));
     }
     syncScaleAnnotation();
     emit managedObjectNumbersChanged();

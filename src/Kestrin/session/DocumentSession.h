@@ -264,7 +264,11 @@ private:
         int pageIndex = 0; // the page it is on
         ostrel::Markup shown;
         std::optional<ostrel::PageScale> scale;
+        quint64 created = 0;   // order of creation: the order on its page
+        bool asCreated = true; // never updated in place or moved since it was made
     };
+    Managed makeManaged(std::shared_ptr<KestrinMarkupAnnotation> annotation, const ostrel::Markup& m,
+                        const std::optional<ostrel::PageScale>& scale);
 
     template <class T>
     void publish(T& field, const T& value, void (DocumentSession::*changed)()) {
@@ -288,7 +292,6 @@ private:
 
     void importExistingAnnotations();
     void syncScaleAnnotation();
-    void removeManagedAnnotations();
     void afterHistoryStep();
     QSet<int> markupPages() const;
     void requestRedraw();
@@ -325,6 +328,7 @@ private:
     QPointer<QObject> m_gridObject;
     ostrel::History m_history;
     QHash<QUuid, Managed> m_annotations;
+    quint64 m_annotationsCreated = 0;
     std::optional<PdfAnnotation> m_scaleAnnotation;
     QSet<int> m_managedNumbers;
     // Live copies shown instead of committed markups while a move, resize or rotate runs.

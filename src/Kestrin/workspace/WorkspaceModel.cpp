@@ -4,6 +4,7 @@
 #include "session/PdfViewPort.h"
 #include "workspace/BlankPDF.h"
 #include "workspace/DocumentLocation.h"
+#include "workspace/SessionRestoreSwitch.h"
 #include "workspace/SettingsStore.h"
 #include "workspace/UiServices.h"
 
@@ -34,7 +35,8 @@ QString fileName(const QString& path) {
 } // namespace
 
 WorkspaceModel::WorkspaceModel(SettingsStore& settings, UiServices& ui, QObject* parent)
-    : QObject(parent), m_settings(settings), m_ui(ui), m_clock([] { return QDateTime::currentDateTimeUtc(); }) {
+    : QObject(parent), m_settings(settings), m_ui(ui), m_clock([] { return QDateTime::currentDateTimeUtc(); }),
+      m_skipsRestore([] { return SessionRestoreSwitch::skipsRestore(); }) {
     for (ostrel::MarkupKind kind : ostrel::allCases<ostrel::MarkupKind>()) {
         m_toolStyles.insert(kind, ostrel::MarkupStyle::standard(kind));
     }
@@ -213,7 +215,10 @@ void WorkspaceModel::open(const QStringList& paths) {
         m_recentOpens.append({location, now});
         openOne(location);
     }
-    // The open-file list is stored here once the launch step exists (didFinishLaunch).
+    // Before the launch step the stored list is still the last run's, waiting to be restored.
+    if (m_didFinishLaunch) {
+        persistOpenSession();
+    }
 }
 
 void WorkspaceModel::openOne(const QString& path) {
@@ -307,7 +312,7 @@ void WorkspaceModel::close(const QUuid& id) {
     if (m_documents.size() <= 1) {
         setTileMode(ostrel::TileMode::none);
     }
-    // The open-file list is stored here once the launch step exists.
+    persistOpenSession();
 }
 
 bool WorkspaceModel::confirmClose(DocumentSession& session) {
@@ -371,7 +376,7 @@ bool WorkspaceModel::write(DocumentSession& session, const QString& path) {
     session.setDisplayName(fileName(location));
     session.setDirty(false);
     rememberRecent(location);
-    // The open-file list is stored here once the launch step exists.
+    persistOpenSession();
     return true;
 }
 

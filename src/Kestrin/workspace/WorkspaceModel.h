@@ -59,6 +59,10 @@ public:
     ~WorkspaceModel() override;
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Whether this run neither restores nor stores the open-file list; asked anew every time.
+    // By default the process's environment and arguments decide (SessionRestoreSwitch).
+    using RestoreSwitch = std::function<bool()>;
+    void setRestoreSwitch(RestoreSwitch skipsRestore) { m_skipsRestore = std::move(skipsRestore); }
     // Where the account's full name comes from when no author name is set; tests give their own.
     void setFullNameSource(FullNameSource source) { m_fullName = std::move(source); }
 
@@ -152,6 +156,15 @@ public:
     void showInFileManager(const QUuid& id);
     void copyPath(const QUuid& id);
 
+    // Launch and quit (WorkspaceLaunch.cpp).
+    // The launch step: reopens the files of the last run, then the files asked for at launch,
+    // and stores the list. Only the first call restores; later calls only open their files.
+    void finishLaunch(const QStringList& launchPaths);
+    // Stores the files open in tabs, in tab order, unless the restore switch is on.
+    void persistOpenSession();
+    // Asks about every unsaved tab before the program quits, bringing each to the front; false
+    // as soon as one answer keeps the program running. Closes no tab.
+    bool confirmCloseAllForQuit();
     // Panel layout (WorkspaceModelLayout.cpp). Every assignment of an edge's panel or of the
     // tile mode is stored at once; a shown panel also becomes its edge's last panel.
     // A collapsed edge opens with its last panel; a shown one collapses, keeping it as the last.
@@ -259,6 +272,7 @@ private:
     SettingsStore& m_settings;
     UiServices& m_ui;
     Clock m_clock;
+    RestoreSwitch m_skipsRestore;
     FullNameSource m_fullName = accountFullName;
 
     std::vector<std::unique_ptr<DocumentSession>> m_documents;

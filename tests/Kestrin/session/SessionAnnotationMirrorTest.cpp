@@ -234,6 +234,68 @@ TEST(SessionAnnotationMirrorTest, InPlaceUpdatesLeaveCreationKeysUntilTheSaveMak
     EXPECT_TRUE(holdsInvariants(*session, {}));
 }
 
+// The object numbers of the managed annotations on a page, in the page's order.
+QList<int> managedOnPage(const DocumentSession& session, int pageIndex) {
+    QList<int> numbers;
+    for (const PdfAnnotation& a : session.pdfDocument().page(pageIndex)->annotations()) {
+        if (session.managedObjectNumbers().contains(a.objectNumber()) &&
+            (!session.scaleAnnotation() || a.objectNumber() != session.scaleAnnotation()->objectNumber())) {
+            numbers << a.objectNumber();
+        }
+    }
+    return numbers;
+}
+
+QList<int> numbersOf(const DocumentSession& session, const QList<Markup>& markups) {
+    QList<int> numbers;
+    for (const Markup& m : markups) {
+        numbers << session.annotationMap().value(m.id)->objectNumber();
+    }
+    return numbers;
+}
+
+// A save makes anew only what an in-place update touched or what stands out of drawing order,
+// and leaves every page's annotations in drawing order.
+TEST(SessionAnnotationMirrorTest, ASaveKeepsUntouchedAnnotationsAndPutsEveryPageInDrawingOrder) {
+    auto session = sessionOf(pagesWithAnnotations(2));
+    const Markup a = markupOn(MarkupKind::rectangle, 0, 1);
+    const Markup b = markupOn(MarkupKind::line, 0, 2);
+    const Markup c = markupOn(MarkupKind::ellipse, 0, 3);
+    const Markup d = markupOn(MarkupKind::polygon, 1, 4);
+    for (const Markup& m : {a, b, c, d}) {
+        session->perform(MarkupCommand::addMarkup(m));
+    }
+    const QList<int> made = numbersOf(*session, {a, b, c, d});
+    EXPECT_EQ(session->prepareForSave(), std::nullopt);
+    EXPECT_EQ(numbersOf(*session, {a, b, c, d}), made);
+    EXPECT_TRUE(session->annotationMap().value(a.id)->pdfAnnotation().value("/AP"));
+
+    // a to the front of its page: b and c keep their annotations, a gets a new one after them.
+    session->perform(MarkupCommand::group(
+        {MarkupCommand::removeMarkup(a.id, a, 0), MarkupCommand::addMarkup(a, 2)}));
+    EXPECT_EQ(session->prepareForSave(), std::nullopt);
+    EXPECT_EQ(managedOnPage(*session, 0), numbersOf(*session, {b, c, a}));
+    EXPECT_EQ(numbersOf(*session, {b, c, d}), (QList<int>{made[1], made[2], made[3]}));
+    EXPECT_NE(numbersOf(*session, {a}).front(), made[0]);
+
+    // b moved in place: it and everything after it on its page are made anew; page 1 is left.
+    const QList<int> before = numbersOf(*session, {b, c, a, d});
+    const Markup moved = ostrel::MarkupTransform::translated(b, {30, 40}, std::nullopt);
+    session->perform(MarkupCommand::replaceMarkup(b, moved));
+    EXPECT_EQ(session->prepareForSave(), std::nullopt);
+    const QList<int> after = numbersOf(*session, {b, c, a, d});
+    EXPECT_EQ(managedOnPage(*session, 0), after.first(3));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(after[i], before[i]) << i;
+    }
+    EXPECT_EQ(after[3], before[3]);
+    EXPECT_TRUE(holdsInvariants(*session, {}));
+
+    // Saved and reopened, the file holds the state.
+    Saved saved;
+    EXPECT_EQ(saveAndReopen(*session, saved)->state(), session->state());
+}
+
 // pdfTeX's annotations (the pdfcomment package): 45 annotations and 10 form widgets.
 TEST(SessionAnnotationMirrorTest, AnotherProgramsFileKeepsItsNotesAndWidgetsAndItsMarkupsThroughASave) {
     std::optional<PdfDocument> doc = PdfDocument::open(testDataPath("foreign-annotations.pdf"));

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+
+namespace kestrin {
+
+class DocumentSession;
+class MarkupPDFView;
+class WorkspaceModel;
+
+// The root view of the document window, as small as it can be: a bar of tabs, the active tab's
+// document on the markup canvas, and a status line with its name, unsaved mark, page and scale.
+//
+// The canvas is the active session's view: it takes the session's queued view commands and
+// reports where it is back to it. Files dropped anywhere on the view go to the workspace.
+// The workspace must outlive the view. Main thread only.
+class WorkspaceView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit WorkspaceView(WorkspaceModel& workspace, QWidget* parent = nullptr);
+
+    QTabBar* tabBar() const { return m_tabs; }
+    MarkupPDFView* canvas() const { return m_canvas; }
+    QString statusText() const;
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void rebuildTabs();
+    void refreshTabTexts();
+    void showActive();
+    void takeCommands();
+    void applyPageLayout();
+    void noteView();
+    void refreshStatus();
+
+    WorkspaceModel& m_workspace;
+    QTabBar* m_tabs;
+    QStackedWidget* m_pages;
+    QWidget* m_empty;
+    MarkupPDFView* m_canvas;
+    QLabel* m_status;
+    QPointer<DocumentSession> m_shown;
+    QList<QMetaObject::Connection> m_sessionConnections;
+    bool m_rebuildingTabs = false;
+};
+
+} // namespace kestrin

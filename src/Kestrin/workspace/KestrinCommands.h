@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QWidget;
+
+namespace kestrin {
+
+class SettingsStore;
+class WorkspaceModel;
+
+// The menu bar of the document window: File, Edit, View and Help with their keys.
+//
+// Every item reads its target when it fires: document items act on the workspace's active tab
+// and are silent without one; layout items act on the workspace. Close Tab, Save and Save As
+// are disabled without an active tab; the edge items are titled after whether their edge shows
+// a panel. Undo and Redo are the active tab's own, named after its next step; a focused text
+// field keeps its own editing keys, and Cut, Copy, Paste and Select All act on it.
+//
+// Items are found by their object names ("save", "undo", "leftEdge", …). The workspace and the
+// settings must outlive the commands. Main thread only.
+class KestrinCommands : public QObject {
+    Q_OBJECT
+  public:
+    KestrinCommands(WorkspaceModel& workspace, SettingsStore& settings, QMainWindow& window);
+
+    // The About window: raised while it is open, made anew once closed.
+    QWidget* showAbout();
+    // The Preferences window, likewise.
+    QWidget* showPreferences();
+
+  private:
+    QAction* add(QMenu* menu, const char* name, const QString& title, const QList<QKeySequence>& keys);
+    void buildFile(QMenu* menu);
+    void buildEdit(QMenu* menu);
+    void buildView(QMenu* menu);
+    void buildHelp(QMenu* menu);
+
+    void followActiveTab();
+    void refreshDocumentItems();
+    void refreshHistoryItems();
+    void refreshEdgeTitles();
+    void refreshTextItems();
+
+    WorkspaceModel& m_workspace;
+    SettingsStore& m_settings;
+    QMainWindow& m_window;
+    QPointer<QWidget> m_about;
+    QPointer<QWidget> m_preferences;
+    QMetaObject::Connection m_historyConnection;
+
+    QAction* m_closeTab = nullptr;
+    QAction* m_save = nullptr;
+    QAction* m_saveAs = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
+    QList<QAction*> m_textItems;
+    QAction* m_leftEdge = nullptr;
+    QAction* m_rightEdge = nullptr;
+    QAction* m_bottomEdge = nullptr;
+};
+
+} // namespace kestrin

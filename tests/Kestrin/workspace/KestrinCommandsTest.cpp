@@ -1,0 +1,294 @@
+#include "LaunchFixture.h"
+
+#include "TestData.h"
+#include "canvas/MarkupPDFView.h"
+#include "chrome/WorkspaceView.h"
+#include "pdf/PdfPage.h"
+#include "session/ShortcutKeys.h"
+#include "workspace/DocumentWindow.h"
+#include "workspace/KestrinCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace kestrin;
+using ostrel::SidePanel;
+
+namespace {
+
+class KestrinCommandsTest : public LaunchFixture {
+  protected:
+    std::unique_ptr<DocumentWindow> window;
+    WorkspaceView* view = nullptr;
+
+    void SetUp() override {
+        LaunchFixture::SetUp();
+        makeWindow();
+    }
+
+    void TearDown() override {
+        window.reset();
+        LaunchFixture::TearDown();
+    }
+
+    void makeWindow() {
+        window.reset();
+        window = std::make_unique<DocumentWindow>(*workspace, *settingsStore);
+        view = new WorkspaceView(*workspace);
+        window->setCentralWidget(view);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    QAction* item(const char* name) const {
+        QAction* action = window->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    }
+
+    // A key as the user presses it, to whatever has the keyboard.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    int markupCount(int tab) const { return int(workspace->documents().at(tab)->state().markups.size()); }
+};
+
+TEST_F(KestrinCommandsTest, WithoutTabsTheDocumentItemsAreOffAndTheViewItemsSilent) {
+    for (const char* name : {"closeTab", "save", "saveAs", "undo", "redo"}) {
+        EXPECT_FALSE(item(name)->isEnabled()) << name;
+    }
+    for (const char* name : {"zoomIn", "nextPage", "rotateClockwise", "singlePage", "deleteMarkup"}) {
+        ASSERT_TRUE(item(name)->isEnabled()) << name;
+        item(name)->trigger();
+    }
+    press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(workspace->splitMode(), ostrel::SplitMode::vertical);
+    press(Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(workspace->splitMode(), ostrel::SplitMode::horizontal);
+    // Unsplit as the key's code and as the character a US layout makes of it.
+    press(Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(workspace->splitMode(), ostrel::SplitMode::none);
+    workspace->setSplitMode(ostrel::SplitMode::vertical);
+    press(Qt::Key_At, Qt::ControlModifier);
+    EXPECT_EQ(workspace->splitMode(), ostrel::SplitMode::none);
+
+    workspace->newDocument();
+    for (const char* name : {"closeTab", "save", "saveAs"}) {
+        EXPECT_TRUE(item(name)->isEnabled()) << name;
+    }
+    press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(workspace->documents().isEmpty());
+    EXPECT_FALSE(item("save")->isEnabled());
+}
+
+TEST_F(KestrinCommandsTest, EdgeTitlesFollowThePanels) {
+    EXPECT_EQ(item("leftEdge")->text(), "Hide Left Panel");
+    EXPECT_EQ(item("rightEdge")->text(), "Show Right Panel");
+    EXPECT_EQ(item("bottomEdge")->text(), "Hide Bottom Panel");
+
+    press(Qt::Key_BracketLeft, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(workspace->leftPanel(), std::nullopt);
+    EXPECT_EQ(item("leftEdge")->text(), "Show Left Panel");
+    press(Qt::Key_BracketLeft, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(workspace->leftPanel(), SidePanel::thumbnails);
+    EXPECT_EQ(item("leftEdge")->text(), "Hide Left Panel");
+
+    workspace->setRightPanel(SidePanel::measurements);
+    EXPECT_EQ(item("rightEdge")->text(), "Hide Right Panel");
+}
+
+TEST_F(KestrinCommandsTest, PanelItemsAnswerTheirMenuKeyAndTheKeyTheirTooltipShows) {
+    struct Case {
+        const char* item;
+        SidePanel panel;
+        Qt::Key menuKey;
+        Qt::Key tooltipDigit;
+    };
+    const std::vector<Case> cases = {
+        {"thumbnails", SidePanel::thumbnails, Qt::Key_T, Qt::Key_1},
+        {"bookmarks", SidePanel::bookmarks, Qt::Key_B, Qt::Key_2},
+        {"markupsList", SidePanel::markups, Qt::Key_L, Qt::Key_3},
+        {"properties", SidePanel::properties, Qt::Key_P, Qt::Key_4},
+        {"gearbin", SidePanel::tools, Qt::Key_X, Qt::Key_5},
+    };
+    const auto shownOnEdge = [this](SidePanel panel) {
+        switch (ostrel::edge(panel)) {
+        case ostrel::PanelEdge::left:
+            return workspace->leftPanel();
+        case ostrel::PanelEdge::right:
+            return workspace->rightPanel();
+        case ostrel::PanelEdge::bottom:
+            return workspace->bottomPanel();
+        }
+        return std::optional<SidePanel>();
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.item);
+        // The tooltip's keys are among the item's keys, in the notation the tooltip shows.
+        const QString tooltip = ShortcutKeys::panelHelp(test.panel);
+        bool advertised = false;
+        for (const QKeySequence& key : item(test.item)->shortcuts()) {
+            advertised |= tooltip.contains("(" + key.toString(QKeySequence::NativeText) + ")");
+        }
+        EXPECT_TRUE(advertised) << tooltip.toStdString();
+
+        const bool wasShown = shownOnEdge(test.panel) == test.panel;
+        press(test.menuKey, Qt::AltModifier);
+        EXPECT_EQ(shownOnEdge(test.panel) == test.panel, !wasShown);
+        press(test.tooltipDigit, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(shownOnEdge(test.panel) == test.panel, wasShown);
+    }
+}
+
+TEST_F(KestrinCommandsTest, UndoIsTheActiveTabsOwn) {
+    workspace->newDocument();
+    workspace->newDocument();
+    DocumentSession* first = workspace->documents().at(0);
+    DocumentSession* second = workspace->documents().at(1);
+    makeDirty(*first, 1);
+    EXPECT_EQ(item("undo")->text(), "Undo");
+    EXPECT_FALSE(item("undo")->isEnabled());
+
+    makeDirty(*second, 2);
+    EXPECT_TRUE(item("undo")->isEnabled());
+    EXPECT_EQ(item("undo")->text(), "Undo Add Rectangle");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(markupCount(1), 0);
+    EXPECT_EQ(markupCount(0), 1);
+    EXPECT_FALSE(item("undo")->isEnabled());
+    EXPECT_EQ(item("redo")->text(), "Redo Add Rectangle");
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(markupCount(1), 1);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(markupCount(1), 1);
+
+    view->tabBar()->setCurrentIndex(0);
+    EXPECT_EQ(workspace->active(), first);
+    EXPECT_EQ(item("undo")->text(), "Undo Add Rectangle");
+    EXPECT_FALSE(item("redo")->isEnabled());
+    item("undo")->trigger();
+    EXPECT_EQ(markupCount(0), 0);
+    EXPECT_EQ(markupCount(1), 1);
+}
+
+TEST_F(KestrinCommandsTest, AFocusedTextFieldKeepsItsEditingKeys) {
+    auto* field = new QLineEdit;
+    auto* dock = new QWidget;
+    (new QVBoxLayout(dock))->addWidget(field);
+    window->statusBar()->addWidget(dock);
+    workspace->newDocument();
+    makeDirty(*workspace->active());
+    EXPECT_FALSE(item("copy")->isEnabled());
+
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    for (const char* name : {"cut", "copy", "paste", "selectAll"}) {
+        EXPECT_TRUE(item(name)->isEnabled()) << name;
+    }
+    QTest::keyClicks(field, "abc");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(markupCount(0), 1);
+
+    field->setText("plan");
+    item("selectAll")->trigger();
+    item("cut")->trigger();
+    EXPECT_EQ(field->text(), "");
+    item("paste")->trigger();
+    item("paste")->trigger();
+    EXPECT_EQ(field->text(), "planplan");
+
+    view->canvas()->setFocus();
+    EXPECT_FALSE(item("paste")->isEnabled());
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(markupCount(0), 0);
+}
+
+TEST_F(KestrinCommandsTest, SaveOnAnUntitledTabAsksForAFile) {
+    workspace->newDocument();
+    ui.saveTargets = {path("drawn.pdf")};
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ui.suggestedNames, QStringList({"Untitled.pdf"}));
+    EXPECT_TRUE(QFileInfo::exists(path("drawn.pdf")));
+    EXPECT_EQ(activeName(), "drawn.pdf");
+
+    makeDirty(*workspace->active());
+    press(Qt::Key_S, Qt::ControlModifier); // the tab's own file, without a panel
+    EXPECT_EQ(ui.suggestedNames.size(), 1);
+    EXPECT_FALSE(workspace->active()->isDirty());
+}
+
+TEST_F(KestrinCommandsTest, ClosingTheWindowAsksAndCancelKeepsIt) {
+    workspace->finishLaunch({pdfFile("a.pdf")});
+    makeDirty(*workspace->active());
+    ui.saveChoices = {SaveChoice::cancel};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(workspace->documents().size(), 1);
+
+    ui.saveChoices = {SaveChoice::dontSave};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ui.saveQuestions.size(), 2);
+}
+
+TEST_F(KestrinCommandsTest, AboutAndPreferencesAreOneWindowEachMadeAnewOnceClosed) {
+    using Show = QWidget* (KestrinCommands::*)();
+    for (Show show : {&KestrinCommands::showAbout, &KestrinCommands::showPreferences}) {
+        QPointer<QWidget> shown = (window->commands().*show)();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_FALSE(shown->isModal());
+        EXPECT_EQ((window->commands().*show)(), shown.data());
+        shown->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull());
+        QWidget* again = (window->commands().*show)();
+        EXPECT_TRUE(again->isVisible());
+        again->close();
+    }
+    item("about")->trigger();
+    QWidget* about = window->commands().showAbout();
+    EXPECT_EQ(about->windowTitle(), "About Kestrin");
+    EXPECT_EQ(about->size(), QSize(360, 280));
+    EXPECT_EQ(window->size(), QSize(1280, 800));
+}
+
+// The whole road through the menus, with the panels answered by the test.
+TEST_F(KestrinCommandsTest, ARotatedPageAndAdoptedMarkupsSurviveSavingThroughTheMenus) {
+    const QString plan = copyOf(testDataPath("floor-plan-a3.pdf"));
+    const int before = PdfDocument::open(plan)->page(0)->rotation();
+    ui.openChoices = {{plan}};
+    press(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(activeName(), "floor-plan-a3.pdf");
+    item("rotateClockwise")->trigger();
+    EXPECT_TRUE(workspace->active()->isDirty());
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(workspace->active()->isDirty());
+    EXPECT_EQ(PdfDocument::open(plan)->page(0)->rotation(), (before + 90) % 360);
+
+    const QString foreign = copyOf(testDataPath("foreign-annotations.pdf"));
+    const QString copy = path("adopted.pdf");
+    workspace->open({foreign});
+    ASSERT_EQ(activeName(), "foreign-annotations.pdf");
+    ui.saveTargets = {copy};
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(activeName(), "adopted.pdf");
+
+    window.reset();
+    makeWorkspace();
+    makeWindow();
+    workspace->open({copy});
+    ASSERT_EQ(activeName(), "adopted.pdf");
+    EXPECT_EQ(workspace->active()->state().markups.size(), 39);
+}
+
+} // namespace
