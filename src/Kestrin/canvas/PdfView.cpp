@@ -508,10 +508,10 @@ void PdfView::setSkippedAnnotations(const QSet<int>& objectNumbers) {
 }
 
 void PdfView::setMarkups(const std::vector<ostrel::Markup>& markups, const std::map<int, ostrel::PageScale>& scales) {
+    const bool scalesChanged = m_scales != scales;
     m_scales = scales;
-    for (std::vector<MarkupEntry>& page : m_markups) {
-        page.clear();
-    }
+    std::vector<std::vector<MarkupEntry>> before(m_markups.size());
+    std::swap(before, m_markups);
     if (!m_cache) {
         return;
     }
@@ -525,7 +525,44 @@ void PdfView::setMarkups(const std::vector<ostrel::Markup>& markups, const std::
         m_markups[m.pageIndex].push_back(
             MarkupEntry{m, m_pages[m.pageIndex].transform.mapRect(user), m_cache->revisionOf(m)});
     }
-    viewport()->update();
+    if (scalesChanged) {
+        viewport()->update();
+        return;
+    }
+    // Only where markups changed: repainting a large view costs more than the change.
+    QRegion dirty;
+    const QRectF visible(viewport()->rect());
+    for (int i = 0; i < pageCount(); ++i) {
+        const QRectF page = pageRect(i);
+        if (!page.intersects(visible)) {
+            continue;
+        }
+        auto toView = [&](const QRectF& cull) {
+            return QRectF(page.topLeft() + cull.topLeft() * m_scale, cull.size() * m_scale)
+                .toAlignedRect()
+                .adjusted(-1, -1, 1, 1);
+        };
+        const std::vector<MarkupEntry>& was = before[std::size_t(i)];
+        const std::vector<MarkupEntry>& now = m_markups[std::size_t(i)];
+        const bool sameOrder = was.size() == now.size() &&
+                               std::equal(was.begin(), was.end(), now.begin(), [](const auto& a, const auto& b) {
+                                   return a.markup.id == b.markup.id;
+                               });
+        if (!sameOrder) {
+            dirty += page.toAlignedRect();
+            continue;
+        }
+        for (std::size_t k = 0; k < now.size(); ++k) {
+            if (was[k].revision != now[k].revision) {
+                dirty += toView(was[k].cull);
+                dirty += toView(now[k].cull);
+            }
+        }
+    }
+    if (dirty.rectCount() > 64) {
+        dirty = dirty.boundingRect();
+    }
+    viewport()->update(dirty);
 }
 
 void PdfView::refresh() {
@@ -681,7 +718,15 @@ void PdfView::jobEnded(const Key& key, const std::shared_ptr<PendingJob>& job, b
     if (auto it = jobs.find(key); it != jobs.end() && *it == job) {
         jobs.erase(it);
     }
-    viewport()->update();
+    const QRectF page = pageRect(key.page);
+    if (key.scale != deviceScale() || page.isEmpty()) {
+        viewport()->update(); // a stand-in of another scale may show anywhere on the page
+        return;
+    }
+    const double toView = m_scale / key.scale;
+    const QRectF tile(page.topLeft() + QPointF(key.column, key.row) * (kTile * toView),
+                      QSizeF(kTile, kTile) * toView);
+    viewport()->update(tile.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void PdfView::cancelUnneeded(const QSet<Key>& base, const QSet<Key>& markups) {
@@ -719,6 +764,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
     const double dpr = viewport()->devicePixelRatioF();
     const double ds = m_scale * dpr;
     const QRectF visible(viewport()->rect());
+    const QRectF updated(event->rect());
     const QPointF offset = documentOffset();
     bool complete = true;
     QSet<Key> neededBase;
@@ -783,9 +829,13 @@ void PdfView::paintEvent(QPaintEvent* event) {
                 const Key key{i, ds, col, row};
                 const QRect pixels = QRect(col * kTile, row * kTile, kTile, kTile) & all;
                 const QRectF target = targetOf(pixels, ds);
+                // Outside the update area a tile is only checked: Qt keeps what is there.
+                const bool drawn = target.intersects(updated);
                 PdfTileCache::Tile* tile = m_cache->find(key);
                 if (tile && tile->hasBase) {
-                    painter.drawImage(target, tile->base);
+                    if (drawn) {
+                        painter.drawImage(target, tile->base);
+                    }
                     if (signature != 0 && tile->baseSignature != signature) {
                         complete = false;
                         neededBase.insert(key);
@@ -813,7 +863,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
                 stamp |= 1;
                 tile = m_cache->find(key);
                 const bool current = tile && tile->hasMarkups && tile->markupStamp == stamp;
-                if (tile && tile->hasMarkups && !tile->markups.isNull()) {
+                if (drawn && tile && tile->hasMarkups && !tile->markups.isNull()) {
                     painter.drawImage(target, tile->markups);  // stale until the new layer comes
                 }
                 if (!current) {

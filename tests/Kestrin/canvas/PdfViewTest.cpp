@@ -7,6 +7,7 @@
 #include "markup/MarkupSamples.h"
 #include "pdf/PdfPage.h"
 
+#include <QScreen>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -436,4 +437,55 @@ TEST(PdfViewRendering, APolygonOfAMillionVerticesNeverHoldsUpTheWindow) {
     // Closing the document aborts the render: the worker is free again soon, not in minutes.
     view.setDocument(std::nullopt);
     EXPECT_TRUE(PdfView::waitForRendersForTesting(60000));
+}
+
+// Changed markups repaint only where they were and are: what is left on screen after each
+// change matches a full repaint, with no trace of the old places.
+TEST(PdfViewRendering, RepaintsAfterMarkupChangesLeaveNothingStale) {
+    std::optional<PdfDocument> doc = PdfDocument::openData(canvastest::pagesPdf({PageSpec{}}));
+    ASSERT_TRUE(doc);
+    // At 200 % a markup's tile lies apart from its neighbour's, so a tile left without markups
+    // has no new layer to repaint it.
+    ShownView shown(QSize(1000, 500));
+    PdfView& view = shown.view;
+    view.setScaleFactor(2.0);
+    view.setDocument(*doc);
+    auto box = [](int serial, double x, double y) {
+        ostrel::Markup m = ostrel::samples::sampleMarkup(ostrel::MarkupKind::rectangle);
+        m.id = QUuid::createUuidV5(QUuid(), QString::number(serial));
+        m.style.fill = ostrel::RGBA{0, 0.5, 1, 1};
+        m.geometry = ostrel::MarkupGeometry::Rectangle{{x, y, 120, 80}};
+        return m;
+    };
+    const ostrel::Markup a = box(1, 40, 600);
+    const ostrel::Markup b = box(2, 330, 620);
+    ostrel::Markup recoloured = b;
+    recoloured.style.fill = ostrel::RGBA{1, 0, 0, 1};
+    view.setMarkups({a, b}, {});
+    shown.waitForFrame();
+
+    // What the screen holds, without painting anew (a widget grab would repaint all of it).
+    auto onScreen = [&] {
+        return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const struct {
+        const char* what;
+        std::vector<ostrel::Markup> markups;
+    } steps[] = {
+        {"a moved into b's tile", {box(1, 300, 560), b}},
+        {"a moved back", {a, b}},
+        {"b recoloured", {a, recoloured}},
+        {"order swapped", {recoloured, a}},
+        {"a removed", {recoloured}},
+        {"none", {}},
+    };
+    for (const auto& step : steps) {
+        QSignalSpy frames(&view, &PdfView::frameComplete);
+        view.setMarkups(step.markups, {});
+        ASSERT_TRUE(frames.wait(20000)) << step.what;
+        const QImage partial = onScreen();
+        view.viewport()->repaint();
+        ASSERT_TRUE(view.lastFrameComplete()) << step.what;
+        EXPECT_EQ(maxDifference(partial, onScreen()), 0) << step.what;
+    }
 }
