@@ -5,7 +5,8 @@
 // - one added markup and its undo with 1,000 and 10,000 markups on 20 pages;
 // - preparing a save of 1,000 markups and saving (beside MarkupAppearanceBench);
 // - deleting 1,000 selected of 10,000 markups and undoing it: one group of 1,000 removals whose
-//   inverse is computed removal by removal against the state each one meets.
+//   inverse is computed removal by removal against the state each one meets;
+// - one pointer move with every snap on and the hover test, on a page of 1,000 and 10,000 markups.
 // The corpus is read from $KESTRIN_BENCH_CORPUS (default ../bench-corpus next to the shared folder).
 
 #include "../core/BenchMarkups.h"
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -253,5 +255,31 @@ void undoDeleteSelection(benchmark::State& state) {
 }
 BENCHMARK(deleteSelection)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(undoDeleteSelection)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The points a pointer visits, spread over the whole benchmark sheet.
+QList<ostrel::Vec2> pointerPath(int count) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> x(0, 2592), y(0, 1728);
+    QList<ostrel::Vec2> points;
+    for (int i = 0; i < count; ++i) {
+        points.append({x(rng), y(rng)});
+    }
+    return points;
+}
+
+// One move of the pointer tool with the grid, page and markup snaps on, and the hover test.
+void pointerMovedSnapping(benchmark::State& state) {
+    ensureApplication();
+    auto session = sessionWith(bench::sheetOfMarkups(int(state.range(0)), 1), 1);
+    ostrel::ToolContext context;
+    context.tool = ostrel::EditorTool::pointer;
+    context.snapGrid = context.snapContent = context.snapMarkup = true;
+    const QList<ostrel::Vec2> path = pointerPath(4096);
+    qsizetype i = 0;
+    for (auto _ : state) {
+        session->pointerMoved(0, path[i++ % path.size()], context);
+    }
+}
+BENCHMARK(pointerMovedSnapping)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

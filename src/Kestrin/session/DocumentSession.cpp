@@ -10,6 +10,7 @@
 #include "session/PdfViewPort.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
@@ -444,7 +445,10 @@ DocumentSession::Managed DocumentSession::makeManaged(std::shared_ptr<KestrinMar
 }
 
 std::optional<QString> DocumentSession::prepareForSave() {
+    // A gesture in progress ends: what is saved is what was committed.
     m_previewOverrides.clear();
+    m_interaction = Interaction::none();
+    setLiveReadout(QString());
     PageLookup pages(m_document);
 
     // An annotation made from exactly the committed markup and never written since is what a
@@ -512,6 +516,10 @@ std::optional<QString> DocumentSession::prepareForSave() {
         return reason.isEmpty() ? QStringLiteral("the appearances could not be drawn") : reason;
     }
     return std::nullopt;
+}
+
+QDateTime DocumentSession::currentTime() {
+    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
 }
 
 // View and grid.

@@ -5,6 +5,7 @@
 #include "geometry/Vec2.h"
 #include "editing/History.h"
 #include "editing/MarkupCommand.h"
+#include "editing/MarkupDraft.h"
 #include "markup/Markup.h"
 #include "panels/PageThumbnailStore.h"
 #include "pdf/PdfAnnotation.h"
@@ -12,9 +13,11 @@
 #include "session/BookmarkItem.h"
 #include "session/CalibrationPrompt.h"
 #include "session/DepthPrompt.h"
+#include "session/Interaction.h"
 #include "session/TextPrompt.h"
 #include "session/ViewHistory.h"
 #include "tools/EditorTool.h"
+#include "tools/ToolContext.h"
 #include "view/PageLayoutMode.h"
 #include "view/ViewCommand.h"
 
@@ -142,8 +145,8 @@ public:
     // Brings the managed annotations in line with displayMarkups() and rebuilds the scale store.
     // Annotations whose markup and page scale did not change are left alone.
     void syncAnnotations();
-    // Before a save: drops the live previews, makes every managed annotation again with all its
-    // keys and gives them all their appearance at once. Absent when everything was written; else
+    // Before a save: ends any gesture and drops its previews, makes every managed annotation again
+    // with all its keys and gives them all their appearance at once. Absent when everything was written; else
     // why the appearances could not be made (the annotations still carry their whole records and
     // payloads, so the save may go ahead). The dirty flag is left to the one who saves.
     std::optional<QString> prepareForSave();
@@ -231,6 +234,21 @@ public:
     // The current page's media box in inches, "8.50 × 11.00 in"; "—" without a current page.
     QString pageSizeText() const;
 
+    // Pointer gestures (DocumentSessionPointer.cpp, the commits in DocumentSessionDrawing.cpp).
+    // The canvas turns each mouse event on a page into one of the four pointer operations, with
+    // the page index, the point in that page's space and a context taken fresh for the event.
+    // Each snaps the point, advances the gesture, updates the live readout and redraws.
+    const Interaction& interaction() const { return m_interaction; }
+    void pointerDown(int page, const ostrel::Vec2& point, int clickCount, const ostrel::ToolContext& context);
+    void pointerDragged(int page, const ostrel::Vec2& point, const ostrel::ToolContext& context);
+    void pointerMoved(int page, const ostrel::Vec2& point, const ostrel::ToolContext& context);
+    void pointerUp(int page, const ostrel::Vec2& point, const ostrel::ToolContext& context);
+    // Drops the gesture; annotations moved live during a drag return to the committed markups.
+    // The selection and the status hint stay.
+    void cancelInteraction();
+    // Ends a point list (double click, closing click, Return or Enter on the canvas).
+    void finishPoly(const ostrel::ToolContext& context);
+
 signals:
     void displayNameChanged();
     void urlChanged();
@@ -290,6 +308,45 @@ private:
     void setCommandTick(int tick) { publish(m_commandTick, tick, &DocumentSession::commandTickChanged); }
     void setViewGeneration(int generation) { publish(m_viewGeneration, generation, &DocumentSession::viewGenerationChanged); }
 
+    // Pointer gestures.
+    ostrel::Vec2 snapped(const ostrel::Vec2& point, int page, const ostrel::ToolContext& context) const;
+    void appendPolyPoint(int page, const ostrel::Vec2& point, const ostrel::ToolContext& context);
+    std::optional<ostrel::Vec2> nearestContentPoint(const ostrel::Vec2& point, int page, double tolerance) const;
+    std::optional<ostrel::Vec2> nearestMarkupPoint(const ostrel::Vec2& point, int page, double tolerance) const;
+    std::optional<ostrel::Markup> topmostCommitted(int page, const ostrel::Vec2& point, double tolerance) const;
+    void updateHover(int page, const ostrel::Vec2& point, const ostrel::ToolContext& context);
+
+    // Drawing commits.
+    ostrel::MarkupDraft draft(int page, const ostrel::ToolContext& context) const;
+    ostrel::MarkupDraft styledDraft(int page, const ostrel::ToolContext& context) const;
+    // Records a new markup, selects it and asks for the pointer tool unless the tool is reused.
+    // False when there is nothing to record.
+    bool commit(const std::optional<ostrel::Markup>& markup, const QString& name, const ostrel::ToolContext& context);
+    void commitRect(const ostrel::Vec2& from, const ostrel::Vec2& to, int page, const ostrel::ToolContext& context);
+    void commitLine(const ostrel::Vec2& from, const ostrel::Vec2& to, int page, const ostrel::ToolContext& context);
+    void placeCumulusBox(const Interaction::CumulusCallout& outline, int page, const ostrel::Vec2& point,
+                         const ostrel::ToolContext& context);
+    void placeSticky(const ostrel::Vec2& at, int page, const ostrel::ToolContext& context);
+    void placeCount(const ostrel::Vec2& at, int page, const ostrel::ToolContext& context);
+    void commitPen(const Interaction::Pen& stroke, const ostrel::ToolContext& context);
+    void erase(const ostrel::Vec2& at, int page, const ostrel::ToolContext& context);
+    QList<ostrel::Rect2> highlightQuads(int page, const ostrel::Rect2& rect) const;
+    void raiseTextPrompt(const ostrel::Markup& markup, const QString& text);
+
+    // Selection gestures and live readouts.
+    void selectDown(int page, const ostrel::Vec2& point, const ostrel::ToolContext& context, bool allowMarquee);
+    // The previews of a move, resize or rotate drag; false when the event is ignored.
+    bool dragPreviews(int page, const ostrel::Vec2& point);
+    void commitPreview(const QList<ostrel::Markup>& originals, const QString& name);
+    void selectMarquee(const Interaction::Marquee& marquee, const ostrel::Vec2& point,
+                       const ostrel::ToolContext& context);
+    void selectLasso(int page, const QList<ostrel::Vec2>& points, const ostrel::ToolContext& context);
+    void updateLiveReadout(const ostrel::ToolContext& context);
+
+    // Whole seconds, as the payload and the PDF date keep them: a markup must read back from its
+    // annotation (and from a saved file) as it is held.
+    static QDateTime currentTime();
+
     void importExistingAnnotations();
     void syncScaleAnnotation();
     void afterHistoryStep();
@@ -334,6 +391,7 @@ private:
     // Live copies shown instead of committed markups while a move, resize or rotate runs.
     QHash<QUuid, ostrel::Markup> m_previewOverrides;
     bool m_didImport = false;
+    Interaction m_interaction;
 
     // View state and navigation.
     struct ViewNote {

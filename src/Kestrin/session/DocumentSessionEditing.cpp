@@ -10,7 +10,6 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -48,12 +47,6 @@ std::vector<MarkupCommand> removalsFromTheTop(const std::vector<std::pair<qsizet
         removals.push_back(MarkupCommand::removeMarkup(it->second.id, it->second, it->first));
     }
     return removals;
-}
-
-// Whole seconds, as the payload and the PDF date keep them: a markup must read back from its
-// annotation (and from a saved file) as it is held.
-QDateTime now() {
-    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
 }
 
 const Markup* findMarkup(const QList<Markup>& markups, const QUuid& id) {
@@ -99,7 +92,7 @@ void DocumentSession::toggleLock() {
         return;
     }
     const bool lock = std::any_of(before.cbegin(), before.cend(), [](const Markup& m) { return !m.isLocked; });
-    const QDateTime stamp = now();
+    const QDateTime stamp = currentTime();
     QList<Markup> after = before;
     for (Markup& m : after) {
         m.isLocked = lock;
@@ -139,7 +132,7 @@ void DocumentSession::commitTextPrompt(const TextPrompt& prompt, const QString& 
     } else {
         return;
     }
-    after.modifiedAt = now();
+    after.modifiedAt = currentTime();
     perform(MarkupCommand::replaceMarkup(*found, after), QStringLiteral("Edit Text"));
     setTextPrompt(std::nullopt);
 }
@@ -158,7 +151,7 @@ bool DocumentSession::applyDepth(const DepthPrompt& prompt, double depth) {
     }
     Markup after = *found;
     after.comments = *comments;
-    after.modifiedAt = now();
+    after.modifiedAt = currentTime();
     perform(MarkupCommand::replaceMarkup(*found, after), QStringLiteral("Volume"));
     setDepthPrompt(std::nullopt);
     return true;
