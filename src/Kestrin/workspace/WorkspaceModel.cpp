@@ -158,6 +158,7 @@ void WorkspaceModel::snapshotActiveView() {
 void WorkspaceModel::addDocument(std::unique_ptr<DocumentSession> session) {
     snapshotActiveView();
     const QUuid id = session->id();
+    followToolRequests(*session);
     m_documents.push_back(std::move(session));
     emit documentsChanged();
     setActiveID(id);

@@ -265,6 +265,8 @@ private:
     std::optional<ostrel::SidePanel> sidePanel(const StringSetting& key, ostrel::PanelEdge edge) const;
 
     // Tools, colours and presets (WorkspaceModelTools.cpp).
+    // Selects the tool a tab asks for once control returns to the event loop.
+    void followToolRequests(DocumentSession& session);
     // A former author name counts while ours holds no text at all.
     void carryOverAuthorName();
     void restoreRecentColors();

@@ -23,6 +23,7 @@ constexpr int recentColorsLimit = 12;
 void WorkspaceModel::selectTool(EditorTool tool) {
     setTool(tool);
     if (DocumentSession* session = active()) {
+        session->cancelInteraction();
         session->setStatusHint(QString());
     }
     if (ostrel::markupKind(tool)) {
@@ -65,6 +66,27 @@ QString WorkspaceModel::authorName() const {
     }
     const QString fullName = m_fullName ? m_fullName().trimmed() : QString();
     return fullName.isEmpty() ? QStringLiteral("Author") : fullName;
+}
+
+void WorkspaceModel::followToolRequests(DocumentSession& session) {
+    // Every tab's request counts, not only the active one's: a commit in a tiled pane that is
+    // not active must still return to the pointer. Taken after the event that raised it, and
+    // only while it is still set.
+    const QPointer<DocumentSession> watched(&session);
+    connect(&session, &DocumentSession::toolRequestChanged, this, [this, watched] {
+        if (!watched || !watched->toolRequest()) {
+            return;
+        }
+        QTimer::singleShot(0, this, [this, watched] {
+            if (!watched) {
+                return;
+            }
+            if (const std::optional<EditorTool> tool = watched->toolRequest()) {
+                selectTool(*tool);
+                watched->setToolRequest(std::nullopt);
+            }
+        });
+    });
 }
 
 void WorkspaceModel::carryOverAuthorName() {

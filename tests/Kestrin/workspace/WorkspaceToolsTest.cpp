@@ -5,6 +5,7 @@
 #include "session/DocumentSession.h"
 #include "support/Json.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 using namespace kestrin;
@@ -344,4 +345,62 @@ TEST_F(WorkspaceToolsTest, RestoringRecentColorsSkipsWhatIsNoColour) {
     }
     start("kestrin.recentColors=#FF0000\n");
     EXPECT_TRUE(workspace->recentColors().isEmpty()) << "not a list";
+}
+
+TEST_F(WorkspaceToolsTest, SelectingAToolDropsTheActiveGesture) {
+    start();
+    workspace->newDocument();
+    DocumentSession& session = *workspace->active();
+    workspace->selectTool(EditorTool::rectangle);
+    const ostrel::ToolContext context = workspace->toolContext();
+    session.pointerDown(0, {100, 100}, 1, context);
+    session.pointerDragged(0, {200, 180}, context);
+    ASSERT_FALSE(session.interaction().isNone());
+
+    workspace->selectTool(EditorTool::ellipse);
+    EXPECT_TRUE(session.interaction().isNone());
+    session.pointerUp(0, {200, 180}, workspace->toolContext());
+    EXPECT_TRUE(session.state().markups.isEmpty()) << "the dropped drag commits nothing";
+}
+
+TEST_F(WorkspaceToolsTest, ToolRequestsOfEveryTabAreFollowedAfterTheirEvent) {
+    start();
+    workspace->newDocument();
+    DocumentSession* background = workspace->active();
+    workspace->newDocument();
+    DocumentSession* active = workspace->active();
+    ASSERT_NE(background, active);
+    workspace->setReuseMarkup(false);
+    workspace->selectTool(EditorTool::rectangle);
+
+    // A rectangle drawn in the tab that is not active, as a tiled pane sends it.
+    const ostrel::ToolContext context = workspace->toolContext();
+    background->pointerDown(0, {100, 100}, 1, context);
+    background->pointerDragged(0, {220, 180}, context);
+    background->pointerUp(0, {220, 180}, context);
+    ASSERT_EQ(background->state().markups.size(), 1);
+    ASSERT_EQ(background->toolRequest(), EditorTool::pointer);
+    EXPECT_EQ(workspace->tool(), EditorTool::rectangle) << "not within the event that raised it";
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workspace->tool(), EditorTool::pointer);
+    EXPECT_EQ(background->toolRequest(), std::nullopt);
+    EXPECT_EQ(active->toolRequest(), std::nullopt);
+
+    // A request answered before control returns is not followed again.
+    background->setToolRequest(EditorTool::cloud);
+    background->setToolRequest(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workspace->tool(), EditorTool::pointer);
+
+    // Nor is one of a tab closed meanwhile.
+    background->setToolRequest(EditorTool::line);
+    workspace->close(background->id());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workspace->tool(), EditorTool::pointer);
+
+    active->setToolRequest(EditorTool::polygon);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workspace->tool(), EditorTool::polygon);
+    EXPECT_EQ(active->toolRequest(), std::nullopt);
 }
