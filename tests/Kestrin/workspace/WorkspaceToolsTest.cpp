@@ -395,7 +395,9 @@ TEST_F(WorkspaceToolsTest, ToolRequestsOfEveryTabAreFollowedAfterTheirEvent) {
 
     // Nor is one of a tab closed meanwhile.
     background->setToolRequest(EditorTool::line);
+    background->setDirty(false);
     workspace->close(background->id());
+    ASSERT_EQ(workspace->documents().size(), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(workspace->tool(), EditorTool::pointer);
 
