@@ -59,6 +59,9 @@ class InlineColorPicker : public QWidget {
     void setLabel(const std::optional<QString>& label);
 
     bool isPopoverOpen() const;
+    bool isNoColor() const { return fields_.isNoColor; }
+    // The caller's colour as the picker reads it.
+    ostrel::RGBA color() const { return fields_.color ? fields_.color() : ostrel::RGBA::black; }
     // The popup, once first opened; null before.
     QFrame* popover() const;
     KestrinButtonStyle* swatchButton() const { return swatchButton_; }

@@ -5,6 +5,7 @@
 #include "chrome/KestrinTooltip.h"
 #include "chrome/SystemColors.h"
 #include "chrome/ToolButton.h"
+#include "chrome/ToolbarProperties.h"
 #include "chrome/WindowDragPad.h"
 #include "session/DocumentSession.h"
 #include "session/ShortcutKeys.h"
@@ -118,6 +119,9 @@ ToolbarChrome::ToolbarChrome(WorkspaceModel& workspace, QWidget* parent) : QWidg
     }
 
     connect(&m_workspace, &WorkspaceModel::toolChanged, this, &ToolbarChrome::refreshTools);
+    connect(&m_workspace, &WorkspaceModel::activeIDChanged, this, &ToolbarChrome::followActiveDocument);
+    connect(&m_workspace, &WorkspaceModel::documentsChanged, this, &ToolbarChrome::followActiveDocument);
+    followActiveDocument();
 }
 
 QWidget* ToolbarChrome::addRow(QHBoxLayout*& layout) {
@@ -136,7 +140,7 @@ void ToolbarChrome::addToolRow(const QList<EditorTool>& tools) {
     QWidget* row = addRow(layout);
     for (const EditorTool tool : tools) {
         auto* button = new ToolButton(
-            tool, tool == m_workspace.tool(), [this, tool] { m_workspace.setTool(tool); }, KestrinButtonSurface::chrome,
+            tool, tool == m_workspace.tool(), [this, tool] { m_workspace.selectTool(tool); }, KestrinButtonSurface::chrome,
             row);
         m_toolButtons.append(button);
         layout->addWidget(button);
@@ -161,6 +165,31 @@ void ToolbarChrome::refreshTools() {
     const EditorTool current = m_workspace.tool();
     for (ToolButton* button : std::as_const(m_toolButtons)) {
         button->setSelected(button->tool() == current);
+    }
+}
+
+ToolbarProperties* ToolbarChrome::styleBar() const {
+    return m_styleBar;
+}
+
+void ToolbarChrome::followActiveDocument() {
+    DocumentSession* session = m_workspace.active();
+    if (m_styleBar && m_styleBar->session() == session && session) {
+        return;
+    }
+    if (m_styleBar) {
+        m_commandRow->removeWidget(m_styleBar);
+        m_styleBar->hide();
+        // Later: the change may come from one of the bar's own controls.
+        m_styleBar->deleteLater();
+        m_styleBar = nullptr;
+    }
+    if (session) {
+        const QStringList fonts = {QStringLiteral("Helvetica"), QStringLiteral("Helvetica-Bold"),
+                                   QStringLiteral("Times-Roman"), QStringLiteral("Courier")};
+        m_styleBar = new ToolbarProperties(m_workspace, *session, fonts, m_rows.first());
+        // Between the second separator and the drag area.
+        m_commandRow->insertWidget(m_commandRow->count() - 1, m_styleBar);
     }
 }
 

@@ -12,13 +12,15 @@ namespace kestrin {
 
 class ChromeButton;
 class ToolButton;
+class ToolbarProperties;
 class WorkspaceModel;
 
 // The band at the top of the document window, three rows on the dark chrome: the commands
-// (New, Open, Save, Undo, Redo) with room for the style bar of the active document, the markup
-// tools and the measuring tools. Every stretch without a control drags the window.
+// (New, Open, Save, Undo, Redo) with the style bar of the active document, the markup tools and
+// the measuring tools. Every stretch without a control drags the window.
 //
-// Built once; the tool buttons' selected look follows the workspace's tool in place. Undo and
+// Built once; the tool buttons' selected look follows the workspace's tool in place, and the
+// style bar is replaced only when another document becomes active. Undo and
 // Redo act on the active tab only, or on the text being typed in when a text field has focus.
 // The workspace must outlive the toolbar. Main thread only.
 class ToolbarChrome : public QWidget {
@@ -39,6 +41,8 @@ class ToolbarChrome : public QWidget {
     ChromeButton* saveButton() const { return m_save; }
     ChromeButton* undoButton() const { return m_undo; }
     ChromeButton* redoButton() const { return m_redo; }
+    // The style bar of the active document; null without one.
+    ToolbarProperties* styleBar() const;
 
     // The command buttons' steps.
     void save();
@@ -49,6 +53,7 @@ class ToolbarChrome : public QWidget {
     QWidget* addRow(QHBoxLayout*& layout);
     void addToolRow(const QList<ostrel::EditorTool>& tools);
     void refreshTools();
+    void followActiveDocument();
 
     WorkspaceModel& m_workspace;
     QList<QWidget*> m_rows;
@@ -59,6 +64,7 @@ class ToolbarChrome : public QWidget {
     ChromeButton* m_save = nullptr;
     ChromeButton* m_undo = nullptr;
     ChromeButton* m_redo = nullptr;
+    QPointer<ToolbarProperties> m_styleBar;
 };
 
 } // namespace kestrin

@@ -5,6 +5,7 @@
 #include "chrome/SystemColors.h"
 #include "chrome/ToolButton.h"
 #include "chrome/ToolbarChrome.h"
+#include "chrome/ToolbarProperties.h"
 #include "chrome/WindowDragPad.h"
 
 #include <QGraphicsOpacityEffect>
@@ -67,6 +68,8 @@ class ToolbarChromeTest : public LaunchFixture {
                 contents.append(command->symbol());
             } else if (auto* tool = qobject_cast<ToolButton*>(widget)) {
                 contents.append(ostrel::name(tool->tool()));
+            } else if (qobject_cast<ToolbarProperties*>(widget)) {
+                contents.append(QStringLiteral("style bar"));
             } else if (widget->size() == QSize(9, 16)) {
                 contents.append(QStringLiteral("|"));
             } else {
