@@ -201,7 +201,7 @@ NavigationBar::NavigationBar(DocumentSession& session, WorkspaceModel& workspace
     row->addWidget(m_unsplit = navButton(QStringLiteral("rectangle"), QStringLiteral("Unsplit"), std::nullopt,
                                          [this] { m_workspace.setSplitMode(SplitMode::none); }));
     row->addWidget(new BarDivider(this));
-    const auto tool = [this](EditorTool t) { return [this, t] { m_workspace.setTool(t); }; };
+    const auto tool = [this](EditorTool t) { return [this, t] { m_workspace.selectTool(t); }; };
     const auto request = [this](ViewCommand command) {
         return [this, command] {
             if (m_session) {

@@ -39,7 +39,7 @@ void ScaleMenu::buildItems() {
     }
 
     m_menu->addAction(QStringLiteral("Calibrate\u2026"), this,
-                      [this] { m_workspace.setTool(ostrel::EditorTool::calibrate); });
+                      [this] { m_workspace.selectTool(ostrel::EditorTool::calibrate); });
     // The scale as it is now; the page count as it is when chosen.
     if (const std::optional<ostrel::PageScale> scale = session->state().scale(session->currentPageIndex())) {
         m_menu->addAction(QStringLiteral("Apply This Scale to All Pages"), this, [this, scale = *scale] {

@@ -261,8 +261,10 @@ TEST_F(NavigationBarTest, ToolButtonsSelectTheirToolAndShowOnlyTheCurrentOne) {
         {"Zoom Rectangle", EditorTool::zoomRectangle},
     };
     for (const auto& [pressed, tool] : tools) {
+        session.copySnapshot(0, ostrel::Rect2{0, 0, 50, 50});
         click(button(pressed));
         EXPECT_EQ(workspace->tool(), tool);
+        EXPECT_EQ(session.statusHint(), QString()) << "selected as the toolbar selects";
         for (const auto& [other, otherTool] : tools) {
             EXPECT_EQ(button(other)->isSelected(), other == pressed) << other.toStdString();
         }

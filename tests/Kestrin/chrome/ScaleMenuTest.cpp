@@ -173,13 +173,18 @@ TEST_F(ScaleMenuTest, ClearingActsOnThePageCurrentWhenChosen) {
     EXPECT_EQ(button.text(), "No scale");
 }
 
-TEST_F(ScaleMenuTest, CalibrateSelectsTheCalibrateTool) {
+TEST_F(ScaleMenuTest, CalibrateSelectsTheCalibrateToolAsTheToolbarDoes) {
     DocumentSession& session = openPages(1);
     ScaleMenu button(session, *workspace);
     button.show();
+    session.copySnapshot(0, ostrel::Rect2{0, 0, 50, 50});
+    ASSERT_FALSE(session.statusHint().isEmpty());
     QMenu& menu = open(button);
     clickItem(menu, "Calibrate\u2026");
     EXPECT_EQ(workspace->tool(), ostrel::EditorTool::calibrate);
+    // The side effects of selecting a tool: the message goes, the right edge stays as it was.
+    EXPECT_EQ(session.statusHint(), QString());
+    EXPECT_EQ(workspace->rightPanel(), std::nullopt);
 }
 
 TEST_F(ScaleMenuTest, TheLabelIsCutToTheWidthItIsGiven) {
