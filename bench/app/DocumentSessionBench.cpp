@@ -6,7 +6,11 @@
 // - preparing a save of 1,000 markups and saving (beside MarkupAppearanceBench);
 // - deleting 1,000 selected of 10,000 markups and undoing it: one group of 1,000 removals whose
 //   inverse is computed removal by removal against the state each one meets;
-// - one pointer move with every snap on and the hover test, on a page of 1,000 and 10,000 markups.
+// - one pointer move with every snap on and the hover test, on a page of 1,000 and 10,000 markups;
+// - one drag event of a move of 1, 100 and 1,000 selected markups on a page of 10,000 (previews and
+//   their live annotation updates), and the same previews without the annotation updates;
+// - one drag event of a rectangle drag (snapping, live readout) and the preview markup the canvas
+//   asks for at every redraw.
 // The corpus is read from $KESTRIN_BENCH_CORPUS (default ../bench-corpus next to the shared folder).
 
 #include "../core/BenchMarkups.h"
@@ -281,5 +285,86 @@ void pointerMovedSnapping(benchmark::State& state) {
     }
 }
 BENCHMARK(pointerMovedSnapping)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Presses on a large unturned rectangle of the sheet with it and `count - 1` others selected,
+// until the press starts a move of exactly them (another markup may lie on top, or a handle).
+bool startMove(DocumentSession& session, const QList<Markup>& markups, int count, int page) {
+    ostrel::ToolContext pointer;
+    pointer.tool = ostrel::EditorTool::pointer;
+    for (const Markup& m : markups) {
+        const auto* r = m.geometry.as<ostrel::MarkupGeometry::Rectangle>();
+        if (!r || m.rotationDegrees != 0 || r->rect.height < 100) {
+            continue;
+        }
+        QSet<QUuid> selected{m.id};
+        for (qsizetype i = 0; selected.size() < count && i < markups.size(); i += 7) {
+            selected.insert(markups[i].id);
+        }
+        session.setSelection(selected);
+        session.pointerDown(page, {r->rect.x, r->rect.y + r->rect.height / 4}, 1, pointer);
+        const auto* move = session.interaction().as<Interaction::Move>();
+        if (move && move->originals.size() == count) {
+            return true;
+        }
+        session.cancelInteraction();
+    }
+    return false;
+}
+
+// One drag event of a move; on page 0 every moved markup's annotation follows, on a page the
+// document lacks there are no annotations and only the previews are made.
+void moveDrag(benchmark::State& state, int page) {
+    ensureApplication();
+    QList<Markup> markups = bench::sheetOfMarkups(10000, 1);
+    for (Markup& m : markups) {
+        m.pageIndex = page;
+    }
+    auto session = sessionWith(markups, 1);
+    if (!startMove(*session, markups, int(state.range(0)), page)) {
+        state.SkipWithError("no press starts the move");
+        return;
+    }
+    ostrel::ToolContext pointer;
+    pointer.tool = ostrel::EditorTool::pointer;
+    const ostrel::Vec2 start = session->interaction().as<Interaction::Move>()->start;
+    int i = 0;
+    for (auto _ : state) {
+        session->pointerDragged(page, start + ostrel::Vec2{double(1 + i % 50), double(i % 30)}, pointer);
+        ++i;
+    }
+    session->cancelInteraction();
+}
+void moveDragLive(benchmark::State& state) { moveDrag(state, 0); }
+void moveDragPreviewsOnly(benchmark::State& state) { moveDrag(state, 5); }
+BENCHMARK(moveDragLive)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(moveDragPreviewsOnly)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One event of a rectangle drag (0) or of a polygon's hover (1): snapping, the gesture and the
+// live readout; then the preview markup, as the canvas asks for it at every redraw.
+void gestureEventAndPreview(benchmark::State& state) {
+    ensureApplication();
+    auto session = sessionWith({}, 1);
+    ostrel::ToolContext context;
+    context.tool = state.range(0) == 0 ? ostrel::EditorTool::rectangle : ostrel::EditorTool::polygon;
+    session->pointerDown(0, {100, 100}, 1, context);
+    for (int k = 1; state.range(0) != 0 && k < 8; ++k) {
+        session->pointerDown(0, {100.0 + 40 * k, 100.0 + 25 * (k % 3)}, 1, context);
+    }
+    int i = 0;
+    for (auto _ : state) {
+        const ostrel::Vec2 p{200.0 + i % 100, 300.0 + i % 70};
+        if (state.range(0) == 0) {
+            session->pointerDragged(0, p, context);
+        } else {
+            session->pointerMoved(0, p, context);
+        }
+        benchmark::DoNotOptimize(session->draftPreviewMarkup(context));
+        ++i;
+    }
+    if (session->liveReadout().isEmpty() || !session->draftPreviewMarkup(context)) {
+        state.SkipWithError("no readout or no preview");
+    }
+}
+BENCHMARK(gestureEventAndPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

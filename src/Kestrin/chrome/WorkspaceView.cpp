@@ -147,18 +147,21 @@ void WorkspaceView::showActive() {
 
     m_canvas->setSession(session);
     if (!m_canvas->document() || !(*m_canvas->document() == session->pdfDocument())) {
-        // Set the mode first, so the saved zoom applies to the layout it was taken in.
+        // The canvas reports while it changes documents: those reports carry the last tab's
+        // zoom, so the tab's own view is read first and the reports are ignored meanwhile.
+        const std::optional<double> scale = session->savedScale();
+        const bool autoScales = !scale || session->savedAutoScales();
+        const int page = session->currentPageIndex();
+        m_switchingDocument = true;
+        // The mode first, so the saved zoom applies to the layout it was taken in.
         m_canvas->setDisplayMode(displayMode(session->pageLayout()));
         m_canvas->setDocument(session->pdfDocument());
-        if (session->savedScale()) {
-            m_canvas->setAutoScales(session->savedAutoScales());
-            if (!session->savedAutoScales()) {
-                m_canvas->setScaleFactor(*session->savedScale());
-            }
-        } else {
-            m_canvas->setAutoScales(true);
+        m_canvas->setAutoScales(autoScales);
+        if (!autoScales) {
+            m_canvas->setScaleFactor(*scale);
         }
-        m_canvas->goToPage(session->currentPageIndex());
+        m_canvas->goToPage(page);
+        m_switchingDocument = false;
     }
     m_pages->setCurrentWidget(m_canvas);
     session->attachPDFView(m_canvas);
@@ -193,7 +196,7 @@ void WorkspaceView::applyPageLayout() {
 }
 
 void WorkspaceView::noteView() {
-    if (!m_shown || m_canvas->session() != m_shown) {
+    if (!m_shown || m_canvas->session() != m_shown || m_switchingDocument) {
         return;
     }
     const std::optional<int> page = m_canvas->currentPageIndex();

@@ -52,6 +52,7 @@ class WorkspaceView : public QWidget {
     QPointer<DocumentSession> m_shown;
     QList<QMetaObject::Connection> m_sessionConnections;
     bool m_rebuildingTabs = false;
+    bool m_switchingDocument = false;
 };
 
 } // namespace kestrin

@@ -248,6 +248,18 @@ public:
     // Ends a point list (double click, closing click, Return or Enter on the canvas).
     void finishPoly(const ostrel::ToolContext& context);
 
+    // What the canvas draws of a gesture in progress, on every redraw (DocumentSessionPreview.cpp):
+    // the markup it would make (a new id at every call, remeasured with its page's scale; none
+    // during move, resize and rotate, whose copies the annotations show) and its raw points.
+    std::optional<ostrel::Markup> draftPreviewMarkup(const ostrel::ToolContext& context) const;
+    struct DraftPoints {
+        int page = 0;
+        QList<ostrel::Vec2> points;
+        bool closed = false;
+        bool operator==(const DraftPoints&) const = default;
+    };
+    std::optional<DraftPoints> draftPoints() const;
+
 signals:
     void displayNameChanged();
     void urlChanged();
@@ -341,7 +353,13 @@ private:
     void selectMarquee(const Interaction::Marquee& marquee, const ostrel::Vec2& point,
                        const ostrel::ToolContext& context);
     void selectLasso(int page, const QList<ostrel::Vec2>& points, const ostrel::ToolContext& context);
+    // Writes the previews into their annotations as they are (no step, the dirty flag untouched).
+    void showPreviewsLive();
+    // The measurement of the gesture, published only when its text changes.
     void updateLiveReadout(const ostrel::ToolContext& context);
+    QString areaReadout(const QList<ostrel::Vec2>& points, int page) const;
+    // The open polyline's length; "" up to half a point.
+    QString lengthReadout(const QList<ostrel::Vec2>& points, int page) const;
 
     // Whole seconds, as the payload and the PDF date keep them: a markup must read back from its
     // annotation (and from a saved file) as it is held.

@@ -401,20 +401,4 @@ void DocumentSession::cancelInteraction() {
     requestRedraw();
 }
 
-// Selection gestures and readouts are not wired yet.
-
-void DocumentSession::selectDown(int, const Vec2&, const ToolContext&, bool) {}
-
-bool DocumentSession::dragPreviews(int, const Vec2&) {
-    return true;
-}
-
-void DocumentSession::commitPreview(const QList<Markup>&, const QString&) {}
-
-void DocumentSession::selectMarquee(const Interaction::Marquee&, const Vec2&, const ToolContext&) {}
-
-void DocumentSession::selectLasso(int, const QList<Vec2>&, const ToolContext&) {}
-
-void DocumentSession::updateLiveReadout(const ToolContext&) {}
-
 } // namespace kestrin

@@ -45,12 +45,6 @@ struct Fixture {
     }
 };
 
-Markup rectangleAt(ostrel::Rect2 r, int serial, int page = 0) {
-    Markup m = markupOn(MarkupKind::rectangle, page, serial);
-    m.geometry = MarkupGeometry::Rectangle{r};
-    return m;
-}
-
 ToolContext snapping(bool grid, bool content, bool markup, double scaleFactor = 1) {
     ToolContext c = contextFor(EditorTool::rectangle);
     c.snapGrid = grid;
@@ -136,11 +130,11 @@ TEST(DocumentSessionPointer, PageGuidesAreTheCropBoxEdgesAndCentreLines) {
 
 TEST(DocumentSessionPointer, MarkupHandlesOfCommittedMarkupsOnThePageAttract) {
     Fixture f;
-    Markup turned = rectangleAt({200, 200, 100, 40}, 2);
+    Markup turned = rectangleMarkup({200, 200, 100, 40}, 2);
     turned.rotationDegrees = 90; // the corner (200, 200) turns to (270, 170) about (250, 220)
-    f.add({rectangleAt({100, 100, 50, 50}, 1), turned, rectangleAt({500, 500, 10, 10}, 3, 1)});
+    f.add({rectangleMarkup({100, 100, 50, 50}, 1), turned, rectangleMarkup({500, 500, 10, 10}, 3, 1)});
     DocumentSessionProbe::setPreviews(
-        *f.session, {{f.session->state().markups[0].id, rectangleAt({300, 300, 50, 50}, 1)}});
+        *f.session, {{f.session->state().markups[0].id, rectangleMarkup({300, 300, 50, 50}, 1)}});
     const ToolContext c = snapping(false, false, true);
     EXPECT_EQ(f.pressed({104, 97}, c), (Vec2{100, 100}));
     EXPECT_EQ(f.pressed({152, 125}, c), (Vec2{150, 125})) << "the right-side handle";
@@ -324,7 +318,7 @@ TEST(DocumentSessionPointer, PenAndLassoDropSamplesTooCloseWithoutRedrawing) {
 
 TEST(DocumentSessionPointer, HoverRedrawsOnlyWhenTheHoveredMarkupChanges) {
     Fixture f;
-    f.add({rectangleAt({100, 100, 50, 50}, 1), rectangleAt({300, 300, 50, 50}, 2)});
+    f.add({rectangleMarkup({100, 100, 50, 50}, 1), rectangleMarkup({300, 300, 50, 50}, 2)});
     const QUuid first = f.session->state().markups[0].id;
     QSignalSpy changed(f.session.get(), &DocumentSession::hoveredMarkupIDChanged);
     const ToolContext pointer = contextFor(EditorTool::pointer);
@@ -342,7 +336,7 @@ TEST(DocumentSessionPointer, HoverRedrawsOnlyWhenTheHoveredMarkupChanges) {
     EXPECT_EQ(f.view.redraws, redraws + 4);
 
     // Previews are what is hovered.
-    DocumentSessionProbe::setPreviews(*f.session, {{first, rectangleAt({500, 500, 20, 20}, 1)}});
+    DocumentSessionProbe::setPreviews(*f.session, {{first, rectangleMarkup({500, 500, 20, 20}, 1)}});
     play(*f.session, contextFor(EditorTool::select), {hover({510, 500})});
     EXPECT_EQ(f.session->hoveredMarkupID(), first);
 }
@@ -351,7 +345,7 @@ TEST(DocumentSessionPointer, ADoubleClickOnTextAsksForItsText) {
     Fixture f;
     Markup box = markupOn(MarkupKind::textBox, 0, 1);     // (100, 500, 160, 64)
     Markup callout = markupOn(MarkupKind::callout, 0, 2); // (100, 100, 160, 64)
-    Markup plain = rectangleAt({300, 300, 50, 50}, 3);
+    Markup plain = rectangleMarkup({300, 300, 50, 50}, 3);
     f.add({box, callout, plain});
     struct Case {
         EditorTool tool;
@@ -380,9 +374,9 @@ TEST(DocumentSessionPointer, ADoubleClickOnTextAsksForItsText) {
 
 TEST(DocumentSessionPointer, AReleaseEndsTheGestureEmptiesReadoutAndPreviewsAndRedraws) {
     Fixture f;
-    f.add({rectangleAt({100, 100, 50, 50}, 1)});
+    f.add({rectangleMarkup({100, 100, 50, 50}, 1)});
     const QUuid id = f.session->state().markups[0].id;
-    DocumentSessionProbe::setPreviews(*f.session, {{id, rectangleAt({300, 300, 50, 50}, 1)}});
+    DocumentSessionProbe::setPreviews(*f.session, {{id, rectangleMarkup({300, 300, 50, 50}, 1)}});
     const int redraws = f.view.redraws;
     f.session->pointerUp(0, {10, 10}, contextFor(EditorTool::pointer));
     EXPECT_EQ(f.session->displayMarkups(), f.session->state().markups);
@@ -402,7 +396,7 @@ TEST(DocumentSessionPointer, AReleaseEndsTheGestureEmptiesReadoutAndPreviewsAndR
 
 TEST(DocumentSessionPointer, CancelResyncsTheAnnotationsOnlyWhenPreviewsExisted) {
     Fixture f;
-    f.add({rectangleAt({100, 100, 50, 50}, 1)});
+    f.add({rectangleMarkup({100, 100, 50, 50}, 1)});
     // While a page has a scale every sync makes the scale store anew, which tells a sync apart.
     ASSERT_TRUE(f.session->applyScale(quarterInch(), {0}));
     const Markup committed = f.session->state().markups[0];
@@ -413,7 +407,7 @@ TEST(DocumentSessionPointer, CancelResyncsTheAnnotationsOnlyWhenPreviewsExisted)
     EXPECT_EQ(syncs.count(), 0);
     EXPECT_TRUE(f.session->interaction().isNone());
 
-    DocumentSessionProbe::setPreviews(*f.session, {{committed.id, rectangleAt({300, 300, 50, 50}, 1)}});
+    DocumentSessionProbe::setPreviews(*f.session, {{committed.id, rectangleMarkup({300, 300, 50, 50}, 1)}});
     f.session->syncAnnotations(); // the annotation shows the preview, as during a drag
     syncs.clear();
     play(*f.session, contextFor(EditorTool::image), {down({0, 0})}); // a status hint to keep

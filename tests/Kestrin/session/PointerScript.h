@@ -3,6 +3,7 @@
 // Pointer events played into a document session as the canvas would send them.
 
 #include "session/DocumentSession.h"
+#include "session/SessionTestSupport.h"
 #include "tools/ToolContext.h"
 
 #include <vector>
@@ -74,6 +75,13 @@ inline void play(DocumentSession& session, const ostrel::ToolContext& context,
     for (const PointerEvent& e : events) {
         play(session, context, e);
     }
+}
+
+// An unfilled rectangle markup with a stable id.
+inline ostrel::Markup rectangleMarkup(ostrel::Rect2 r, int serial, int page = 0) {
+    ostrel::Markup m = markupOn(ostrel::MarkupKind::rectangle, page, serial);
+    m.geometry = ostrel::MarkupGeometry::Rectangle{r};
+    return m;
 }
 
 // A press, a drag to `to` and the release there.

@@ -10,10 +10,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace kestrin;
@@ -260,6 +262,42 @@ TEST_F(KestrinCommandsTest, AboutAndPreferencesAreOneWindowEachMadeAnewOnceClose
     EXPECT_EQ(about->windowTitle(), "About Kestrin");
     EXPECT_EQ(about->size(), QSize(360, 280));
     EXPECT_EQ(window->size(), QSize(1280, 800));
+}
+
+TEST_F(KestrinCommandsTest, QuitFromTheMenuAsksEachUnsavedTabOnce) {
+    workspace->finishLaunch({pdfFile("a.pdf"), pdfFile("b.pdf")});
+    for (DocumentSession* session : workspace->documents()) {
+        makeDirty(*session);
+    }
+    // The event loop runs the quit as the program does; a quit that is refused leaves it
+    // running, so a later turn ends it with a code of its own.
+    const auto quitFromTheMenu = [this] {
+        QTimer::singleShot(0, window.get(), [this] { item("quit")->trigger(); });
+        QTimer::singleShot(0, window.get(), [this] {
+            QTimer::singleShot(0, window.get(), [] { QCoreApplication::exit(7); });
+        });
+        return QApplication::exec();
+    };
+
+    ui.saveChoices = {SaveChoice::cancel};
+    EXPECT_EQ(quitFromTheMenu(), 7);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(ui.saveQuestions.size(), 1);
+
+    ui.saveChoices = {SaveChoice::dontSave, SaveChoice::dontSave};
+    EXPECT_EQ(quitFromTheMenu(), 0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ui.saveQuestions.size(), 3);
+}
+
+TEST_F(KestrinCommandsTest, HelpShowsTheShortcutSheetAndLinksOnlyToAConfiguredReference) {
+    EXPECT_EQ(item("shortcutReference")->isEnabled(), ShortcutKeys::documentationUrl().has_value());
+    press(Qt::Key_Slash, Qt::ControlModifier | Qt::ShiftModifier);
+    QDialog* sheet = window->findChild<QDialog*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowTitle(), "Keyboard Shortcuts");
+    sheet->close();
 }
 
 // The whole road through the menus, with the panels answered by the test.
