@@ -134,7 +134,26 @@ void MarkupPDFView::drawGrid(QPainter& painter) const {
 }
 
 void MarkupPDFView::drawGesture(QPainter& painter) const {
-    Q_UNUSED(painter);
+    // The provider's bundle as it comes: the preview is not tied to this paint's modifiers.
+    if (const std::optional<Markup> preview = m_session->draftPreviewMarkup(m_toolContextProvider());
+        preview && !pageRect(preview->pageIndex).isEmpty()) {
+        painter.save();
+        painter.setTransform(pageToView(preview->pageIndex), true);
+        MarkupDrawing::draw(*preview, m_session->state().scale(preview->pageIndex), painter);
+        painter.restore();
+        return;
+    }
+    const std::optional<DocumentSession::DraftPoints> draft = m_session->draftPoints();
+    if (!draft || pageRect(draft->page).isEmpty() || draft->points.size() < 2) {
+        return;
+    }
+    const QTransform toView = pageToView(draft->page);
+    QList<QPointF> points;
+    for (const Vec2& p : draft->points) {
+        points.append(toView.map(QPointF(p.x, p.y)));
+    }
+    const bool marquee = m_session->interaction().is<Interaction::Marquee>();
+    painter.strokePath(pathThrough(points, draft->closed), pen(blue(marquee ? 0.95 : 1), 1, draft->closed));
 }
 
 void MarkupPDFView::drawHover(QPainter& painter) const {

@@ -573,7 +573,10 @@ PdfTextRange PdfPage::textBetween(const QPointF& from, const QPointF& to) const 
     // The gap (0 ..= size) a device point stands for.
     auto gapAt = [&](const QPointF& user) -> std::optional<qsizetype> {
         const QPointF p = toDevice.map(user);
+        // Characters level with the point come first: beyond a line's end the point stays on
+        // that line, however near a longer line below reaches.
         std::optional<qsizetype> best;
+        bool bestLevel = false;
         double bestDistance = 0;
         for (std::size_t i = 0; i < text->boxes.size(); ++i) {
             if (text->lineOf[i] < 0) {
@@ -582,9 +585,11 @@ PdfTextRange PdfPage::textBetween(const QPointF& from, const QPointF& to) const 
             const QRectF& b = text->boxes[i];
             const double dx = std::max({b.left() - p.x(), 0.0, p.x() - b.right()});
             const double dy = std::max({b.top() - p.y(), 0.0, p.y() - b.bottom()});
+            const bool level = dy == 0;
             const double d = dx * dx + dy * dy;
-            if (!best || d < bestDistance) {
+            if (!best || (level && !bestLevel) || (level == bestLevel && d < bestDistance)) {
                 best = qsizetype(i);
+                bestLevel = level;
                 bestDistance = d;
             }
         }

@@ -359,6 +359,29 @@ TEST(MarkupPDFViewInput, ARectangleDraggedOntoTheNextPageIsCommittedOnItsFirstPa
     EXPECT_NEAR(r.maxX(), 400, 0.01);
 }
 
+TEST(MarkupPDFViewInput, AMarkupMovedAcrossThePageBoundaryMovesByExactlyThePointersDistance) {
+    CanvasRig rig;
+    rig.view.goToPoint(0, QPointF(300, 0));
+    const Markup m = rectangleAt({250, 20, 100, 120});
+    add(*rig.session, m);
+    rig.session->setSelection({m.id});
+    const QPointF grab = rig.at(0, 250, 50);  // on its left edge, away from handles and ring
+    const QPointF drop = rig.at(1, 320, 720);
+    ASSERT_EQ(rig.view.pageAt(drop, false), 1);
+    rig.press(grab);
+    ASSERT_TRUE(rig.session->interaction().is<Interaction::Move>());
+    rig.drag(rig.at(1, 300, 760));
+    rig.drag(drop);
+    rig.release(drop);
+    ASSERT_EQ(rig.session->state().markups.size(), 1);
+    const Markup& moved = rig.session->state().markups.front();
+    const QPointF delta = rig.view.convertToPage(drop, 0) - rig.view.convertToPage(grab, 0);
+    EXPECT_EQ(moved.pageIndex, 0);
+    EXPECT_NEAR(moved.bounds().x, 250 + delta.x(), 1e-6);
+    EXPECT_NEAR(moved.bounds().y, 20 + delta.y(), 1e-6);
+    EXPECT_NEAR(delta.y(), -(rig.at(1, 320, 720).y() - grab.y()), 1e-6);  // one view point, one page point
+}
+
 // ---- cursors ----
 
 TEST(MarkupPDFViewCursors, TheCursorPromisesWhatAPressWouldDo) {

@@ -95,6 +95,7 @@ TEST(MarkupPDFViewOverlays, TheGridCoversTheCurrentPageEveryEighteenPointsToBoth
 
 TEST(MarkupPDFViewOverlays, ARotatedSelectionShowsADashedOutlineAndEightHandlesAtItsTurnedCorners) {
     CanvasRig rig;
+    rig.view.goToPoint(0, QPointF(300, 350));
     const Markup m = rotatedRectangle();
     rig.session->perform(ostrel::MarkupCommand::addMarkup(m));
     rig.session->setSelection({m.id});
@@ -123,6 +124,7 @@ TEST(MarkupPDFViewOverlays, ARotatedSelectionShowsADashedOutlineAndEightHandlesA
 
 TEST(MarkupPDFViewOverlays, TheHoveredMarkupIsOutlinedSolidUnlessItIsSelected) {
     CanvasRig rig;
+    rig.view.goToPoint(0, QPointF(300, 350));
     const Markup m = rotatedRectangle();
     rig.session->perform(ostrel::MarkupCommand::addMarkup(m));
     const auto corners = m.bounds().corners();
@@ -178,4 +180,54 @@ TEST(MarkupPDFViewOverlays, WithoutASessionNothingIsDrawn) {
     QImage black(rig.view.viewport()->size(), QImage::Format_RGB32);
     black.fill(Qt::black);
     EXPECT_EQ(rig.view.overlays(), black);
+}
+
+TEST(MarkupPDFViewOverlays, AMarqueeIsDashedAndAPenStrokeSolid) {
+    struct Case {
+        EditorTool tool;
+        bool dashed;
+    };
+    for (const Case c : {Case{EditorTool::select, true}, Case{EditorTool::pen, false}}) {
+        SCOPED_TRACE(c.dashed ? "marquee" : "pen");
+        CanvasRig rig;
+        rig.view.goToPoint(0, QPointF(300, 300));
+        rig.tool.tool = c.tool;
+        rig.press(rig.at(0, 100, 300));
+        for (int x = 110; x <= 400; x += 10) {
+            rig.drag(rig.at(0, x, 300));
+        }
+        rig.drag(rig.at(0, 400, 200));
+        const QImage image = rig.view.overlays();
+        // Along the top edge of the marquee, the first segment of the stroke.
+        const auto [lit, samples] = litAlong(image, rig.at(0, 100, 300), rig.at(0, 400, 300));
+        if (c.dashed) {
+            EXPECT_GT(lit, samples / 4);
+            EXPECT_LT(lit, samples * 3 / 4);
+            EXPECT_TRUE(rig.session->interaction().is<Interaction::Marquee>());
+        } else {
+            EXPECT_EQ(lit, samples);
+        }
+    }
+}
+
+TEST(MarkupPDFViewOverlays, TheReadoutTagSitsAboveAndRightOfThePointer) {
+    CanvasRig rig;
+    rig.view.goToPoint(0, QPointF(300, 300));
+    rig.tool.tool = EditorTool::rectangle;
+    rig.press(rig.at(0, 100, 300));
+    const QPointF pointer = rig.at(0, 200, 250);
+    rig.drag(pointer);
+    ASSERT_FALSE(rig.session->liveReadout().isEmpty());
+    QCursor::setPos(rig.view.viewport()->mapToGlobal(pointer.toPoint()));
+    ASSERT_EQ(rig.view.viewport()->mapFromGlobal(QCursor::pos()), pointer.toPoint());
+    const QImage image = rig.view.overlays();
+    const QPoint p = pointer.toPoint();
+    // Just inside the tag's lower-left corner, and below the pointer line: nothing there.
+    EXPECT_GT(brightness(image.pixel(p + QPoint(16, -16))), 600);
+    EXPECT_EQ(brightness(image.pixel(p + QPoint(16, 16))), 0) << "no tag below the pointer";
+    EXPECT_EQ(brightness(image.pixel(p + QPoint(10, -16))), 0) << "no tag left of its offset";
+    EXPECT_EQ(brightness(image.pixel(p + QPoint(16, -10))), 0) << "no tag under its offset";
+    rig.release(pointer);
+    EXPECT_TRUE(rig.session->liveReadout().isEmpty());
+    EXPECT_EQ(brightness(rig.view.overlays().pixel(p + QPoint(16, -16))), 0);
 }
