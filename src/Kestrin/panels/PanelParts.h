@@ -1,0 +1,31 @@
+#pragma once
+
+#include "chrome/TextStyles.h"
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QWidget;
+
+namespace kestrin::PanelParts {
+
+// Pieces every side panel shares: the hairline under its control row and the dimmed
+// texts of its empty states and counts.
+
+// A one-pixel line in the separator colour, as wide as its layout makes it.
+QWidget* divider(QWidget* parent = nullptr);
+
+// A label in the secondary foreground colour and the given text style.
+QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent = nullptr);
+
+// A centred, word-wrapped secondary text for a panel without content; it lets the mouse through
+// to whatever lies under it.
+QLabel* emptyStateLabel(const QString& text, QWidget* parent = nullptr);
+
+// The text broken into lines of at most `width` pixels in `font`, at most `maxLines` of them; when
+// more text remains, the last line ends with an ellipsis. Line feeds in the text break lines.
+QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines);
+
+} // namespace kestrin::PanelParts
