@@ -90,6 +90,7 @@ public:
     void setCursorText(const QString& text);
     QString liveReadout() const { return m_liveReadout; }
     QString statusHint() const { return m_statusHint; }
+    void setStatusHint(const QString& text) { publish(m_statusHint, text, &DocumentSession::statusHintChanged); }
     QString scaleLabel() const { return m_scaleLabel; }
     bool canGoBack() const { return m_canGoBack; }
     bool canGoForward() const { return m_canGoForward; }
@@ -313,7 +314,6 @@ private:
     void setCurrentPageIndex(int index) { publish(m_currentPageIndex, index, &DocumentSession::currentPageIndexChanged); }
     void setZoomPercent(int percent) { publish(m_zoomPercent, percent, &DocumentSession::zoomPercentChanged); }
     void setLiveReadout(const QString& text) { publish(m_liveReadout, text, &DocumentSession::liveReadoutChanged); }
-    void setStatusHint(const QString& text) { publish(m_statusHint, text, &DocumentSession::statusHintChanged); }
     void setScaleLabel(const QString& text) { publish(m_scaleLabel, text, &DocumentSession::scaleLabelChanged); }
     void setCanGoBack(bool can) { publish(m_canGoBack, can, &DocumentSession::canGoBackChanged); }
     void setCanGoForward(bool can) { publish(m_canGoForward, can, &DocumentSession::canGoForwardChanged); }

@@ -40,14 +40,16 @@ WorkspaceModel::WorkspaceModel(SettingsStore& settings, UiServices& ui, QObject*
     for (ostrel::MarkupKind kind : ostrel::allCases<ostrel::MarkupKind>()) {
         m_toolStyles.insert(kind, ostrel::MarkupStyle::standard(kind));
     }
-    m_gearbin = ostrel::Gearbin::defaults();
+    m_gearbin = m_store.load();
     // The former program's list counts only while ours was never written.
     std::optional<QStringList> recent = m_settings.value(Settings::recentFiles);
     if (!recent) {
         recent = m_settings.value(Settings::formerRecentFiles);
     }
     m_recentFiles = recent.value_or(QStringList());
+    carryOverAuthorName();
     restorePanelLayout();
+    restoreRecentColors();
 }
 
 WorkspaceModel::~WorkspaceModel() = default;
@@ -156,6 +158,7 @@ void WorkspaceModel::snapshotActiveView() {
 void WorkspaceModel::addDocument(std::unique_ptr<DocumentSession> session) {
     snapshotActiveView();
     const QUuid id = session->id();
+    followToolRequests(*session);
     m_documents.push_back(std::move(session));
     emit documentsChanged();
     setActiveID(id);

@@ -5,12 +5,15 @@
 #include "markup/RGBA.h"
 #include "tools/EditorTool.h"
 #include "tools/Gearbin.h"
+#include "tools/GearbinTool.h"
+#include "tools/ToolContext.h"
 #include "view/PanelEdge.h"
 #include "view/SidePanel.h"
 #include "view/SplitMode.h"
 #include "view/TileMode.h"
 #include "workspace/AccountFullName.h"
 #include "workspace/GearbinStore.h"
+#include "workspace/StyleEdits.h"
 
 #include <QDateTime>
 #include <QList>
@@ -49,7 +52,7 @@ class WorkspaceModel : public QObject {
     Q_OBJECT
 
 public:
-    // The time of open requests; tests move it by hand.
+    // The current time: of open requests, captured presets and style edits; tests move it by hand.
     using Clock = std::function<QDateTime()>;
 
     WorkspaceModel(SettingsStore& settings, UiServices& ui, QObject* parent = nullptr);
@@ -171,6 +174,36 @@ public:
     // Stores the sizes as they are, at the end of a resize drag (the drag keeps them in range).
     void persistPanelSizes();
 
+    // Tools, colours and presets (WorkspaceModelTools.cpp).
+    // Makes the tool current, dropping the active tab's gesture and hint; a tool that makes
+    // markups shows the Properties panel on the right.
+    void selectTool(ostrel::EditorTool tool);
+    // What a pointer event works with, built afresh from the current tool, its default style
+    // and subject, the author and the switches.
+    ostrel::ToolContext toolContext() const;
+    // The author of new markups: the setting, else the account's full name, else "Author".
+    QString authorName() const;
+    // Appends a preset made from the markup, stores the presets and shows them.
+    void captureTool(const ostrel::Markup& markup);
+    // Takes the preset's style and subject as its kind's defaults and selects the tool making
+    // that kind, with nothing selected. A kind no tool makes changes nothing.
+    void apply(const ostrel::GearbinTool& preset);
+    void removeTool(const QUuid& id);
+    void restoreDefaultTools();
+    // Puts the colour, opaque, at the front of the recent colours (at most 12) and stores them;
+    // a (nearly) transparent one is ignored.
+    void rememberColor(const ostrel::RGBA& color);
+
+    // Style edits (WorkspaceModelStyleEdits.cpp). With a selection in `session`, one undo step
+    // named `actionName` for the selected markups the edit changes, nothing when it changes
+    // none; without, the edit goes into the current tool's default style (no step), and a tool
+    // that makes no markup takes nothing. `session` may be null.
+    void applyStyleEdit(DocumentSession* session, const QString& actionName,
+                        const std::function<void(ostrel::Markup&)>& edit);
+    void applyStyleEdit(DocumentSession* session, const StyleEdit& edit) {
+        applyStyleEdit(session, edit.actionName, edit.apply);
+    }
+
 signals:
     void documentsChanged();
     void activeIDChanged();
@@ -230,6 +263,13 @@ private:
     void restorePanelLayout();
     // The stored panel when it names one of that edge's panels.
     std::optional<ostrel::SidePanel> sidePanel(const StringSetting& key, ostrel::PanelEdge edge) const;
+
+    // Tools, colours and presets (WorkspaceModelTools.cpp).
+    // Selects the tool a tab asks for once control returns to the event loop.
+    void followToolRequests(DocumentSession& session);
+    // A former author name counts while ours holds no text at all.
+    void carryOverAuthorName();
+    void restoreRecentColors();
 
     SettingsStore& m_settings;
     UiServices& m_ui;
