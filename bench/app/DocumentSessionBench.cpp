@@ -14,6 +14,7 @@
 // The corpus is read from $KESTRIN_BENCH_CORPUS (default ../bench-corpus next to the shared folder).
 
 #include "../core/BenchMarkups.h"
+#include "BenchApp.h"
 
 #include "annotations/AnnotationBridge.h"
 #include "annotations/AnnotationSerializer.h"
@@ -23,7 +24,6 @@
 #include "session/DocumentSession.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -38,16 +38,6 @@ using namespace kestrin;
 using ostrel::Markup;
 using ostrel::MarkupCommand;
 
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "DocumentSessionBench";
-    static char* argv[] = {name, nullptr};
-    if (QGuiApplication::instance() == nullptr) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication app(argc, argv);
-    }
-}
-
 QString corpusFile(const char* name) {
     QString dir = qEnvironmentVariable("KESTRIN_BENCH_CORPUS");
     if (dir.isEmpty()) {
@@ -56,34 +46,9 @@ QString corpusFile(const char* name) {
     return QDir(dir).filePath(QString::fromUtf8(name));
 }
 
-// `pages` pages the size of the benchmark sheet (2592 x 1728 points).
-QByteArray sheetFile(int pages) {
-    QByteArray file = "%PDF-1.7\n";
-    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {}};
-    QByteArray kids;
-    for (int p = 0; p < pages; ++p) {
-        kids += QByteArray::number(3 + p) + " 0 R ";
-        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2592 1728] >>");
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(file.size());
-        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = file.size();
-    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets) {
-        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    }
-    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-            QByteArray::number(xref) + "\n%%EOF\n";
-    return file;
-}
-
 // A session holding the markups, taken in as one step and then marked clean.
 std::unique_ptr<DocumentSession> sessionWith(const QList<Markup>& markups, int pages) {
-    auto session = std::make_unique<DocumentSession>(*PdfDocument::openData(sheetFile(pages)), std::nullopt,
+    auto session = std::make_unique<DocumentSession>(*PdfDocument::openData(bench::sheetFile(pages)), std::nullopt,
                                                      QStringLiteral("Bench"));
     std::vector<MarkupCommand> adds;
     adds.reserve(std::size_t(markups.size()));
@@ -110,7 +75,7 @@ const QString& savedByKestrin() {
 
 // The floor: read every annotation and make the managed ones, with nothing else around it.
 void importFloor(benchmark::State& state, const QString& path) {
-    ensureApplication();
+    bench::ensureApplication();
     for (auto _ : state) {
         state.PauseTiming();
         std::optional<PdfDocument> doc = PdfDocument::open(path);
@@ -143,7 +108,7 @@ void importFloor(benchmark::State& state, const QString& path) {
 }
 
 void importSession(benchmark::State& state, const QString& path) {
-    ensureApplication();
+    bench::ensureApplication();
     for (auto _ : state) {
         state.PauseTiming();
         std::optional<PdfDocument> doc = PdfDocument::open(path);
@@ -172,7 +137,7 @@ BENCHMARK(importSaved)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One drawn markup and its undo; the state holds range(0) markups on 20 pages throughout.
 void performAdd(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     const QList<Markup> markups = bench::sheetOfMarkups(int(state.range(0)), 20);
     auto session = sessionWith(markups, 20);
     Markup drawn = bench::sheetOfMarkups(1, 20, 99).front();
@@ -186,7 +151,7 @@ void performAdd(benchmark::State& state) {
 }
 
 void undoAdd(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     const QList<Markup> markups = bench::sheetOfMarkups(int(state.range(0)), 20);
     auto session = sessionWith(markups, 20);
     Markup drawn = bench::sheetOfMarkups(1, 20, 99).front();
@@ -202,7 +167,7 @@ BENCHMARK(performAdd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(undoAdd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void prepareAndSaveThousandMarkups(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("sheet.pdf"));
     const QList<Markup> markups = bench::sheetOfMarkups(1000);
@@ -231,7 +196,7 @@ QSet<QUuid> everyTenth(const QList<Markup>& markups) {
 }
 
 void deleteSelection(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     const QList<Markup> markups = bench::sheetOfMarkups(int(state.range(0)), 20);
     auto session = sessionWith(markups, 20);
     const QSet<QUuid> selected = everyTenth(markups);
@@ -245,7 +210,7 @@ void deleteSelection(benchmark::State& state) {
 }
 
 void undoDeleteSelection(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     const QList<Markup> markups = bench::sheetOfMarkups(int(state.range(0)), 20);
     auto session = sessionWith(markups, 20);
     const QSet<QUuid> selected = everyTenth(markups);
@@ -273,7 +238,7 @@ QList<ostrel::Vec2> pointerPath(int count) {
 
 // One move of the pointer tool with the grid, page and markup snaps on, and the hover test.
 void pointerMovedSnapping(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     auto session = sessionWith(bench::sheetOfMarkups(int(state.range(0)), 1), 1);
     ostrel::ToolContext context;
     context.tool = ostrel::EditorTool::pointer;
@@ -314,7 +279,7 @@ bool startMove(DocumentSession& session, const QList<Markup>& markups, int count
 // One drag event of a move; on page 0 every moved markup's annotation follows, on a page the
 // document lacks there are no annotations and only the previews are made.
 void moveDrag(benchmark::State& state, int page) {
-    ensureApplication();
+    bench::ensureApplication();
     QList<Markup> markups = bench::sheetOfMarkups(10000, 1);
     for (Markup& m : markups) {
         m.pageIndex = page;
@@ -342,7 +307,7 @@ BENCHMARK(moveDragPreviewsOnly)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kM
 // One event of a rectangle drag (0) or of a polygon's hover (1): snapping, the gesture and the
 // live readout; then the preview markup, as the canvas asks for it at every redraw.
 void gestureEventAndPreview(benchmark::State& state) {
-    ensureApplication();
+    bench::ensureApplication();
     auto session = sessionWith({}, 1);
     ostrel::ToolContext context;
     context.tool = state.range(0) == 0 ? ostrel::EditorTool::rectangle : ostrel::EditorTool::polygon;

@@ -1,14 +1,14 @@
 #include "chrome/WorkspaceView.h"
 
 #include "canvas/MarkupPDFView.h"
+#include "chrome/NavigationBar.h"
+#include "chrome/StatusBar.h"
 #include "session/DocumentSession.h"
-#include "support/NumberFormat.h"
 #include "workspace/BrandMark.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QLabel>
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -40,7 +40,7 @@ PdfView::DisplayMode displayMode(ostrel::PageLayoutMode layout) {
 
 WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
     : QWidget(parent), m_workspace(workspace), m_tabs(new QTabBar(this)), m_pages(new QStackedWidget(this)),
-      m_empty(new QWidget(m_pages)), m_canvas(new MarkupPDFView(m_pages)), m_status(new QLabel(this)) {
+      m_empty(new QWidget(m_pages)), m_canvas(new MarkupPDFView(m_pages)) {
     setAcceptDrops(true);
 
     m_tabs->setTabsClosable(true);
@@ -58,15 +58,11 @@ WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
     m_pages->addWidget(m_empty);
     m_pages->addWidget(m_canvas);
 
-    m_status->setContentsMargins(10, 3, 10, 3);
-    m_status->setTextInteractionFlags(Qt::NoTextInteraction);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_tabs);
     layout->addWidget(m_pages, 1);
-    layout->addWidget(m_status);
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (!m_rebuildingTabs && index >= 0) {
@@ -114,7 +110,6 @@ void WorkspaceView::refreshTabTexts() {
             m_tabs->setTabToolTip(i, session->url().value_or(session->displayName()));
         }
     }
-    refreshStatus();
 }
 
 void WorkspaceView::showActive() {
@@ -141,7 +136,7 @@ void WorkspaceView::showActive() {
         m_canvas->setSession(nullptr);
         m_canvas->setDocument(std::nullopt);
         m_pages->setCurrentWidget(m_empty);
-        refreshStatus();
+        showBars(nullptr);
         return;
     }
 
@@ -170,12 +165,26 @@ void WorkspaceView::showActive() {
     m_sessionConnections = {
         connect(session, &DocumentSession::commandTickChanged, this, &WorkspaceView::takeCommands),
         connect(session, &DocumentSession::pageLayoutChanged, this, &WorkspaceView::applyPageLayout),
-        connect(session, &DocumentSession::currentPageIndexChanged, this, &WorkspaceView::refreshStatus),
-        connect(session, &DocumentSession::scaleLabelChanged, this, &WorkspaceView::refreshStatus),
     };
     applyPageLayout();
     takeCommands();
-    refreshStatus();
+    showBars(session);
+}
+
+void WorkspaceView::showBars(DocumentSession* session) {
+    // The bars belong to one session: a tab change builds them anew, with a fresh page field.
+    delete m_navigationBar;
+    delete m_statusBar;
+    m_navigationBar = nullptr;
+    m_statusBar = nullptr;
+    if (!session) {
+        return;
+    }
+    m_navigationBar = new NavigationBar(*session, m_workspace, {25, 50, 75, 100, 125, 150, 200, 400}, this);
+    m_statusBar = new StatusBar(*session, m_workspace, this);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->addWidget(m_navigationBar);
+    column->addWidget(m_statusBar);
 }
 
 void WorkspaceView::takeCommands() {
@@ -202,23 +211,6 @@ void WorkspaceView::noteView() {
     const std::optional<int> page = m_canvas->currentPageIndex();
     m_shown->noteViewState(m_canvas->scaleFactor(), m_canvas->autoScales(), page.value_or(m_shown->currentPageIndex()),
                            true);
-}
-
-QString WorkspaceView::statusText() const {
-    const DocumentSession* session = m_workspace.active();
-    if (!session) {
-        return QString();
-    }
-    const int pages = session->pdfDocument().pageCount();
-    const QString dot = QStringLiteral("   \u00b7   ");
-    return session->displayName() + (session->isDirty() ? unsavedMark : QString()) + dot + QStringLiteral("Page ") +
-           ostrel::formatFixed(session->currentPageIndex() + 1, 0) + QStringLiteral(" / ") +
-           ostrel::formatFixed(pages, 0) + dot + session->scaleLabel();
-}
-
-void WorkspaceView::refreshStatus() {
-    m_status->setText(statusText());
-    m_status->setVisible(m_workspace.active() != nullptr);
 }
 
 void WorkspaceView::dragEnterEvent(QDragEnterEvent* event) {

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
 class QStackedWidget;
 class QTabBar;
 
@@ -13,10 +12,13 @@ namespace kestrin {
 
 class DocumentSession;
 class MarkupPDFView;
+class NavigationBar;
+class StatusBar;
 class WorkspaceModel;
 
 // The root view of the document window, as small as it can be: a bar of tabs, the active tab's
-// document on the markup canvas, and a status line with its name, unsaved mark, page and scale.
+// document on the markup canvas, and under it the navigation bar and the status bar of the active
+// tab, built anew whenever another tab becomes active.
 //
 // The canvas is the active session's view: it takes the session's queued view commands and
 // reports where it is back to it. Files dropped anywhere on the view go to the workspace.
@@ -28,7 +30,9 @@ class WorkspaceView : public QWidget {
 
     QTabBar* tabBar() const { return m_tabs; }
     MarkupPDFView* canvas() const { return m_canvas; }
-    QString statusText() const;
+    // The active tab's bars; null while there is no tab.
+    NavigationBar* navigationBar() const { return m_navigationBar; }
+    StatusBar* statusBar() const { return m_statusBar; }
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -41,14 +45,15 @@ class WorkspaceView : public QWidget {
     void takeCommands();
     void applyPageLayout();
     void noteView();
-    void refreshStatus();
+    void showBars(DocumentSession* session);
 
     WorkspaceModel& m_workspace;
     QTabBar* m_tabs;
     QStackedWidget* m_pages;
     QWidget* m_empty;
     MarkupPDFView* m_canvas;
-    QLabel* m_status;
+    NavigationBar* m_navigationBar = nullptr;
+    StatusBar* m_statusBar = nullptr;
     QPointer<DocumentSession> m_shown;
     QList<QMetaObject::Connection> m_sessionConnections;
     bool m_rebuildingTabs = false;

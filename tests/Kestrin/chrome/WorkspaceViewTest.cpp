@@ -1,11 +1,15 @@
 #include "workspace/LaunchFixture.h"
 
 #include "canvas/MarkupPDFView.h"
+#include "chrome/ElidedLabel.h"
+#include "chrome/NavigationBar.h"
+#include "chrome/StatusBar.h"
 #include "chrome/WorkspaceView.h"
 #include "view/ViewCommand.h"
 
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTabBar>
 #include <QTest>
@@ -59,11 +63,14 @@ TEST_F(WorkspaceViewTest, TabsFollowTheWorkspaceAndActOnIt) {
     workspace->open({pdfFile("a.pdf"), pdfFile("b.pdf")});
     EXPECT_EQ(tabTexts(), QStringList({"a.pdf", "b.pdf"}));
     EXPECT_EQ(view->tabBar()->currentIndex(), 1);
-    EXPECT_EQ(view->statusText(), QString::fromUtf8("b.pdf   ·   Page 1 / 1   ·   No scale"));
+    // The bars under the canvas are the active tab's.
+    ASSERT_TRUE(view->navigationBar());
+    EXPECT_EQ(view->navigationBar()->pageField()->text(), "1");
+    EXPECT_EQ(view->navigationBar()->findChild<QLabel*>("pageCount")->text(), "/ 1");
+    EXPECT_EQ(view->statusBar()->findChild<ElidedLabel*>("scale")->text(), "No scale");
 
     makeDirty(*workspace->active());
     EXPECT_EQ(tabTexts(), QStringList({"a.pdf", QString::fromUtf8("b.pdf \u2022")}));
-    EXPECT_TRUE(view->statusText().startsWith(QString::fromUtf8("b.pdf \u2022")));
 
     view->tabBar()->setCurrentIndex(0);
     EXPECT_EQ(activeName(), "a.pdf");
@@ -75,7 +82,8 @@ TEST_F(WorkspaceViewTest, TabsFollowTheWorkspaceAndActOnIt) {
     EXPECT_EQ(tabTexts(), QStringList({"a.pdf"}));
     emit view->tabBar()->tabCloseRequested(0);
     EXPECT_FALSE(view->tabBar()->isVisible());
-    EXPECT_EQ(view->statusText(), QString());
+    EXPECT_EQ(view->navigationBar(), nullptr);
+    EXPECT_EQ(view->statusBar(), nullptr);
 }
 
 TEST_F(WorkspaceViewTest, TheCanvasCarriesOutTheActiveTabsCommandsAndEachTabKeepsItsView) {
@@ -88,7 +96,7 @@ TEST_F(WorkspaceViewTest, TheCanvasCarriesOutTheActiveTabsCommandsAndEachTabKeep
     settle();
     EXPECT_EQ(first->currentPageIndex(), 2);
     EXPECT_EQ(first->zoomPercent(), 200);
-    EXPECT_TRUE(view->statusText().contains("Page 3 / 3"));
+    EXPECT_EQ(view->navigationBar()->pageField()->text(), "3");
 
     view->tabBar()->setCurrentIndex(1);
     EXPECT_TRUE(view->canvas()->autoScales());

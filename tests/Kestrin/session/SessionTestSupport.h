@@ -22,6 +22,8 @@ struct DocumentSessionProbe {
     static void setPreviews(DocumentSession& session, QHash<QUuid, ostrel::Markup> previews) {
         session.m_previewOverrides = std::move(previews);
     }
+    // The measurement of a gesture in progress, as the views see it.
+    static void setLiveReadout(DocumentSession& session, const QString& text) { session.setLiveReadout(text); }
 };
 
 namespace testing {
