@@ -3,7 +3,9 @@
 #include "chrome/SystemColors.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QtMath>
 
 namespace kestrin {
 
@@ -24,7 +26,7 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 QString ElidedLabel::shownText() const {
-    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+    return QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, width());
 }
 
 void ElidedLabel::setAlignment(Qt::Alignment alignment) {
@@ -42,7 +44,8 @@ void ElidedLabel::setColor(const QColor& color) {
 }
 
 int ElidedLabel::textWidth(const QString& text) const {
-    return fontMetrics().horizontalAdvance(text);
+    // Rounded up, so a label at its size hint never cuts its own text.
+    return qCeil(QFontMetricsF(font()).horizontalAdvance(text));
 }
 
 QSize ElidedLabel::sizeHint() const {

@@ -53,7 +53,9 @@ StatusBar::StatusBar(DocumentSession& session, WorkspaceModel& workspace, QWidge
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 0, 10, 0);
     layout->setSpacing(10);
-    layout->addWidget(m_status, 0, Qt::AlignVCenter);
+    // The status line gives way first: the toggles and readouts keep their width while they fit.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    layout->addWidget(m_status, 1, Qt::AlignVCenter);
     // Takes what the others leave, never less than 8.
     layout->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
     using W = WorkspaceModel;

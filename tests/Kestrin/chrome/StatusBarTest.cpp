@@ -183,7 +183,7 @@ TEST_F(StatusBarTest, LongTextsAreCutOnOneLineAndTheScaleTakesAtMost160) {
     scale.label = QStringLiteral("A calibrated scale with a rather long description of its drawing");
     ASSERT_TRUE(session.applyScale(scale, {0}));
     StatusBar bar(session, *workspace);
-    bar.resize(1000, 26);
+    bar.resize(1200, 26);
     bar.show();
     auto* scaleLabel = bar.findChild<ElidedLabel*>("scale");
     EXPECT_LE(scaleLabel->width(), 160);
@@ -195,6 +195,10 @@ TEST_F(StatusBarTest, LongTextsAreCutOnOneLineAndTheScaleTakesAtMost160) {
     EXPECT_GT(status->width(), 40);
     EXPECT_LT(status->width(), status->sizeHint().width());
     EXPECT_TRUE(status->shownText().endsWith(u'\u2026'));
+    // The status line gives way before the readouts do.
+    auto* cursor = bar.findChild<ElidedLabel*>("cursor");
+    EXPECT_EQ(cursor->shownText(), cursor->text());
+    EXPECT_EQ(cursor->width(), cursor->sizeHint().width());
     for (QWidget* child : bar.findChildren<QWidget*>()) {
         EXPECT_LE(child->geometry().right(), bar.width()) << child->objectName().toStdString();
     }
