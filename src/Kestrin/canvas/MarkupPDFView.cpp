@@ -19,7 +19,47 @@ QPointF centreOf(const ostrel::Rect2& r) {
 
 } // namespace
 
-MarkupPDFView::MarkupPDFView(QWidget* parent) : PdfView(parent) {}
+MarkupPDFView::MarkupPDFView(QWidget* parent)
+    : PdfView(parent), m_toolContextProvider([] {
+          ostrel::ToolContext context;
+          context.tool = ostrel::EditorTool::pointer;
+          context.style = ostrel::MarkupStyle::standard(ostrel::MarkupKind::rectangle);
+          context.reuse = true;
+          return context;
+      }),
+      m_onToolChange([](ostrel::EditorTool) {}), m_onAddToGearbin([](const ostrel::Markup&) {}),
+      m_onStatus([](ostrel::MarkupStatus) {}), m_onShowProperties([] {}) {
+    setFocusPolicy(Qt::ClickFocus);
+    // Hover outlines, the coordinate readout and the cursor follow the pointer without a button.
+    viewport()->setMouseTracking(true);
+}
+
+void MarkupPDFView::setToolContextProvider(std::function<ostrel::ToolContext()> provider) {
+    m_toolContextProvider = std::move(provider);
+}
+
+void MarkupPDFView::setOnToolChange(std::function<void(ostrel::EditorTool)> callback) {
+    m_onToolChange = std::move(callback);
+}
+
+void MarkupPDFView::setOnAddToGearbin(std::function<void(const ostrel::Markup&)> callback) {
+    m_onAddToGearbin = std::move(callback);
+}
+
+void MarkupPDFView::setOnStatus(std::function<void(ostrel::MarkupStatus)> callback) {
+    m_onStatus = std::move(callback);
+}
+
+void MarkupPDFView::setOnShowProperties(std::function<void()> callback) {
+    m_onShowProperties = std::move(callback);
+}
+
+void MarkupPDFView::setShowsGrid(bool shows) {
+    if (shows != m_showsGrid) {
+        m_showsGrid = shows;
+        viewport()->update();
+    }
+}
 
 void MarkupPDFView::setSession(DocumentSession* session) {
     m_session = session;

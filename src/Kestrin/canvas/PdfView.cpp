@@ -86,6 +86,7 @@ bool PdfView::waitForRendersForTesting(int milliseconds) {
 
 void PdfView::setDocument(const std::optional<PdfDocument>& document) {
     cancelAll();
+    clearTextSelection();
     m_document = document;
     m_cache = document ? PdfTileCache::forDocument(*document) : nullptr;
     m_markups.clear();
@@ -216,6 +217,14 @@ void PdfView::updateScrollBars() {
 
 QSizeF PdfView::pageSize(int page) const {
     return page >= 0 && page < pageCount() ? m_pages[page].size : QSizeF();
+}
+
+QRectF PdfView::pageBox(int page) const {
+    if (page < 0 || page >= pageCount()) {
+        return {};
+    }
+    const PdfTileCache::PageGeometry& g = m_pages[std::size_t(page)];
+    return g.transform.inverted().mapRect(QRectF(QPointF(0, 0), g.size));
 }
 
 QRectF PdfView::pageRect(int page) const {
@@ -881,6 +890,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
         painter.restore();
     }
     cancelUnneeded(neededBase, neededMarkups);
+    paintTextSelection(painter);
     paintOverPages(painter);
     m_frameComplete = complete;
     if (complete) {

@@ -4,6 +4,7 @@
 #include "markup/Markup.h"
 #include "measure/PageScale.h"
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfTextRange.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -90,6 +91,8 @@ public:
     QRectF pageRect(int page) const;
     // The crop box as shown (rotation applied), in points.
     QSizeF pageSize(int page) const;
+    // The crop box in the page's user space (minimum corner first); empty for no such page.
+    QRectF pageBox(int page) const;
 
     QColor backgroundColor() const { return m_background; }
     void setBackgroundColor(const QColor& color);
@@ -100,6 +103,13 @@ public:
     void setMarkups(const std::vector<ostrel::Markup>& markups, const std::map<int, ostrel::PageScale>& scales);
     // Repaints, and checks in the background whether the annotations MuPDF draws changed.
     void refresh();
+
+    // Text selection: a left drag on a page selects the characters between the press and the
+    // pointer in reading order (PdfPage::textBetween), shown highlighted; Copy puts them on the
+    // clipboard; a press starts again. The page of the selection; -1 when there is none.
+    int textSelectionPage() const { return m_textPage; }
+    const PdfTextRange& selectedText() const { return m_selectedText; }
+    void clearTextSelection();
 
     // True when the last paint showed every visible tile at the current scale, markups
     // included; frameComplete() is emitted by such a paint.
@@ -118,6 +128,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool event(QEvent* event) override;
+    // The text selection (see above).
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Drawn over the pages in view coordinates, after them (overlays of subclasses).
     virtual void paintOverPages(QPainter& painter);
 
@@ -132,6 +148,9 @@ private:
         quint64 revision = 0;
     };
     struct PendingJob;
+
+    void selectTextTo(const QPointF& viewPoint);
+    void paintTextSelection(QPainter& painter) const;
 
     void loadGeometry();
     void layoutPages();
@@ -182,6 +201,11 @@ private:
     bool m_checkAgain = false;
     bool m_frameComplete = false;
     std::function<void()> m_renderHook;
+
+    int m_textPage = -1;
+    QPointF m_textAnchor;  // page space of m_textPage
+    bool m_selectingText = false;
+    PdfTextRange m_selectedText;
 };
 
 } // namespace kestrin

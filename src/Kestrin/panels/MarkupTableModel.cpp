@@ -105,7 +105,7 @@ QString MarkupTableModel::dateText(const QDateTime& date) {
 
 MarkupTableModel::MarkupTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void MarkupTableModel::setRows(QList<ostrel::Markup> rows) {
+bool MarkupTableModel::setRows(QList<ostrel::Markup> rows) {
     const bool sameIds = rows.size() == m_rows.size() &&
                          std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
                                     [](const ostrel::Markup& a, const ostrel::Markup& b) { return a.id == b.id; });
@@ -114,13 +114,14 @@ void MarkupTableModel::setRows(QList<ostrel::Markup> rows) {
         if (!m_rows.isEmpty()) {
             emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnCount_ - 1));
         }
-        return;
+        return false;
     }
     beginResetModel();
     m_rows = std::move(rows);
     m_rowOfId.clear();
     m_rowOfIdValid = false;
     endResetModel();
+    return true;
 }
 
 int MarkupTableModel::rowOf(const QUuid& id) const {

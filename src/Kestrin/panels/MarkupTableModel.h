@@ -34,8 +34,8 @@ public:
     explicit MarkupTableModel(QObject* parent = nullptr);
 
     // Replaces the rows. The same ids in the same order only refresh the cells, so the view keeps
-    // its current row; anything else resets the model.
-    void setRows(QList<ostrel::Markup> rows);
+    // its current row; anything else resets the model, and the answer is true.
+    bool setRows(QList<ostrel::Markup> rows);
     const QList<ostrel::Markup>& rows() const { return m_rows; }
     // The row of the markup with that id, or -1.
     int rowOf(const QUuid& id) const;

@@ -316,11 +316,7 @@ void MarkupsListPanel::refresh() {
     const int horizontal = m_table->horizontalScrollBar()->value();
     const QModelIndex current = m_table->currentIndex();
     const QUuid currentId = current.isValid() ? m_model->rows()[current.row()].id : QUuid();
-    const bool reset = rows.size() != m_model->rows().size() ||
-                       !std::equal(rows.cbegin(), rows.cend(), m_model->rows().cbegin(),
-                                   [](const ostrel::Markup& a, const ostrel::Markup& b) { return a.id == b.id; });
-    m_model->setRows(std::move(rows));
-    if (reset) {
+    if (m_model->setRows(std::move(rows))) {
         // A reset forgets the selection, the current row and the scroll position: put them back.
         m_table->doItemsLayout();
         showSessionSelection();

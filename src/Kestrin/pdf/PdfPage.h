@@ -2,6 +2,7 @@
 
 #include "pdf/PdfAnnotation.h"
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfTextRange.h"
 #include "pdf/PdfValue.h"
 
 #include <QImage>
@@ -111,6 +112,12 @@ public:
     // The text lines that meet a rectangle (user space): per line, the box of its characters
     // that meet it, in user space, in reading order. Lines are bounded by the characters' boxes.
     std::vector<QRectF> textLineRects(const QRectF& rect) const;
+
+    // The characters between two user-space points in reading order: each point stands for the
+    // gap before or after the character nearest it (after when it lies right of the character's
+    // middle), and the run is what lies between the two gaps. Empty when both fall in one gap or
+    // the page has no text.
+    PdfTextRange textBetween(const QPointF& from, const QPointF& to) const;
 
 private:
     QImage renderWith(double scale, const QRect& pixels, const QSet<int>& skipped, pdfdetail::PdfRenderCookieData* cookie) const;

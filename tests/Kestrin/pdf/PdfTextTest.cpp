@@ -97,3 +97,35 @@ TEST(PdfText, LineRectanglesCoverTheCharactersUnderTheRectangle) {
         EXPECT_NEAR(turned[i].height(), rects[i].height(), 0.01);
     }
 }
+
+TEST(PdfText, TextBetweenTwoPointsRunsInReadingOrderFromGapToGap) {
+    PdfDocument doc = textDocument();
+    const PdfPage page = *doc.page(0);
+    struct Case {
+        const char* name;
+        QPointF from;
+        QPointF to;
+        QString text;
+    };
+    const double afterSecond = 72 + kSecond + 2;  // on the space after "Second", left of its middle
+    const Case cases[] = {
+        {"left of the first line to after a word on the second", {60, 708}, {afterSecond, 668},
+         QStringLiteral("Hello World\nSecond")},
+        {"the same backwards", {afterSecond, 668}, {60, 708}, QStringLiteral("Hello World\nSecond")},
+        {"right halves count as after the character", {72 + kHello - 2, 708}, {kWorldLeft + 3, 708},
+         QStringLiteral(" ")},
+        {"within one word", {kWorldLeft + 3, 708}, {kWorldLeft + kWorld + 40, 708}, QStringLiteral("World")},
+        {"one gap", {60, 708}, {65, 706}, QString()},
+        {"the end of a line to the start of the next", {500, 708}, {60, 668}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PdfTextRange range = page.textBetween(c.from, c.to);
+        EXPECT_EQ(range.text, c.text);
+        EXPECT_EQ(range.lineRects.size(), std::size_t(c.text.isEmpty() ? 0 : c.text.count(u'\n') + 1));
+    }
+    const PdfTextRange two = page.textBetween({60, 708}, {afterSecond, 668});
+    ASSERT_EQ(two.lineRects.size(), 2u);
+    expectOnLine(two.lineRects[0], 700, 72, kWorldLeft + kWorld);
+    expectOnLine(two.lineRects[1], 660, 72, 72 + kSecond);
+}
