@@ -7,6 +7,7 @@
 // The corpus is read from $KESTRIN_BENCH_CORPUS (default ../bench-corpus next to the shared folder).
 
 #include "../core/BenchMarkups.h"
+#include "BenchApp.h"
 
 #include "chrome/KestrinButtonStyle.h"
 #include "editing/MarkupCommand.h"
@@ -33,6 +34,7 @@ using namespace kestrin;
 using ostrel::Markup;
 using ostrel::MarkupCommand;
 
+// The panels are widgets: they need a QApplication, not the shared QGuiApplication.
 void ensureApplication() {
     static int argc = 1;
     static char name[] = "SidePanelsBench";
@@ -51,30 +53,6 @@ QString corpusFile(const char* name) {
     return QDir(dir).filePath(QString::fromUtf8(name));
 }
 
-QByteArray blankPages(int pages) {
-    QByteArray file = "%PDF-1.7\n";
-    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {}};
-    QByteArray kids;
-    for (int p = 0; p < pages; ++p) {
-        kids += QByteArray::number(3 + p) + " 0 R ";
-        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2592 1728] >>");
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(file.size());
-        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = file.size();
-    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets) {
-        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    }
-    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-            QByteArray::number(xref) + "\n%%EOF\n";
-    return file;
-}
-
 // A session of 10,000 markups on 50 pages and its markups list, shown offscreen.
 struct ListedDocument {
     std::unique_ptr<DocumentSession> session;
@@ -85,7 +63,7 @@ ListedDocument& listedDocument() {
     static ListedDocument doc = [] {
         ensureApplication();
         ListedDocument d;
-        d.session = std::make_unique<DocumentSession>(*PdfDocument::openData(blankPages(50)), std::nullopt,
+        d.session = std::make_unique<DocumentSession>(*PdfDocument::openData(bench::sheetFile(50)), std::nullopt,
                                                       QStringLiteral("Bench"));
         std::vector<MarkupCommand> adds;
         for (const Markup& m : bench::sheetOfMarkups(10000, 50)) {

@@ -4,6 +4,7 @@
 #include "markup/Markup.h"
 #include "measure/PageScale.h"
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfTextLayout.h"
 #include "pdf/PdfTextRange.h"
 
 #include <QAbstractScrollArea>
@@ -206,6 +207,7 @@ private:
     QPointF m_textAnchor;  // page space of m_textPage
     bool m_selectingText = false;
     PdfTextRange m_selectedText;
+    std::optional<PdfTextLayout> m_textLayout;  // m_textPage's text, read at the first drag step
 };
 
 } // namespace kestrin

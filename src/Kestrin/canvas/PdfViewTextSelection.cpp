@@ -14,6 +14,7 @@ namespace kestrin {
 
 void PdfView::clearTextSelection() {
     m_selectingText = false;
+    m_textLayout.reset();
     if (m_textPage < 0) {
         return;
     }
@@ -61,9 +62,13 @@ void PdfView::selectTextTo(const QPointF& viewPoint) {
     if (!m_document || m_textPage < 0) {
         return;
     }
-    // The selection stays on the page it began on, wherever the pointer goes.
-    const std::optional<PdfPage> page = m_document->page(m_textPage);
-    PdfTextRange range = page ? page->textBetween(m_textAnchor, convertToPage(viewPoint, m_textPage)) : PdfTextRange{};
+    // The selection stays on the page it began on, wherever the pointer goes. Its text is read
+    // once per drag, not at every step.
+    if (!m_textLayout) {
+        const std::optional<PdfPage> page = m_document->page(m_textPage);
+        m_textLayout = page ? page->textLayout() : PdfTextLayout();
+    }
+    PdfTextRange range = m_textLayout->between(m_textAnchor, convertToPage(viewPoint, m_textPage));
     if (range.text == m_selectedText.text && range.lineRects == m_selectedText.lineRects) {
         return;
     }

@@ -7,6 +7,7 @@
 #include "pdf/detail/PdfFileSaver.h"
 #include "pdf/detail/PdfObjects.h"
 #include "pdf/detail/PdfOutlineReader.h"
+#include "pdf/detail/PdfPageLabels.h"
 #include "pdf/detail/PdfPageTree.h"
 #include "pdf/detail/PdfPageText.h"
 
@@ -249,6 +250,18 @@ std::vector<PdfTextHit> PdfDocument::search(const QString& needle, int maxHits) 
         }
     }
     return hits;
+}
+
+std::optional<QString> PdfDocument::pageLabel(int index) const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_data->mutex);
+    if (index < 0 || index >= countedPages(ctx, *m_data)) {
+        return std::nullopt;
+    }
+    return PdfPageLabels::label(ctx, m_data->doc, index);
 }
 
 std::optional<PdfOutlineItem> PdfDocument::outlineRoot() const {

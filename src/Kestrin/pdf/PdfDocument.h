@@ -73,6 +73,11 @@ public:
     // maxHits > 0. An empty needle finds nothing.
     std::vector<PdfTextHit> search(const QString& needle, int maxHits = 0) const;
 
+    // The page's label from the catalogue's /PageLabels (prefix and number, "iv", "A-3"); absent
+    // for a page before the first labelled range, without labels, or where the file's labels
+    // are broken. May be empty (a range with neither prefix nor style).
+    std::optional<QString> pageLabel(int index) const;
+
     // The outline (bookmarks) root with its tree of entries; absent when the document has none.
     std::optional<PdfOutlineItem> outlineRoot() const;
 

@@ -2,6 +2,7 @@
 
 #include "pdf/PdfAnnotation.h"
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfTextLayout.h"
 #include "pdf/PdfTextRange.h"
 #include "pdf/PdfValue.h"
 
@@ -113,10 +114,9 @@ public:
     // that meet it, in user space, in reading order. Lines are bounded by the characters' boxes.
     std::vector<QRectF> textLineRects(const QRectF& rect) const;
 
-    // The characters between two user-space points in reading order: each point stands for the
-    // gap before or after the character nearest it (after when it lies right of the character's
-    // middle), and the run is what lies between the two gaps. Empty when both fall in one gap or
-    // the page has no text.
+    // The page's text for many look-ups (PdfTextLayout::between); empty when it has none.
+    PdfTextLayout textLayout() const;
+    // textLayout().between(from, to), for a single look-up.
     PdfTextRange textBetween(const QPointF& from, const QPointF& to) const;
 
 private:
