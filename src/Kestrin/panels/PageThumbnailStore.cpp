@@ -1,103 +1,300 @@
 #include "panels/PageThumbnailStore.h"
 
+#include "annotations/MarkupDrawing.h"
+#include "pdf/PdfPage.h"
+
+#include <QCache>
+#include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 #include <QMutexLocker>
+#include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
 
 namespace kestrin {
 
 namespace {
 
 constexpr qsizetype kCacheBytes = 64 * 1024 * 1024;
+constexpr int kCacheEntries = 120;
+// Far beyond any thumbnail; keeps a stray size from asking for a huge image.
+constexpr double kMaxPoints = 4096;
+
+double wholePoints(double value) {
+    if (!std::isfinite(value) || value <= 0) {
+        return 0;
+    }
+    return std::round(std::min(value, kMaxPoints));
+}
 
 } // namespace
 
-PageThumbnailStore::PageThumbnailStore() : m_cache(kCacheBytes) {}
+struct PageThumbnailStore::State {
+    struct Render {
+        quint64 id = 0;
+        quint64 generation = 0;
+        int pageIndex = 0;
+        QSizeF size;
+        std::vector<Completion> waiters;
+    };
 
-void PageThumbnailStore::configure(const PdfDocument& document) {
-    QMutexLocker lock(&m_mutex);
-    if (m_document.refersTo(document)) {
+    mutable QMutex mutex;
+    QCache<QString, QImage> cache{kCacheBytes};
+    QHash<int, QSet<QString>> keysByPage; // may name keys the cache evicted since
+    PdfDocument::WeakRef document;
+    quint64 counter = 0;
+    quint64 documentGeneration = 0;
+    QHash<int, quint64> pageGenerations;
+
+    // Main thread only.
+    QHash<QString, Render> inFlight;
+    quint64 renderCounter = 0;
+    int underWay = 0;
+    ContentSource contentSource;
+    Renderer renderer = &PageThumbnailStore::renderPage;
+    std::atomic<bool> alive{true};
+    QThreadPool pool;
+
+    quint64 generationLocked(int pageIndex) const {
+        return std::max(documentGeneration, pageGenerations.value(pageIndex, 0));
+    }
+    quint64 generation(int pageIndex) const {
+        QMutexLocker lock(&mutex);
+        return generationLocked(pageIndex);
+    }
+
+    void clearLocked() {
+        cache.clear();
+        keysByPage.clear();
+        pageGenerations.clear();
+        documentGeneration = ++counter;
+    }
+
+    void invalidateLocked(int pageIndex) {
+        for (const QString& key : keysByPage.take(pageIndex)) {
+            cache.remove(key);
+        }
+        pageGenerations.insert(pageIndex, ++counter);
+    }
+
+    void insert(int pageIndex, const QString& key, const QImage& image) {
+        QMutexLocker lock(&mutex);
+        const qsizetype cost = std::max<qsizetype>(1, qsizetype(image.width()) * image.height() * 4);
+        if (!cache.insert(key, new QImage(image), cost)) {
+            return;
+        }
+        keysByPage[pageIndex].insert(key);
+        // QCache bounds the bytes only; lowering its limit just below the total drops the least
+        // recently used entries until the count fits as well.
+        while (cache.count() > kCacheEntries) {
+            cache.setMaxCost(cache.totalCost() - 1);
+        }
+        cache.setMaxCost(kCacheBytes);
+    }
+
+    // Queues a render of the key for the waiters, under the page's current generation.
+    static void start(const std::shared_ptr<State>& self, const QString& key, int pageIndex, const QSizeF& size,
+                      std::vector<Completion> waiters);
+    // Back on the main thread with a worker's image.
+    static void finish(const std::shared_ptr<State>& self, const QString& key, quint64 id, const QImage& image);
+};
+
+void PageThumbnailStore::State::start(const std::shared_ptr<State>& self, const QString& key, int pageIndex,
+                                      const QSizeF& size, std::vector<Completion> waiters) {
+    std::optional<PdfDocument> document = self->document.lock();
+    if (!document || !self->alive.load()) {
+        for (const Completion& waiter : waiters) {
+            waiter(std::nullopt);
+        }
         return;
     }
-    m_document = document.weakRef();
-    clearLocked();
+    Render render;
+    render.id = ++self->renderCounter;
+    render.generation = self->generation(pageIndex);
+    render.pageIndex = pageIndex;
+    render.size = size;
+    render.waiters = std::move(waiters);
+    const quint64 id = render.id;
+    self->inFlight.insert(key, std::move(render));
+    ++self->underWay;
+
+    ThumbnailContent content = self->contentSource ? self->contentSource(pageIndex) : ThumbnailContent{};
+    self->pool.start([state = self, document = std::move(*document), key, id, pageIndex, pixels = renderSize(size),
+                      content = std::move(content), renderer = self->renderer]() mutable {
+        QImage image;
+        if (state->alive.load()) {
+            image = renderer(document, pageIndex, pixels, content);
+        }
+        // The document and the state are let go on the main thread, never in the pool that
+        // the state owns.
+        QMetaObject::invokeMethod(
+            qApp,
+            [state = std::move(state), document = std::move(document), key, id, image = std::move(image)] {
+                finish(state, key, id, image);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PageThumbnailStore::State::finish(const std::shared_ptr<State>& self, const QString& key, quint64 id,
+                                       const QImage& image) {
+    --self->underWay;
+    auto found = self->inFlight.find(key);
+    if (found == self->inFlight.end() || found->id != id) {
+        return; // superseded by a render asked after an invalidation; its callers went there
+    }
+    Render render = std::move(*found);
+    self->inFlight.erase(found);
+    if (render.generation != self->generation(render.pageIndex)) {
+        // The page changed while it rendered: render it again for the same callers.
+        start(self, key, render.pageIndex, render.size, std::move(render.waiters));
+        return;
+    }
+    std::optional<QImage> result;
+    if (!image.isNull()) {
+        result = image;
+        self->insert(render.pageIndex, key, image);
+    }
+    for (const Completion& waiter : render.waiters) {
+        waiter(result);
+    }
+}
+
+PageThumbnailStore::PageThumbnailStore() : m_state(std::make_shared<State>()) {}
+
+PageThumbnailStore::~PageThumbnailStore() {
+    // Renders under way still finish and call back; queued ones answer none without rendering.
+    m_state->alive.store(false);
+}
+
+void PageThumbnailStore::configure(const PdfDocument& document) {
+    QMutexLocker lock(&m_state->mutex);
+    if (m_state->document.refersTo(document)) {
+        return;
+    }
+    m_state->document = document.weakRef();
+    m_state->clearLocked();
+}
+
+void PageThumbnailStore::setContentSource(ContentSource source) { m_state->contentSource = std::move(source); }
+
+void PageThumbnailStore::setRenderer(Renderer renderer) { m_state->renderer = std::move(renderer); }
+
+void PageThumbnailStore::image(int pageIndex, const QSizeF& size, Completion completion) {
+    const QString name = key(pageIndex, size);
+    if (std::optional<QImage> cached = cachedImage(name)) {
+        completion(*cached);
+        return;
+    }
+    if (!document()) {
+        completion(std::nullopt);
+        return;
+    }
+    std::vector<Completion> waiters;
+    if (auto found = m_state->inFlight.find(name); found != m_state->inFlight.end()) {
+        if (found->generation == m_state->generation(pageIndex)) {
+            found->waiters.push_back(std::move(completion));
+            return;
+        }
+        // A render of an older picture: its callers move to the new one, and its result is dropped.
+        waiters = std::move(found->waiters);
+        m_state->inFlight.erase(found);
+    }
+    waiters.push_back(std::move(completion));
+    State::start(m_state, name, pageIndex, size, std::move(waiters));
 }
 
 void PageThumbnailStore::invalidate(const QSet<int>& pages) {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_state->mutex);
     if (pages.isEmpty()) {
-        clearLocked();
+        m_state->clearLocked();
         return;
     }
     for (int page : pages) {
-        for (const QString& key : m_keysByPage.take(page)) {
-            m_cache.remove(key);
-        }
-        m_pageGenerations.insert(page, ++m_counter);
+        m_state->invalidateLocked(page);
     }
 }
 
+void PageThumbnailStore::invalidate(int pageIndex) {
+    QMutexLocker lock(&m_state->mutex);
+    m_state->invalidateLocked(pageIndex);
+}
+
 void PageThumbnailStore::clear() {
-    QMutexLocker lock(&m_mutex);
-    clearLocked();
+    QMutexLocker lock(&m_state->mutex);
+    m_state->clearLocked();
 }
 
-void PageThumbnailStore::clearLocked() {
-    m_cache.clear();
-    m_keysByPage.clear();
-    m_inFlight.clear();
-    m_pageGenerations.clear();
-    m_documentGeneration = ++m_counter;
+QString PageThumbnailStore::key(int pageIndex, const QSizeF& size) {
+    return QStringLiteral("%1|%2x%3")
+        .arg(pageIndex)
+        .arg(qint64(wholePoints(size.width())))
+        .arg(qint64(wholePoints(size.height())));
 }
 
-std::optional<PdfDocument> PageThumbnailStore::document() const {
-    QMutexLocker lock(&m_mutex);
-    return m_document.lock();
+QSize PageThumbnailStore::renderSize(const QSizeF& size) {
+    auto pixels = [](double points) {
+        if (!std::isfinite(points) || points <= 0) {
+            return 1;
+        }
+        return std::max(1, int(std::round(2 * std::min(points, kMaxPoints))));
+    };
+    return {pixels(size.width()), pixels(size.height())};
 }
 
-quint64 PageThumbnailStore::generation(int pageIndex) const {
-    QMutexLocker lock(&m_mutex);
-    return std::max(m_documentGeneration, m_pageGenerations.value(pageIndex, 0));
-}
-
-quint64 PageThumbnailStore::documentGeneration() const {
-    QMutexLocker lock(&m_mutex);
-    return m_documentGeneration;
+QImage PageThumbnailStore::renderPage(const PdfDocument& document, int pageIndex, QSize pixels,
+                                      const ThumbnailContent& content) {
+    const std::optional<PdfPage> page = document.page(pageIndex);
+    if (!page || pixels.isEmpty()) {
+        return {};
+    }
+    const QSizeF shown = page->size();
+    const double scale = shown.width() > 0 && shown.height() > 0
+                             ? std::max(pixels.width() / shown.width(), pixels.height() / shown.height())
+                             : 1.0;
+    QImage image = page->render(scale, QRect(QPoint(0, 0), pixels), content.skipped);
+    if (image.isNull()) {
+        // A page MuPDF cannot draw still shows its markups.
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) {
+            return {};
+        }
+        image.fill(Qt::white);
+    }
+    if (!content.markups.isEmpty()) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(page->transform() * QTransform::fromScale(scale, scale));
+        for (const ostrel::Markup& markup : content.markups) {
+            MarkupDrawing::draw(markup, content.scale, painter);
+        }
+    }
+    return image;
 }
 
 std::optional<QImage> PageThumbnailStore::cachedImage(const QString& key) const {
-    QMutexLocker lock(&m_mutex);
-    if (const QImage* image = m_cache.object(key)) {
+    QMutexLocker lock(&m_state->mutex);
+    if (const QImage* image = m_state->cache.object(key)) {
         return *image;
     }
     return std::nullopt;
 }
 
-void PageThumbnailStore::insert(int pageIndex, const QString& key, const QImage& image) {
-    QMutexLocker lock(&m_mutex);
-    const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes());
-    if (m_cache.insert(key, new QImage(image), cost)) {
-        m_keysByPage[pageIndex].insert(key);
-    }
-}
-
-bool PageThumbnailStore::beginRender(const QString& key) {
-    QMutexLocker lock(&m_mutex);
-    if (m_inFlight.contains(key)) {
-        return false;
-    }
-    m_inFlight.insert(key);
-    return true;
-}
-
-void PageThumbnailStore::endRender(const QString& key) {
-    QMutexLocker lock(&m_mutex);
-    m_inFlight.remove(key);
+std::optional<PdfDocument> PageThumbnailStore::document() const {
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->document.lock();
 }
 
 bool PageThumbnailStore::isRendering(const QString& key) const {
-    QMutexLocker lock(&m_mutex);
-    return m_inFlight.contains(key);
+    const auto found = m_state->inFlight.constFind(key);
+    return found != m_state->inFlight.cend() && found->generation == m_state->generation(found->pageIndex);
 }
+
+int PageThumbnailStore::rendersUnderWay() const { return m_state->underWay; }
 
 } // namespace kestrin

@@ -52,6 +52,18 @@ DocumentSession::DocumentSession(PdfDocument document, std::optional<QString> ur
       m_displayName(std::move(displayName)), m_url(std::move(url)), m_pageLayout(ostrel::PageLayoutMode::continuous),
       m_cursorText(QString::fromUtf8("X: \u2014    Y: \u2014")), m_scaleLabel(QStringLiteral("No scale")) {
     m_thumbnailStore.configure(m_document);
+    // Copies of what a thumbnail draws, taken when its render is queued.
+    m_thumbnailStore.setContentSource([this](int pageIndex) {
+        ThumbnailContent content;
+        content.skipped = m_managedNumbers;
+        for (const Markup& markup : displayMarkups()) {
+            if (markup.pageIndex == pageIndex) {
+                content.markups.append(markup);
+            }
+        }
+        content.scale = m_state.scale(pageIndex);
+        return content;
+    });
     importExistingAnnotations();
 }
 

@@ -1,108 +1,317 @@
 #include "panels/PageThumbnailStore.h"
 
 #include "pdf/PdfDocument.h"
+#include "session/SessionTestSupport.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace kestrin {
 namespace {
 
-QImage picture() {
-    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::red);
-    return image;
+using testing::openData;
+using testing::pagesWithAnnotations;
+
+const QSizeF kLetter72(72, 93.18);
+const QSizeF kLetter48(48, 62.12);
+
+// What one image() call was answered with, and when.
+struct Answer {
+    int calls = 0;
+    bool atOnce = false;
+    std::optional<QImage> image;
+};
+
+// Asks and records; `atOnce` tells whether the answer came before image() returned.
+std::shared_ptr<Answer> ask(PageThumbnailStore& store, int page, const QSizeF& size) {
+    auto answer = std::make_shared<Answer>();
+    bool returned = false;
+    store.image(page, size, [answer, &returned](const std::optional<QImage>& image) {
+        ++answer->calls;
+        answer->atOnce = !returned;
+        answer->image = image;
+    });
+    returned = true;
+    return answer;
 }
 
-// Page p at two sizes, keyed as the grid will key them.
-void fill(PageThumbnailStore& store, std::initializer_list<int> pages) {
-    for (int p : pages) {
-        store.insert(p, QStringLiteral("%1|72x93").arg(p), picture());
-        store.insert(p, QStringLiteral("%1|48x62").arg(p), picture());
+bool arrived(const std::shared_ptr<Answer>& answer) { return QTest::qWaitFor([&] { return answer->calls > 0; }, 20000); }
+
+// Renders that wait until the test lets each through, each painted in a colour of its own
+// turn: render n (from 1) is filled with colour(n).
+class Gate {
+public:
+    static QColor colour(int n) { return QColor::fromHsv((n * 47) % 360, 255, 255); }
+
+    PageThumbnailStore::Renderer renderer() {
+        return [this](const PdfDocument&, int pageIndex, QSize pixels, const ThumbnailContent&) {
+            const int n = ++m_started;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_all || m_allowed.contains(n); });
+            }
+            if (pageIndex >= 5) {
+                return QImage();
+            }
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(colour(n));
+            return image;
+        };
     }
+    void allow(int n) {
+        std::lock_guard lock(m_mutex);
+        m_allowed.insert(n);
+        m_changed.notify_all();
+    }
+    // Runs the main loop until the nth render has begun.
+    bool started(int n) {
+        return QTest::qWaitFor([&] { return m_started.load() >= n; }, 20000);
+    }
+    int startedCount() const { return m_started; }
+    ~Gate() {
+        std::lock_guard lock(m_mutex);
+        m_all = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::atomic<int> m_started{0};
+    QSet<int> m_allowed;
+    bool m_all = false;
+};
+
+bool painted(const std::optional<QImage>& image, int n) {
+    return image && image->pixelColor(0, 0) == Gate::colour(n);
 }
 
-bool cached(const PageThumbnailStore& store, int page) {
-    return store.cachedImage(QStringLiteral("%1|72x93").arg(page)) ||
-           store.cachedImage(QStringLiteral("%1|48x62").arg(page));
-}
-
-TEST(PageThumbnailStoreTest, InvalidatingPagesDropsTheirThumbnailsAtEverySizeAndAdvancesTheirGenerations) {
-    PageThumbnailStore store;
-    fill(store, {0, 1, 2, 3});
-    ASSERT_TRUE(store.beginRender(QStringLiteral("1|72x93")));
-    const quint64 before[] = {store.generation(0), store.generation(1), store.generation(2), store.generation(3)};
-    const quint64 documentBefore = store.documentGeneration();
-
-    store.invalidate({1, 3, 9});
-
-    EXPECT_TRUE(cached(store, 0));
-    EXPECT_FALSE(cached(store, 1));
-    EXPECT_TRUE(cached(store, 2));
-    EXPECT_FALSE(cached(store, 3));
-    EXPECT_EQ(store.generation(0), before[0]);
-    EXPECT_GT(store.generation(1), before[1]);
-    EXPECT_EQ(store.generation(2), before[2]);
-    EXPECT_GT(store.generation(3), before[3]);
-    EXPECT_EQ(store.documentGeneration(), documentBefore);
-    // Renders in flight are only forgotten by a full invalidation.
-    EXPECT_TRUE(store.isRendering(QStringLiteral("1|72x93")));
-}
-
-TEST(PageThumbnailStoreTest, AFullInvalidationDropsEverythingAndForgetsRendersInFlight) {
-    const std::function<void(PageThumbnailStore&)> full[] = {
-        [](PageThumbnailStore& s) { s.invalidate({}); },
-        [](PageThumbnailStore& s) { s.clear(); },
-        [](PageThumbnailStore& s) { s.configure(*PdfDocument::createBlank()); },
+TEST(PageThumbnailStoreTest, KeysNameThePageAndTheWholePointSizeAndRendersAreTwiceAsLarge) {
+    struct Case {
+        int page;
+        QSizeF size;
+        const char* key;
+        QSize pixels;
     };
-    for (const auto& invalidate : full) {
-        PageThumbnailStore store;
-        fill(store, {0, 5});
-        store.invalidate({5}); // page 5's own generation is now ahead of the document's
-        fill(store, {5});
-        ASSERT_TRUE(store.beginRender(QStringLiteral("0|72x93")));
-        const quint64 page0 = store.generation(0);
-        const quint64 page5 = store.generation(5);
-        const quint64 document = store.documentGeneration();
-
-        invalidate(store);
-
-        EXPECT_FALSE(cached(store, 0));
-        EXPECT_FALSE(cached(store, 5));
-        EXPECT_FALSE(store.isRendering(QStringLiteral("0|72x93")));
-        EXPECT_TRUE(store.beginRender(QStringLiteral("0|72x93")));
-        EXPECT_GT(store.documentGeneration(), document);
-        EXPECT_GT(store.generation(0), page0);
-        EXPECT_GT(store.generation(5), page5);
+    const Case cases[] = {
+        {3, {72, 93.18}, "3|72x93", {144, 186}},   {0, {72.5, 93.5}, "0|73x94", {145, 187}},
+        {0, {72.4, 10}, "0|72x10", {145, 20}},      {0, {72.6, 10}, "0|73x10", {145, 20}},
+        {12, {0.3, 0.3}, "12|0x0", {1, 1}},         {1, {200, 258.8}, "1|200x259", {400, 518}},
+        {2, {qQNaN(), -5}, "2|0x0", {1, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PageThumbnailStore::key(c.page, c.size), QString::fromLatin1(c.key)) << c.key;
+        EXPECT_EQ(PageThumbnailStore::renderSize(c.size), c.pixels) << c.key;
     }
 }
 
-TEST(PageThumbnailStoreTest, ConfiguringWithItsOwnDocumentKeepsEverythingAndHoldsItWeakly) {
+TEST(PageThumbnailStoreTest, RendersOffTheMainThreadThenAnswersFromTheCacheAtOnce) {
+    const PdfDocument document = openData(pagesWithAnnotations(5));
     PageThumbnailStore store;
-    EXPECT_FALSE(store.document());
+    store.configure(document);
+
+    auto first = ask(store, 3, kLetter72);
+    EXPECT_FALSE(first->atOnce);
+    ASSERT_TRUE(arrived(first));
+    ASSERT_TRUE(first->image);
+    EXPECT_EQ(first->image->size(), QSize(144, 186));
+    EXPECT_EQ(first->image->pixelColor(70, 90), QColor(Qt::white));
+    EXPECT_TRUE(store.cachedImage(QStringLiteral("3|72x93")));
+
+    auto again = ask(store, 3, kLetter72);
+    EXPECT_TRUE(again->atOnce);
+    EXPECT_EQ(again->calls, 1);
+    EXPECT_EQ(again->image, first->image);
+
+    // Another size is another key and another render.
+    auto smaller = ask(store, 3, kLetter48);
+    EXPECT_FALSE(smaller->atOnce);
+    ASSERT_TRUE(arrived(smaller));
+    EXPECT_EQ(smaller->image->size(), QSize(96, 124));
+}
+
+TEST(PageThumbnailStoreTest, APageTheDocumentLacksAnswersNoneOnTheMainLoopAndCachesNothing) {
+    const PdfDocument document = openData(pagesWithAnnotations(5));
+    PageThumbnailStore store;
+    store.configure(document);
+    auto answer = ask(store, 10, kLetter72);
+    EXPECT_EQ(answer->calls, 0);
+    ASSERT_TRUE(arrived(answer));
+    EXPECT_FALSE(answer->image);
+    EXPECT_FALSE(store.cachedImage(QStringLiteral("10|72x93")));
+    EXPECT_FALSE(store.isRendering(QStringLiteral("10|72x93")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answer->calls, 1);
+}
+
+TEST(PageThumbnailStoreTest, WithoutADocumentEveryRequestAnswersNoneAtOnce) {
+    PageThumbnailStore store;
+    auto never = ask(store, 0, kLetter72);
+    EXPECT_TRUE(never->atOnce);
+    EXPECT_FALSE(never->image);
     {
-        const PdfDocument document = *PdfDocument::createBlank();
+        const PdfDocument document = openData(pagesWithAnnotations(1));
         store.configure(document);
-        fill(store, {0});
-        ASSERT_TRUE(store.beginRender(QStringLiteral("0|72x93")));
-        const quint64 generation = store.documentGeneration();
-
-        store.configure(document);
-
-        EXPECT_TRUE(cached(store, 0));
-        EXPECT_TRUE(store.isRendering(QStringLiteral("0|72x93")));
-        EXPECT_EQ(store.documentGeneration(), generation);
-        EXPECT_TRUE(store.document() && *store.document() == document);
     }
-    EXPECT_FALSE(store.document());
+    auto released = ask(store, 0, kLetter72);
+    EXPECT_TRUE(released->atOnce);
+    EXPECT_EQ(released->calls, 1);
+    EXPECT_FALSE(released->image);
 }
 
-TEST(PageThumbnailStoreTest, ARenderInFlightIsStartedOnce) {
+TEST(PageThumbnailStoreTest, InvalidationDropsExactlyTheNamedPagesAtEverySize) {
+    const PdfDocument document = openData(pagesWithAnnotations(8));
+    struct Case {
+        const char* name;
+        std::function<void(PageThumbnailStore&)> invalidate;
+        QSet<int> dropped;
+    };
+    const Case cases[] = {
+        {"page 2", [](PageThumbnailStore& s) { s.invalidate(2); }, {2}},
+        {"pages 4 and 7", [](PageThumbnailStore& s) { s.invalidate(QSet<int>{4, 7}); }, {4, 7}},
+        {"no pages", [](PageThumbnailStore& s) { s.invalidate(QSet<int>{}); }, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"clear", [](PageThumbnailStore& s) { s.clear(); }, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"same document", [&](PageThumbnailStore& s) { s.configure(document); }, {}},
+        {"another document",
+         [](PageThumbnailStore& s) { s.configure(openData(pagesWithAnnotations(8))); },
+         {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        PageThumbnailStore store;
+        store.configure(document);
+        std::vector<std::shared_ptr<Answer>> answers;
+        for (int page = 0; page < 8; ++page) {
+            answers.push_back(ask(store, page, kLetter72));
+            answers.push_back(ask(store, page, kLetter48));
+        }
+        for (const auto& answer : answers) {
+            ASSERT_TRUE(arrived(answer)) << c.name;
+        }
+        c.invalidate(store);
+        for (int page = 0; page < 8; ++page) {
+            const bool kept = !c.dropped.contains(page);
+            EXPECT_EQ(bool(store.cachedImage(PageThumbnailStore::key(page, kLetter72))), kept) << c.name << page;
+            EXPECT_EQ(bool(store.cachedImage(PageThumbnailStore::key(page, kLetter48))), kept) << c.name << page;
+        }
+    }
+}
+
+TEST(PageThumbnailStoreTest, CallersOfAKeyInFlightShareItsOneRender) {
+    const PdfDocument document = openData(pagesWithAnnotations(5));
     PageThumbnailStore store;
-    EXPECT_TRUE(store.beginRender(QStringLiteral("2|72x93")));
-    EXPECT_FALSE(store.beginRender(QStringLiteral("2|72x93")));
-    EXPECT_TRUE(store.beginRender(QStringLiteral("2|48x62")));
-    store.endRender(QStringLiteral("2|72x93"));
-    EXPECT_TRUE(store.beginRender(QStringLiteral("2|72x93")));
+    store.configure(document);
+    Gate gate;
+    store.setRenderer(gate.renderer());
+
+    auto first = ask(store, 1, kLetter72);
+    auto second = ask(store, 1, kLetter72);
+    EXPECT_TRUE(store.isRendering(QStringLiteral("1|72x93")));
+    EXPECT_EQ(store.rendersUnderWay(), 1);
+    gate.allow(1);
+    ASSERT_TRUE(arrived(first));
+    ASSERT_TRUE(arrived(second));
+    EXPECT_EQ(gate.startedCount(), 1);
+    EXPECT_TRUE(painted(first->image, 1));
+    EXPECT_TRUE(painted(second->image, 1));
+    EXPECT_EQ(first->calls + second->calls, 2);
+    EXPECT_FALSE(store.isRendering(QStringLiteral("1|72x93")));
+}
+
+// A render that was under way when its page changed must leave no old picture behind and no
+// caller without one.
+TEST(PageThumbnailStoreTest, ARenderOverTakenByAnEditIsNeitherCachedNorHandedOut) {
+    const PdfDocument document = openData(pagesWithAnnotations(5));
+    struct Case {
+        const char* name;
+        std::function<void(PageThumbnailStore&)> edit;
+        bool askAgain; // the grid reloads the item after the edit
+    };
+    const Case cases[] = {
+        {"page invalidated", [](PageThumbnailStore& s) { s.invalidate(2); }, false},
+        {"page invalidated, asked again", [](PageThumbnailStore& s) { s.invalidate(2); }, true},
+        {"full clear", [](PageThumbnailStore& s) { s.clear(); }, false},
+        {"full clear, asked again", [](PageThumbnailStore& s) { s.invalidate(QSet<int>{}); }, true},
+    };
+    for (const Case& c : cases) {
+        PageThumbnailStore store;
+        store.configure(document);
+        Gate gate;
+        store.setRenderer(gate.renderer());
+        const QString key = PageThumbnailStore::key(2, kLetter72);
+
+        auto before = ask(store, 2, kLetter72);
+        ASSERT_TRUE(gate.started(1)) << c.name;
+        c.edit(store);
+        EXPECT_FALSE(store.isRendering(key)) << c.name;
+        std::shared_ptr<Answer> after;
+        if (c.askAgain) {
+            after = ask(store, 2, kLetter72);
+            EXPECT_TRUE(store.isRendering(key)) << c.name;
+            ASSERT_TRUE(gate.started(2)) << c.name;
+        }
+        gate.allow(1); // the old render ends first
+        ASSERT_TRUE(gate.started(2)) << c.name;
+        gate.allow(2);
+        ASSERT_TRUE(arrived(before)) << c.name;
+        EXPECT_TRUE(painted(before->image, 2)) << c.name;
+        if (after) {
+            ASSERT_TRUE(arrived(after)) << c.name;
+            EXPECT_TRUE(painted(after->image, 2)) << c.name;
+        }
+        EXPECT_TRUE(painted(store.cachedImage(key), 2)) << c.name;
+        // Nothing more arrives: each request was answered once, by the second render.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(before->calls, 1) << c.name;
+        EXPECT_TRUE(!after || after->calls == 1) << c.name;
+        EXPECT_EQ(gate.startedCount(), 2) << c.name;
+    }
+}
+
+TEST(PageThumbnailStoreTest, AnOldRenderEndingLastNeverReplacesANewerPicture) {
+    const PdfDocument document = openData(pagesWithAnnotations(5));
+    PageThumbnailStore store;
+    store.configure(document);
+    Gate gate;
+    store.setRenderer(gate.renderer());
+    const QString key = PageThumbnailStore::key(0, kLetter72);
+
+    auto old = ask(store, 0, kLetter72);
+    ASSERT_TRUE(gate.started(1));
+    store.clear();
+    auto fresh = ask(store, 0, kLetter72);
+    ASSERT_TRUE(gate.started(2));
+    // The fresh render ends first, the old one after it.
+    gate.allow(2);
+    ASSERT_TRUE(arrived(fresh));
+    EXPECT_TRUE(painted(fresh->image, 2));
+    EXPECT_TRUE(painted(old->image, 2)); // its caller moved to the fresh render
+    EXPECT_EQ(old->calls, 1);
+    gate.allow(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.rendersUnderWay() == 0; }, 20000));
+    EXPECT_TRUE(painted(store.cachedImage(key), 2));
+    EXPECT_EQ(old->calls, 1);
+    EXPECT_EQ(gate.startedCount(), 2);
+}
+
+TEST(PageThumbnailStoreTest, ARenderUnderWayStillAnswersOnceItsStoreIsGone) {
+    const PdfDocument document = openData(pagesWithAnnotations(5));
+    Gate gate;
+    std::shared_ptr<Answer> answer;
+    {
+        PageThumbnailStore store;
+        store.configure(document);
+        store.setRenderer(gate.renderer());
+        answer = ask(store, 4, kLetter72);
+        ASSERT_TRUE(gate.started(1));
+    }
+    gate.allow(1);
+    ASSERT_TRUE(arrived(answer));
+    EXPECT_TRUE(painted(answer->image, 1));
 }
 
 } // namespace
