@@ -1,0 +1,240 @@
+#include "panels/ThumbnailGridView.h"
+
+#include "panels/PageThumbnailStore.h"
+#include "panels/ThumbnailPanel.h"
+#include "session/SessionTestSupport.h"
+#include "workspace/WorkspaceFixture.h"
+
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace kestrin {
+namespace {
+
+using testing::sessionOf;
+
+// Pages with the given page-dictionary entries (media box, rotation), and the catalogue's
+// extra entries (page labels).
+QByteArray pagesOf(const std::vector<QByteArray>& pages, const QByteArray& catalogueExtra = {}) {
+    QByteArray kids;
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R " + catalogueExtra + " >>", {}};
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        kids += QByteArray::number(qulonglong(3 + p)) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R " + pages[p] + " >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qulonglong(pages.size())) + " >>";
+    return pdftest::buildPdf(objects);
+}
+
+QByteArray letterPages(int count) {
+    return pagesOf(std::vector<QByteArray>(std::size_t(count), "/MediaBox [0 0 612 792]"));
+}
+
+// A grid shown in a window of the panel's size, as the panel shows it.
+struct ShownGrid {
+    std::unique_ptr<DocumentSession> session;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    ThumbnailGridView* grid = nullptr;
+    std::shared_ptr<std::atomic<int>> renderCount = std::make_shared<std::atomic<int>>(0);
+
+    explicit ShownGrid(const QByteArray& pdf, QSize size = {248, 600}) : session(sessionOf(pdf)) {
+        session->pageThumbnailStore().setRenderer(
+            [count = renderCount](const PdfDocument& document, int page, QSize pixels, const ThumbnailContent& content) {
+                ++*count;
+                return PageThumbnailStore::renderPage(document, page, pixels, content);
+            });
+        grid = new ThumbnailGridView(session.get());
+        session->setThumbnailGrid(grid);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(grid);
+        window->resize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        grid->applyPanelState(72, size.width(), session->currentPageIndex(), session->pdfDocument().pageCount());
+    }
+    ~ShownGrid() {
+        // The session owns the grid: it goes first, as the panel would hand it back.
+        if (grid) {
+            grid->setParent(nullptr);
+        }
+        window.reset();
+    }
+    bool settled() {
+        return QTest::qWaitFor([&] { return session->pageThumbnailStore().rendersUnderWay() == 0; }, 20000);
+    }
+    int renders() const { return renderCount->load(); }
+    int scroll() const { return grid->verticalScrollBar()->value(); }
+};
+
+TEST(ThumbnailGridViewTest, ColumnsAndWidthFollowThePanelByTheirThreshold) {
+    auto session = sessionOf(letterPages(3));
+    ThumbnailGridView grid(session.get());
+    struct Step {
+        double width;
+        double panel;
+        double thumbWidth; // what the grid then lays out
+        int columns;
+    };
+    const Step steps[] = {
+        {72, 248, 72, 3},   {48, 248, 48, 4},     {200, 248, 200, 1}, {72, 100, 72, 1},   {150, 100, 150, 1},
+        {30, 248, 48, 4},   {60.0, 248, 60, 3},   {60.4, 248, 60, 3}, {60.6, 248, 60.6, 3},
+        {72.0, 248, 72, 3}, {72.1, 248, 72.1, 2},
+    };
+    for (const Step& s : steps) {
+        grid.applyPanelState(s.width, s.panel, 0, 3);
+        EXPECT_DOUBLE_EQ(grid.thumbWidth(), s.thumbWidth) << s.width << " in " << s.panel;
+        EXPECT_EQ(grid.columns(), s.columns) << s.width << " in " << s.panel;
+    }
+}
+
+TEST(ThumbnailGridViewTest, ThumbnailsTakeTheShapeOfThePageAsShown) {
+    auto session = sessionOf(pagesOf({"/MediaBox [0 0 612 792]", "/MediaBox [0 0 792 612]",
+                                      "/MediaBox [0 0 612 792] /Rotate 90", "/MediaBox [0 0 1 500]",
+                                      "/MediaBox [0 0 612 792] /CropBox [0 0 306 792]"}));
+    ThumbnailGridView grid(session.get());
+    const QSizeF expected[] = {{72, 72 * 792.0 / 612}, {72, 72 * 612.0 / 792}, {72, 72 * 612.0 / 792},
+                               {72, 72 * 1.294}, {72, 72 * 792.0 / 306}};
+    for (int page = 0; page < 5; ++page) {
+        EXPECT_NEAR(grid.imageSize(page).width(), expected[page].width(), 1e-9) << page;
+        EXPECT_NEAR(grid.imageSize(page).height(), expected[page].height(), 1e-9) << page;
+    }
+    EXPECT_NEAR(grid.imageSize(0).height(), 93.18, 0.01);
+    EXPECT_NEAR(grid.imageSize(1).height(), 55.64, 0.01);
+    // A page the document lacks.
+    EXPECT_NEAR(grid.imageSize(9).height(), 72 * 1.294, 1e-9);
+}
+
+TEST(ThumbnailGridViewTest, LabelsAreThePagesOwnTrimmedElseTheirNumber) {
+    auto session = sessionOf(pagesOf(std::vector<QByteArray>(5, "/MediaBox [0 0 612 792]"),
+                                     "/PageLabels << /Nums [0 << /P ( A-101\n) >> 1 << /S /r >> 4 << /P (  ) >>] >>"));
+    ThumbnailGridView grid(session.get());
+    EXPECT_EQ(grid.pageLabel(0), QStringLiteral("A-101"));
+    EXPECT_EQ(grid.pageLabel(1), QStringLiteral("i"));
+    EXPECT_EQ(grid.pageLabel(3), QStringLiteral("iii"));
+    EXPECT_EQ(grid.pageLabel(4), QStringLiteral("Page 5"));
+    EXPECT_EQ(grid.model()->data(grid.model()->index(0, 0)).toString(), QStringLiteral("A-101"));
+
+    auto plain = sessionOf(letterPages(2));
+    ThumbnailGridView unlabelled(plain.get());
+    EXPECT_EQ(unlabelled.pageLabel(1), QStringLiteral("Page 2"));
+    EXPECT_EQ(unlabelled.pageLabel(7), QStringLiteral("Page 8"));
+}
+
+TEST(ThumbnailGridViewTest, OnlyThePaintedItemsAskForPictures) {
+    ShownGrid shown(letterPages(300));
+    ASSERT_TRUE(shown.settled());
+    // About five rows of three fit in 600 pixels; far from the 300 pages.
+    EXPECT_GT(shown.renders(), 0);
+    EXPECT_LE(shown.renders(), 24);
+    const QRect frame = shown.grid->frameRect(0);
+    ASSERT_FALSE(frame.isEmpty());
+    // 8 pixels from the grid's edges.
+    EXPECT_EQ(shown.grid->viewport()->mapTo(shown.grid, frame.topLeft()), QPoint(8, 8));
+    const QImage painted = shown.grid->viewport()->grab().toImage();
+    // The blank page's white shows inside the frame.
+    EXPECT_EQ(painted.pixelColor(frame.center()), QColor(Qt::white));
+}
+
+TEST(ThumbnailGridViewTest, AClickMakesThePageCurrentWithoutScrolling) {
+    ShownGrid shown(letterPages(40));
+    const QRect seven = shown.grid->frameRect(7);
+    ASSERT_FALSE(seven.isEmpty());
+    // Item 7 cut off at the top: a list would scroll it into view.
+    shown.grid->verticalScrollBar()->setValue(seven.top() + 30);
+    const int before = shown.scroll();
+    const QRect cut = shown.grid->frameRect(7);
+    ASSERT_LT(cut.top(), 0);
+
+    QTest::mouseClick(shown.grid->viewport(), Qt::LeftButton, {}, QPoint(cut.center().x(), cut.bottom() - 10));
+
+    EXPECT_EQ(shown.session->currentPageIndex(), 7);
+    EXPECT_EQ(shown.grid->currentPage(), 7);
+    EXPECT_EQ(shown.scroll(), before);
+    // The view is asked to go to the page.
+    const QList<ostrel::ViewCommand> commands = shown.session->takePendingCommands();
+    ASSERT_FALSE(commands.isEmpty());
+    EXPECT_EQ(commands.back(), ostrel::ViewCommand(ostrel::ViewCommand::GoToPage{7}));
+}
+
+TEST(ThumbnailGridViewTest, APageChangeFromElsewhereMovesTheHighlightAndCentresIt) {
+    ShownGrid shown(letterPages(60));
+    shown.session->applyViewState(1.0, false, 30);
+    EXPECT_EQ(shown.grid->currentPage(), 30);
+    EXPECT_NE(shown.scroll(), 0);
+    const QRect cell = shown.grid->visualRect(shown.grid->model()->index(30, 0));
+    EXPECT_NEAR(cell.center().y(), shown.grid->viewport()->height() / 2, 1);
+    // Selected from code: no navigation of its own.
+    EXPECT_EQ(shown.session->currentPageIndex(), 30);
+
+    // Out of range: nothing.
+    shown.grid->setCurrentPage(60);
+    shown.grid->setCurrentPage(-1);
+    EXPECT_EQ(shown.grid->currentPage(), 30);
+}
+
+TEST(ThumbnailGridViewTest, ADocumentWithoutPagesShowsAnEmptyGrid) {
+    ShownGrid shown(pagesOf({}));
+    EXPECT_EQ(shown.grid->pageCount(), 0);
+    EXPECT_EQ(shown.grid->model()->rowCount(), 0);
+    shown.grid->setCurrentPage(0);
+    shown.grid->scrollToPageCentred(0);
+    shown.grid->reload({0, 1});
+    shown.grid->reloadAll();
+    EXPECT_EQ(shown.grid->currentPage(), 0);
+    EXPECT_TRUE(shown.grid->frameRect(0).isEmpty());
+}
+
+class ThumbnailPanelTest : public testing::WorkspaceFixture {};
+
+TEST_F(ThumbnailPanelTest, TheSessionsGridMovesIntoEachNewPanelWithItsScrollPosition) {
+    start();
+    auto session = sessionOf(letterPages(60));
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* first = new ThumbnailPanel(session.get(), workspace.get());
+    layout->addWidget(first);
+    host.resize(248, 500);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ThumbnailGridView* grid = first->grid();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(session->thumbnailGrid(), grid);
+    EXPECT_EQ(grid->columns(), 3);
+    grid->verticalScrollBar()->setValue(700);
+    ASSERT_EQ(grid->verticalScrollBar()->value(), 700);
+
+    delete first; // another panel shown on that edge
+    EXPECT_FALSE(grid->parentWidget());
+    auto* second = new ThumbnailPanel(session.get(), workspace.get());
+    layout->addWidget(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isVisible() && grid->height() > 300; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second->grid(), grid);
+    EXPECT_EQ(grid->parentWidget(), second->container());
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 700);
+
+    // The slider sets the workspace's width in tenths; the grid follows.
+    second->slider()->setValue(1000);
+    EXPECT_DOUBLE_EQ(workspace->thumbnailWidth(), 100);
+    EXPECT_DOUBLE_EQ(grid->thumbWidth(), 100);
+    EXPECT_EQ(grid->columns(), 2);
+    // A page change of the session moves the highlight.
+    session->applyViewState(1.0, false, 12);
+    EXPECT_EQ(grid->currentPage(), 12);
+
+    // The session takes its grid with it.
+    delete second;
+    QPointer<ThumbnailGridView> watched(grid);
+    session.reset();
+    EXPECT_FALSE(watched);
+}
+
+} // namespace
+} // namespace kestrin
