@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -165,7 +166,11 @@ void PageThumbnailStore::State::finish(const std::shared_ptr<State>& self, const
     }
 }
 
-PageThumbnailStore::PageThumbnailStore() : m_state(std::make_shared<State>()) {}
+PageThumbnailStore::PageThumbnailStore() : m_state(std::make_shared<State>()) {
+    // Renders of one document take turns recording their pages, and the main thread and the
+    // canvas need cores too: a few threads are as fast and leave the interface responsive.
+    m_state->pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+}
 
 PageThumbnailStore::~PageThumbnailStore() {
     // Renders under way still finish and call back; queued ones answer none without rendering.
@@ -293,6 +298,13 @@ std::optional<PdfDocument> PageThumbnailStore::document() const {
 bool PageThumbnailStore::isRendering(const QString& key) const {
     const auto found = m_state->inFlight.constFind(key);
     return found != m_state->inFlight.cend() && found->generation == m_state->generation(found->pageIndex);
+}
+
+quint64 PageThumbnailStore::generation(int pageIndex) const { return m_state->generation(pageIndex); }
+
+quint64 PageThumbnailStore::documentGeneration() const {
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->documentGeneration;
 }
 
 int PageThumbnailStore::rendersUnderWay() const { return m_state->underWay; }

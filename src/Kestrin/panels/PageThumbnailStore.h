@@ -81,6 +81,10 @@ public:
     std::optional<QImage> cachedImage(const QString& key) const;
     // Absent before configure() and once the document is released.
     std::optional<PdfDocument> document() const;
+    // Changes whenever the page's thumbnails, or all of the document's, are invalidated.
+    quint64 generation(int pageIndex) const;
+    // Changes with every full invalidation and every configure() with another document.
+    quint64 documentGeneration() const;
     // Whether a render of the key, asked since the page was last invalidated, is under way.
     bool isRendering(const QString& key) const;
     // Renders queued or running whose result has not reached the main thread yet.
