@@ -45,7 +45,9 @@ ThumbnailGridView::ThumbnailGridView(DocumentSession* session, QWidget* parent)
     // Making an item current must never scroll: only the session scrolls the grid.
     setAutoScroll(false);
     setFrameShape(QFrame::NoFrame);
-    setViewportMargins(kMarginX, kMarginY, kMarginX, kMarginY);
+    // The list wraps an item that reaches its last pixel column: two spare pixels on the right
+    // let the items fill the width exactly, as the panel's column count counts them.
+    setViewportMargins(kMarginX, kMarginY, kMarginX - 2, kMarginY);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, systemColor(SystemColor::controlBackground));
     colours.setColor(QPalette::Window, systemColor(SystemColor::controlBackground));
@@ -72,7 +74,7 @@ ThumbnailGridView::ThumbnailGridView(DocumentSession* session, QWidget* parent)
         m_currentPage = m_session->currentPageIndex();
         m_session->pageThumbnailStore().configure(m_session->pdfDocument());
     }
-    m_info.assign(std::size_t(m_pageCount), std::nullopt);
+    loadPageInfo(m_pageCount);
     m_model->setPageCount(m_pageCount);
     setCurrentPage(m_currentPage);
 }
@@ -102,7 +104,7 @@ void ThumbnailGridView::reload(const QSet<int>& pages) {
 void ThumbnailGridView::reloadAll() {
     const int count = m_session ? m_session->pdfDocument().pageCount() : m_pageCount;
     m_requests.clear();
-    m_info.assign(std::size_t(count), std::nullopt);
+    loadPageInfo(count);
     if (count != m_pageCount) {
         m_pageCount = count;
         m_model->setPageCount(count);
@@ -155,14 +157,14 @@ void ThumbnailGridView::applyPanelState(double preferredWidth, double panelWidth
             relayout();
         } else {
             m_pageCount = std::max(0, pageCount);
-            m_info.assign(std::size_t(m_pageCount), std::nullopt);
+            loadPageInfo(m_pageCount);
             m_model->setPageCount(m_pageCount);
         }
         setCurrentPage(currentPage);
     } else if (pageCount != m_pageCount) {
         m_pageCount = std::max(0, pageCount);
         m_requests.clear();
-        m_info.assign(std::size_t(m_pageCount), std::nullopt);
+        loadPageInfo(m_pageCount);
         m_model->setPageCount(m_pageCount);
         setCurrentPage(currentPage);
     } else {
@@ -192,6 +194,19 @@ const ThumbnailGridView::PageInfo& ThumbnailGridView::info(int pageIndex) const 
         cached = std::move(made);
     }
     return *cached;
+}
+
+void ThumbnailGridView::loadPageInfo(int count) {
+    m_info.assign(std::size_t(std::max(0, count)), std::nullopt);
+    if (!m_session || count <= 0) {
+        return;
+    }
+    // One pass over the page tree instead of a walk down it per page; the layout then never
+    // waits for the document while its pages render.
+    const PdfDocument::PageIndex pages(m_session->pdfDocument());
+    for (int page = 0; page < count; ++page) {
+        info(page);
+    }
 }
 
 QSizeF ThumbnailGridView::imageSize(int pageIndex) const {
@@ -291,7 +306,9 @@ void ThumbnailGridView::selectionChanged(const QItemSelection& selected, const Q
 void ThumbnailGridView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     const QRect area = viewport()->geometry();
-    m_overlayBar->setGeometry(width() - kOverlayBarWidth, area.top(), kOverlayBarWidth, area.height());
+    if (m_overlayBar) {
+        m_overlayBar->setGeometry(width() - kOverlayBarWidth, area.top(), kOverlayBarWidth, area.height());
+    }
 }
 
 void ThumbnailGridView::hideEvent(QHideEvent* event) {
@@ -313,6 +330,9 @@ void ThumbnailGridView::updateGeometries() {
 }
 
 void ThumbnailGridView::syncOverlayBar() {
+    if (!m_overlayBar) {
+        return; // while the list sets itself up
+    }
     const QScrollBar* bar = verticalScrollBar();
     m_overlayBar->setRange(bar->minimum(), bar->maximum());
     m_overlayBar->setPageStep(bar->pageStep());

@@ -86,6 +86,8 @@ private:
     };
 
     const PageInfo& info(int pageIndex) const;
+    // Forgets what it knew of the pages and reads the shape and label of `count` of them.
+    void loadPageInfo(int count);
     void repaintPage(int pageIndex);
     void relayout();
     void syncOverlayBar();

@@ -2,6 +2,7 @@
 
 #include "panels/PageThumbnailStore.h"
 #include "panels/ThumbnailPanel.h"
+#include "editing/MarkupCommand.h"
 #include "session/SessionTestSupport.h"
 #include "workspace/WorkspaceFixture.h"
 
@@ -140,6 +141,42 @@ TEST(ThumbnailGridViewTest, OnlyThePaintedItemsAskForPictures) {
     const QImage painted = shown.grid->viewport()->grab().toImage();
     // The blank page's white shows inside the frame.
     EXPECT_EQ(painted.pixelColor(frame.center()), QColor(Qt::white));
+}
+
+bool near(const QColor& shown, const ostrel::RGBA& drawn) {
+    const QColor expected = QColor::fromRgbF(float(drawn.r), float(drawn.g), float(drawn.b));
+    return std::abs(shown.red() - expected.red()) <= 2 && std::abs(shown.green() - expected.green()) <= 2 &&
+           std::abs(shown.blue() - expected.blue()) <= 2;
+}
+
+// An edit reloads the page's item; a run of quick edits ends on the last one's picture.
+TEST(ThumbnailGridViewTest, AnEditedPageShowsItsFinalPicture) {
+    ShownGrid shown(letterPages(3));
+    ASSERT_TRUE(shown.settled());
+    auto colourAtCentre = [&] {
+        const QRect frame = shown.grid->frameRect(0);
+        return shown.grid->viewport()->grab().toImage().pixelColor(frame.center());
+    };
+    ASSERT_EQ(colourAtCentre(), QColor(Qt::white));
+
+    ostrel::Markup box = testing::markupOn(ostrel::MarkupKind::rectangle, 0, 1);
+    box.geometry = ostrel::MarkupGeometry::Rectangle{{0, 0, 612, 792}};
+    box.style.fill = ostrel::RGBA::red;
+    box.style.opacity = 1;
+    shown.session->perform(ostrel::MarkupCommand::addMarkup(box), QStringLiteral("Add"));
+    ASSERT_TRUE(shown.settled());
+    EXPECT_TRUE(near(colourAtCentre(), ostrel::RGBA::red)) << colourAtCentre().name().toStdString();
+
+    // A slider drag: every step invalidates the page while earlier renders still run.
+    for (int step = 0; step < 12; ++step) {
+        ostrel::Markup dragged = box;
+        dragged.style.fill = step == 11 ? ostrel::RGBA::blue : ostrel::RGBA{0, 0.5, 0, 1};
+        dragged.style.lineWidth = 2 + step;
+        shown.session->applyTransient({dragged});
+        shown.grid->viewport()->repaint();
+    }
+    ASSERT_TRUE(shown.settled());
+    EXPECT_TRUE(near(colourAtCentre(), ostrel::RGBA::blue)) << colourAtCentre().name().toStdString();
 }
 
 TEST(ThumbnailGridViewTest, AClickMakesThePageCurrentWithoutScrolling) {
