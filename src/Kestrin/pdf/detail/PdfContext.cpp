@@ -2,6 +2,10 @@
 
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kestrin::pdfdetail {
 
 namespace {
@@ -14,9 +18,19 @@ void unlockMuPdf(void*, int lock) { g_locks[lock].unlock(); }
 // MuPDF reports every error and warning on stderr; the layer reports them as results instead.
 void quiet(void*, const char*) {}
 
+// MuPDF's cache of decoded fonts and images; its default of 256 MiB let a long document's
+// images alone take more memory than the whole program should.
+constexpr size_t kStoreBytes = size_t(64) << 20;
+
 fz_context* makeBaseContext() {
+#if defined(__GLIBC__)
+    // Each render thread would get a malloc arena of its own, and every arena keeps the high
+    // water mark of the pixmaps and display lists rendered in it: two arenas hold the program
+    // near what it uses, at no cost in speed measured here.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     static const fz_locks_context locks{nullptr, lockMuPdf, unlockMuPdf};
-    fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+    fz_context* ctx = fz_new_context(nullptr, &locks, kStoreBytes);
     if (ctx) {
         fz_set_error_callback(ctx, quiet, nullptr);
         fz_set_warning_callback(ctx, quiet, nullptr);
