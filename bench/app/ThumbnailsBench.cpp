@@ -125,6 +125,23 @@ void panelFill(benchmark::State& state) {
         state.SkipWithError("corpus file missing: run make_corpus.sh and set KESTRIN_BENCH_CORPUS");
         return;
     }
+    // A running program has drawn its fonts and symbols before: one panel of a small document is
+    // shown first, so the figures are the fill's own and not the process's first text.
+    {
+        DocumentSession small(*PdfDocument::openData(bench::sheetFile(2)), std::nullopt, QStringLiteral("small"));
+        QWidget host;
+        auto* row = new QHBoxLayout(&host);
+        auto* panel = new ThumbnailPanel(&small, nullptr);
+        row->addWidget(panel);
+        host.resize(248, 400);
+        host.show();
+        PageThumbnailStore& store = small.pageThumbnailStore();
+        runUntil([&] {
+            return store.rendersUnderWay() == 0 &&
+                   store.cachedImage(PageThumbnailStore::key(0, panel->grid()->imageSize(0)));
+        });
+        panel->grid()->setParent(nullptr);
+    }
     double maxGapMs = 0;
     int filled = 0;
     for (auto _ : state) {
