@@ -88,7 +88,7 @@ private:
 };
 
 bool painted(const std::optional<QImage>& image, int n) {
-    return image && image->pixelColor(0, 0) == Gate::colour(n);
+    return image && image->pixel(0, 0) == Gate::colour(n).rgb();
 }
 
 TEST(PageThumbnailStoreTest, KeysNameThePageAndTheWholePointSizeAndRendersAreTwiceAsLarge) {

@@ -153,7 +153,10 @@ bool near(const QColor& shown, const ostrel::RGBA& drawn) {
 TEST(ThumbnailGridViewTest, AnEditedPageShowsItsFinalPicture) {
     ShownGrid shown(letterPages(3));
     ASSERT_TRUE(shown.settled());
+    // What the item shows once the pictures it asked for have come.
     auto colourAtCentre = [&] {
+        shown.grid->viewport()->repaint();
+        EXPECT_TRUE(shown.settled());
         const QRect frame = shown.grid->frameRect(0);
         return shown.grid->viewport()->grab().toImage().pixelColor(frame.center());
     };
