@@ -87,7 +87,8 @@ DocumentTab::DocumentTab(DocumentSession& session, WorkspaceModel& workspace, bo
       m_close(new KestrinButtonStyle(false, KestrinButtonSurface::chrome, 3, this)) {
     setFixedHeight(26);
     setMaximumWidth(maximumWidth);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // As wide as the name needs, up to the maximum; a long name is cut, never squeezed further.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto* label = new QWidget;
     auto* labelRow = new QHBoxLayout(label);

@@ -54,9 +54,10 @@ DocumentTabBar::DocumentTabBar(WorkspaceModel& workspace, QWidget* parent)
     m_rowLayout = new QHBoxLayout(m_row);
     m_rowLayout->setContentsMargins(8, 4, 8, 4);
     m_rowLayout->setSpacing(4);
-    m_rowLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    m_rowLayout->addStretch(1);
     m_scroll->setWidget(m_row);
-    m_scroll->setWidgetResizable(false);
+    // The bar gives the tabs the width they ask for, the drag pad the rest.
+    m_row->installEventFilter(this);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +105,6 @@ void DocumentTabBar::syncTabs() {
         m_rowLayout->insertWidget(i, m_tabs[i]);
         m_tabs[i]->show();
     }
-    m_row->adjustSize();
     m_scroll->updateGeometry();
     syncActive();
 }
@@ -113,6 +113,13 @@ void DocumentTabBar::syncActive() {
     for (DocumentTab* tab : std::as_const(m_tabs)) {
         tab->setActive(m_workspace.activeID() == tab->id());
     }
+}
+
+bool DocumentTabBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_row && event->type() == QEvent::LayoutRequest) {
+        m_scroll->updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DocumentTabBar::paintEvent(QPaintEvent*) {

@@ -38,7 +38,11 @@ class DocumentTabsTest : public kestrin::testing::ChromeBarFixture {
         ChromeBarFixture::TearDown();
     }
 
-    DocumentTab* tab(int index) const { return bar->tabs().value(index); }
+    // The tab once the bar has laid out its changes.
+    DocumentTab* tab(int index) const {
+        QCoreApplication::processEvents();
+        return bar->tabs().value(index);
+    }
 
     static void edit(DocumentSession& session) {
         session.perform(ostrel::MarkupCommand::addMarkup(kestrin::testing::markupOn(ostrel::MarkupKind::rectangle, 0)));

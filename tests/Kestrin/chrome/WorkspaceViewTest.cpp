@@ -50,6 +50,7 @@ class WorkspaceViewTest : public LaunchFixture {
     }
 
     QStringList tabTexts() const {
+        QCoreApplication::processEvents();
         QStringList texts;
         for (const DocumentTab* tab : view->tabBar()->tabs()) {
             texts.append(tab->shownTitle() + (tab->showsDirtyDot() ? QStringLiteral(" *") : QString()));
@@ -57,8 +58,14 @@ class WorkspaceViewTest : public LaunchFixture {
         return texts;
     }
 
-    void selectTab(int index) { QTest::mouseClick(view->tabBar()->tabs().value(index)->selectButton(), Qt::LeftButton); }
-    void closeTab(int index) { QTest::mouseClick(view->tabBar()->tabs().value(index)->closeButton(), Qt::LeftButton); }
+    void selectTab(int index) {
+        QCoreApplication::processEvents();
+        QTest::mouseClick(view->tabBar()->tabs().value(index)->selectButton(), Qt::LeftButton);
+    }
+    void closeTab(int index) {
+        QCoreApplication::processEvents();
+        QTest::mouseClick(view->tabBar()->tabs().value(index)->closeButton(), Qt::LeftButton);
+    }
 
     // Lets the deferred view reports reach the session.
     void settle() {
