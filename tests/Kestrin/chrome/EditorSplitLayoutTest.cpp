@@ -94,7 +94,7 @@ TEST_F(EditorSplitLayoutTest, TheStatusEditStampsEverySelectedMarkupInOneStep) {
     EXPECT_EQ(session.history().undoStack.size(), steps);
 
     session.setSelection({markups[0].id, markups[1].id, markups[2].id});
-    const QDateTime now = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), QTimeZone::UTC);
+    const QDateTime now = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
     applyStatus(session, MarkupStatus::accepted, now);
     EXPECT_EQ(session.history().undoStack.size(), steps + 1);
     EXPECT_EQ(session.undoActionName(), "Status");
