@@ -4,6 +4,7 @@
 #include "panels/MarkupsListPanel.h"
 #include "panels/PlaceholderPanel.h"
 #include "panels/SearchPanel.h"
+#include "panels/ThumbnailPanel.h"
 
 namespace kestrin {
 
@@ -21,7 +22,7 @@ QWidget* EditorSplit::panelBody(ostrel::SidePanel panel, DocumentSession& sessio
     using enum ostrel::SidePanel;
     switch (panel) {
     case thumbnails:
-        return emptyBody();
+        return new ThumbnailPanel(&session, &workspace);
     case bookmarks:
         return new BookmarkPanel(&session);
     case fileAccess:
