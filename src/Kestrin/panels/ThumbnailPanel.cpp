@@ -84,6 +84,8 @@ ThumbnailPanel::~ThumbnailPanel() {
     }
 }
 
+ThumbnailGridView* ThumbnailPanel::grid() const { return m_grid; }
+
 void ThumbnailPanel::install() {
     if (!m_session) {
         return;

@@ -29,7 +29,7 @@ public:
     ~ThumbnailPanel() override;
 
     QSlider* slider() const { return m_slider; }
-    ThumbnailGridView* grid() const { return m_grid; }
+    ThumbnailGridView* grid() const;
     QWidget* container() const { return m_container; }
 
 private:
