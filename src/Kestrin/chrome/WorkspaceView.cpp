@@ -1,6 +1,8 @@
 #include "chrome/WorkspaceView.h"
 
+#include "canvas/MarkupPDFRepresentable.h"
 #include "canvas/MarkupPDFView.h"
+#include "canvas/PromptSheets.h"
 #include "chrome/NavigationBar.h"
 #include "chrome/StatusBar.h"
 #include "chrome/ToolbarChrome.h"
@@ -25,24 +27,12 @@ QString tabText(const DocumentSession& session) {
     return session.displayName() + (session.isDirty() ? unsavedMark : QString());
 }
 
-PdfView::DisplayMode displayMode(ostrel::PageLayoutMode layout) {
-    switch (layout) {
-    case ostrel::PageLayoutMode::single:
-        return PdfView::DisplayMode::single;
-    case ostrel::PageLayoutMode::continuous:
-        return PdfView::DisplayMode::continuous;
-    case ostrel::PageLayoutMode::twoUp:
-        return PdfView::DisplayMode::twoUp;
-    }
-    return PdfView::DisplayMode::continuous;
-}
-
 } // namespace
 
 WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
     : QWidget(parent), m_workspace(workspace), m_tabs(new QTabBar(this)), m_pages(new QStackedWidget(this)),
       m_toolbar(new ToolbarChrome(workspace, this)), m_empty(new QWidget(m_pages)),
-      m_canvas(new MarkupPDFView(m_pages)) {
+      m_prompts(new PromptSheets(this, this)) {
     setAcceptDrops(true);
 
     m_tabs->setTabsClosable(true);
@@ -56,9 +46,7 @@ WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
     emptyLayout->addWidget(new BrandMark(96, m_empty), 0, Qt::AlignHCenter);
     emptyLayout->addStretch();
 
-    m_canvas->configureNewDocument();
     m_pages->addWidget(m_empty);
-    m_pages->addWidget(m_canvas);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -76,8 +64,17 @@ WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
             [this](int index) { m_workspace.close(m_tabs->tabData(index).toUuid()); });
     connect(&m_workspace, &WorkspaceModel::documentsChanged, this, &WorkspaceView::rebuildTabs);
     connect(&m_workspace, &WorkspaceModel::activeIDChanged, this, &WorkspaceView::showActive);
-    connect(m_canvas, &PdfView::pageChanged, this, &WorkspaceView::noteView);
-    connect(m_canvas, &PdfView::scaleChanged, this, &WorkspaceView::noteView);
+    // The canvas follows the workspace's grid, and shows a new tool's cursor at once.
+    connect(&m_workspace, &WorkspaceModel::showGridChanged, this, [this] {
+        if (m_host) {
+            m_host->setShowsGrid(m_workspace.showGrid());
+        }
+    });
+    connect(&m_workspace, &WorkspaceModel::toolChanged, this, [this] {
+        if (m_host) {
+            m_host->update();
+        }
+    });
 
     rebuildTabs();
     showActive();
@@ -115,18 +112,16 @@ void WorkspaceView::refreshTabTexts() {
     }
 }
 
+MarkupPDFView* WorkspaceView::canvas() const {
+    return m_canvas;
+}
+
+MarkupPDFRepresentable* WorkspaceView::canvasHost() const {
+    return m_host;
+}
+
 void WorkspaceView::showActive() {
     DocumentSession* session = m_workspace.active();
-    for (const QMetaObject::Connection& connection : std::as_const(m_sessionConnections)) {
-        disconnect(connection);
-    }
-    m_sessionConnections.clear();
-    // The tab left behind no longer draws into the canvas.
-    if (m_shown && m_shown != session && m_shown->pdfView() == m_canvas) {
-        m_shown->attachPDFView(nullptr);
-    }
-    m_shown = session;
-
     m_rebuildingTabs = true;
     for (int i = 0; i < m_tabs->count(); ++i) {
         if (session && m_tabs->tabData(i).toUuid() == session->id()) {
@@ -134,44 +129,39 @@ void WorkspaceView::showActive() {
         }
     }
     m_rebuildingTabs = false;
-
-    if (!session) {
-        m_canvas->setSession(nullptr);
-        m_canvas->setDocument(std::nullopt);
-        m_pages->setCurrentWidget(m_empty);
-        showBars(nullptr);
+    if (session && session == m_shown && m_canvas) {
         return;
     }
-
-    m_canvas->setSession(session);
-    if (!m_canvas->document() || !(*m_canvas->document() == session->pdfDocument())) {
-        // The canvas reports while it changes documents: those reports carry the last tab's
-        // zoom, so the tab's own view is read first and the reports are ignored meanwhile.
-        const std::optional<double> scale = session->savedScale();
-        const bool autoScales = !scale || session->savedAutoScales();
-        const int page = session->currentPageIndex();
-        m_switchingDocument = true;
-        // The mode first, so the saved zoom applies to the layout it was taken in.
-        m_canvas->setDisplayMode(displayMode(session->pageLayout()));
-        m_canvas->setDocument(session->pdfDocument());
-        m_canvas->setAutoScales(autoScales);
-        if (!autoScales) {
-            m_canvas->setScaleFactor(*scale);
-        }
-        m_canvas->goToPage(page);
-        m_switchingDocument = false;
-    }
-    m_pages->setCurrentWidget(m_canvas);
-    session->attachPDFView(m_canvas);
-    m_canvas->requestRedraw();
-
-    m_sessionConnections = {
-        connect(session, &DocumentSession::commandTickChanged, this, &WorkspaceView::takeCommands),
-        connect(session, &DocumentSession::pageLayoutChanged, this, &WorkspaceView::applyPageLayout),
-    };
-    applyPageLayout();
-    takeCommands();
+    m_shown = session;
+    showCanvas(session);
+    m_prompts->attach(session);
     showBars(session);
+}
+
+void WorkspaceView::showCanvas(DocumentSession* session) {
+    // The tab left behind no longer reaches a canvas: its host goes now, the canvas once the
+    // event that switched tabs has ended.
+    if (m_canvas) {
+        if (DocumentSession* previous = m_canvas->session(); previous && previous->pdfView() == m_canvas.data()) {
+            previous->attachPDFView(nullptr);
+        }
+        m_canvas->setSession(nullptr);
+        m_pages->removeWidget(m_canvas);
+        m_canvas->hide();
+        m_canvas->deleteLater();
+    }
+    delete m_host;
+    m_canvas = nullptr;
+    if (!session) {
+        m_pages->setCurrentWidget(m_empty);
+        return;
+    }
+    m_host = new MarkupPDFRepresentable(*session, this);
+    m_host->setFunctions(MarkupPDFRepresentable::workspaceFunctions(m_workspace, *session));
+    m_host->setShowsGrid(m_workspace.showGrid());
+    m_canvas = m_host->makeView(m_pages);
+    m_pages->addWidget(m_canvas);
+    m_pages->setCurrentWidget(m_canvas);
 }
 
 void WorkspaceView::showBars(DocumentSession* session) {
@@ -188,32 +178,6 @@ void WorkspaceView::showBars(DocumentSession* session) {
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->addWidget(m_navigationBar);
     column->addWidget(m_statusBar);
-}
-
-void WorkspaceView::takeCommands() {
-    if (!m_shown) {
-        return;
-    }
-    const QList<ostrel::ViewCommand> commands = m_shown->takePendingCommands();
-    for (const ostrel::ViewCommand& command : commands) {
-        m_canvas->apply(command);
-    }
-    noteView();
-}
-
-void WorkspaceView::applyPageLayout() {
-    if (m_shown) {
-        m_canvas->setDisplayMode(displayMode(m_shown->pageLayout()));
-    }
-}
-
-void WorkspaceView::noteView() {
-    if (!m_shown || m_canvas->session() != m_shown || m_switchingDocument) {
-        return;
-    }
-    const std::optional<int> page = m_canvas->currentPageIndex();
-    m_shown->noteViewState(m_canvas->scaleFactor(), m_canvas->autoScales(), page.value_or(m_shown->currentPageIndex()),
-                           true);
 }
 
 void WorkspaceView::dragEnterEvent(QDragEnterEvent* event) {

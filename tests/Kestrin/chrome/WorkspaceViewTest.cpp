@@ -1,6 +1,8 @@
 #include "workspace/LaunchFixture.h"
 
+#include "canvas/CalibrationSheet.h"
 #include "canvas/MarkupPDFView.h"
+#include "canvas/PromptSheets.h"
 #include "chrome/ElidedLabel.h"
 #include "chrome/NavigationBar.h"
 #include "chrome/StatusBar.h"
@@ -108,6 +110,72 @@ TEST_F(WorkspaceViewTest, TheCanvasCarriesOutTheActiveTabsCommandsAndEachTabKeep
     EXPECT_DOUBLE_EQ(view->canvas()->scaleFactor(), 2.0);
     EXPECT_EQ(view->canvas()->currentPageIndex(), 2);
     EXPECT_EQ(first->pdfView(), view->canvas());
+}
+
+TEST_F(WorkspaceViewTest, ATabThatFittedTheWindowComesBackFitted) {
+    workspace->open({threePages("a.pdf"), threePages("b.pdf")});
+    DocumentSession* second = workspace->active();
+    ASSERT_TRUE(view->canvas()->autoScales());
+    settle();
+    view->tabBar()->setCurrentIndex(0);
+    view->tabBar()->setCurrentIndex(1);
+    EXPECT_TRUE(view->canvas()->autoScales());
+    EXPECT_DOUBLE_EQ(view->canvas()->scaleFactor(), view->canvas()->scaleFactorForSizeToFit());
+    settle();
+    EXPECT_TRUE(second->savedAutoScales());
+    // Still fitted after a second round, and after the window changes size.
+    view->tabBar()->setCurrentIndex(0);
+    view->tabBar()->setCurrentIndex(1);
+    view->resize(1000, 800);
+    settle();
+    EXPECT_TRUE(view->canvas()->autoScales());
+    EXPECT_DOUBLE_EQ(view->canvas()->scaleFactor(), view->canvas()->scaleFactorForSizeToFit());
+}
+
+TEST_F(WorkspaceViewTest, TheCanvasWorksWithTheWorkspacesToolAndGrid) {
+    workspace->open({threePages("a.pdf")});
+    MarkupPDFView* canvas = view->canvas();
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->providedToolContext().tool, ostrel::EditorTool::pointer);
+    workspace->selectTool(ostrel::EditorTool::rectangle);
+    EXPECT_EQ(canvas->providedToolContext().tool, ostrel::EditorTool::rectangle);
+    // The new tool's cursor shows at once, without moving the pointer.
+    EXPECT_EQ(canvas->viewport()->cursor().shape(), Qt::CrossCursor);
+
+    // A rectangle drawn on the canvas is the workspace's, and Escape goes back to the pointer.
+    const QPoint from = canvas->convertToView(QPointF(100, 600), 0).toPoint();
+    const QPoint to = canvas->convertToView(QPointF(200, 500), 0).toPoint();
+    QTest::mousePress(canvas->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas->viewport(), to);
+    QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, {}, to);
+    ASSERT_EQ(workspace->active()->state().markups.size(), 1);
+    EXPECT_EQ(workspace->active()->state().markups.front().kind, ostrel::MarkupKind::rectangle);
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_EQ(workspace->tool(), ostrel::EditorTool::pointer);
+
+    EXPECT_FALSE(canvas->showsGrid());
+    workspace->setShowGrid(true);
+    EXPECT_TRUE(canvas->showsGrid());
+}
+
+TEST_F(WorkspaceViewTest, TheActiveTabsPromptsAreAskedOverTheWindow) {
+    workspace->open({threePages("a.pdf"), threePages("b.pdf")});
+    DocumentSession* second = workspace->active();
+    second->setCalibrationPrompt(CalibrationPrompt{QUuid::createUuid(), 1, 72});
+    QPointer<CalibrationSheet> sheet = view->promptSheets()->calibrationSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->parentWidget(), view->window());
+
+    // Another tab's turn: the sheet goes, the question stays with its tab.
+    view->tabBar()->setCurrentIndex(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+    EXPECT_FALSE(view->promptSheets()->calibrationSheet());
+    view->tabBar()->setCurrentIndex(1);
+    ASSERT_TRUE(view->promptSheets()->calibrationSheet());
+    QTest::keyClick(view->promptSheets()->calibrationSheet(), Qt::Key_Escape);
+    EXPECT_FALSE(second->calibrationPrompt());
 }
 
 TEST_F(WorkspaceViewTest, FilesDroppedOnTheViewOpen) {
