@@ -201,18 +201,24 @@ TEST(MarkupPDFViewMenu, ARightClickOpensTheMenuOnlyOverAMarkup) {
     QApplication::sendEvent(rig.view.viewport(), &none);
     EXPECT_EQ(rig.session->selection(), QSet<QUuid>{rig.b.id});
 
+    // The menu runs its own loop: it is looked at and closed from inside it.
     bool opened = false;
-    QTimer::singleShot(0, &rig.view, [&] {
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             opened = true;
+            closer.stop();
             popup->close();
         }
     });
+    closer.start(0);
     const QPoint onA = rig.centreOf(rig.a).toPoint();
     QContextMenuEvent event(QContextMenuEvent::Mouse, onA, rig.view.viewport()->mapToGlobal(onA));
     QApplication::sendEvent(rig.view.viewport(), &event);
     EXPECT_TRUE(opened);
     EXPECT_EQ(rig.session->selection(), QSet<QUuid>{rig.a.id});
+    // The menu's loop let the canvas start rendering: none may outlive the document.
+    EXPECT_TRUE(PdfView::waitForRendersForTesting(60000));
 }
 
 } // namespace
