@@ -1,183 +1,222 @@
 #include "chrome/WorkspaceView.h"
 
-#include "canvas/MarkupPDFRepresentable.h"
 #include "canvas/MarkupPDFView.h"
-#include "canvas/PromptSheets.h"
+#include "chrome/DocumentTabBar.h"
+#include "chrome/EditorSplit.h"
+#include "chrome/EmptyWorkspace.h"
+#include "chrome/KestrinTheme.h"
 #include "chrome/NavigationBar.h"
 #include "chrome/StatusBar.h"
 #include "chrome/ToolbarChrome.h"
 #include "session/DocumentSession.h"
-#include "workspace/BrandMark.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QStackedWidget>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace kestrin {
 
 namespace {
 
-const QString unsavedMark = QStringLiteral(" \u2022");
+const QString appName = QStringLiteral("Kestrin");
+const QString editedSuffix = QStringLiteral(" — Edited");
 
-QString tabText(const DocumentSession& session) {
-    return session.displayName() + (session.isDirty() ? unsavedMark : QString());
+PdfView::DisplayMode displayMode(ostrel::PageLayoutMode layout) {
+    switch (layout) {
+    case ostrel::PageLayoutMode::single:
+        return PdfView::DisplayMode::single;
+    case ostrel::PageLayoutMode::continuous:
+        return PdfView::DisplayMode::continuous;
+    case ostrel::PageLayoutMode::twoUp:
+        return PdfView::DisplayMode::twoUp;
+    }
+    return PdfView::DisplayMode::continuous;
 }
 
 } // namespace
 
 WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_tabs(new QTabBar(this)), m_pages(new QStackedWidget(this)),
-      m_toolbar(new ToolbarChrome(workspace, this)), m_empty(new QWidget(m_pages)),
-      m_prompts(new PromptSheets(this, this)) {
+    : QWidget(parent), m_workspace(workspace), m_toolbar(new ToolbarChrome(workspace, this)),
+      m_empty(new EmptyWorkspace(workspace, this)), m_tabs(new DocumentTabBar(workspace, this)),
+      m_editorSlot(new QWidget(this)), m_canvas(new MarkupPDFView(m_editorSlot)) {
     setAcceptDrops(true);
+    setMinimumSize(960, 640);
+    setAutoFillBackground(true);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, KestrinTheme::canvas());
+    setPalette(colors);
 
-    m_tabs->setTabsClosable(true);
-    m_tabs->setDocumentMode(true);
-    m_tabs->setExpanding(false);
-    m_tabs->setElideMode(Qt::ElideMiddle);
-    m_tabs->setFocusPolicy(Qt::NoFocus);
-
-    auto* emptyLayout = new QVBoxLayout(m_empty);
-    emptyLayout->addStretch();
-    emptyLayout->addWidget(new BrandMark(96, m_empty), 0, Qt::AlignHCenter);
-    emptyLayout->addStretch();
-
-    m_pages->addWidget(m_empty);
+    m_canvas->configureNewDocument();
+    m_canvas->hide();
+    auto* slotLayout = new QVBoxLayout(m_editorSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->setSpacing(0);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
+    layout->addWidget(m_empty, 1);
     layout->addWidget(m_tabs);
-    layout->addWidget(m_pages, 1);
+    layout->addWidget(m_editorSlot, 1);
 
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (!m_rebuildingTabs && index >= 0) {
-            m_workspace.activate(m_tabs->tabData(index).toUuid());
-        }
-    });
-    connect(m_tabs, &QTabBar::tabCloseRequested, this,
-            [this](int index) { m_workspace.close(m_tabs->tabData(index).toUuid()); });
-    connect(&m_workspace, &WorkspaceModel::documentsChanged, this, &WorkspaceView::rebuildTabs);
+    connect(&m_workspace, &WorkspaceModel::documentsChanged, this, &WorkspaceView::showDocuments);
     connect(&m_workspace, &WorkspaceModel::activeIDChanged, this, &WorkspaceView::showActive);
-    // The canvas follows the workspace's grid, and shows a new tool's cursor at once.
-    connect(&m_workspace, &WorkspaceModel::showGridChanged, this, [this] {
-        if (m_host) {
-            m_host->setShowsGrid(m_workspace.showGrid());
-        }
-    });
-    connect(&m_workspace, &WorkspaceModel::toolChanged, this, [this] {
-        if (m_host) {
-            m_host->update();
-        }
-    });
+    connect(m_canvas, &PdfView::pageChanged, this, &WorkspaceView::noteView);
+    connect(m_canvas, &PdfView::scaleChanged, this, &WorkspaceView::noteView);
 
-    rebuildTabs();
+    showDocuments();
     showActive();
 }
 
-void WorkspaceView::rebuildTabs() {
-    m_rebuildingTabs = true;
-    while (m_tabs->count() > 0) {
-        m_tabs->removeTab(m_tabs->count() - 1);
+QString WorkspaceView::windowTitleText() const {
+    const DocumentSession* session = m_workspace.active();
+    if (!session) {
+        return appName;
     }
-    for (DocumentSession* session : m_workspace.documents()) {
-        const int index = m_tabs->addTab(tabText(*session));
-        m_tabs->setTabData(index, session->id());
-        m_tabs->setTabToolTip(index, session->url().value_or(session->displayName()));
-        connect(session, &DocumentSession::displayNameChanged, this, &WorkspaceView::refreshTabTexts,
-                Qt::UniqueConnection);
-        connect(session, &DocumentSession::isDirtyChanged, this, &WorkspaceView::refreshTabTexts,
-                Qt::UniqueConnection);
-        connect(session, &DocumentSession::urlChanged, this, &WorkspaceView::refreshTabTexts,
-                Qt::UniqueConnection);
-        if (session->id() == m_workspace.activeID()) {
-            m_tabs->setCurrentIndex(index);
-        }
-    }
-    m_tabs->setVisible(m_tabs->count() > 0);
-    m_rebuildingTabs = false;
+    return session->displayName() + (session->isDirty() ? editedSuffix : QString());
 }
 
-void WorkspaceView::refreshTabTexts() {
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        if (DocumentSession* session = m_workspace.document(m_tabs->tabData(i).toUuid())) {
-            m_tabs->setTabText(i, tabText(*session));
-            m_tabs->setTabToolTip(i, session->url().value_or(session->displayName()));
-        }
+void WorkspaceView::refreshTitle() {
+    const QString title = windowTitleText();
+    if (windowTitle() != title) {
+        setWindowTitle(title);
+    }
+    if (window() != this && window()->windowTitle() != title) {
+        window()->setWindowTitle(title);
     }
 }
 
-MarkupPDFView* WorkspaceView::canvas() const {
-    return m_canvas;
+void WorkspaceView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshTitle();
 }
 
-MarkupPDFRepresentable* WorkspaceView::canvasHost() const {
-    return m_host;
+bool WorkspaceView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ParentChange) {
+        refreshTitle();
+    }
+    return handled;
+}
+
+void WorkspaceView::showDocuments() {
+    const bool none = m_workspace.documents().isEmpty();
+    m_empty->setVisible(none);
+    m_tabs->setVisible(!none);
+    m_editorSlot->setVisible(!none);
+}
+
+NavigationBar* WorkspaceView::navigationBar() const {
+    return m_editor ? m_editor->navigationBar() : nullptr;
+}
+
+StatusBar* WorkspaceView::statusBar() const {
+    return m_editor ? m_editor->statusBar() : nullptr;
 }
 
 void WorkspaceView::showActive() {
     DocumentSession* session = m_workspace.active();
-    m_rebuildingTabs = true;
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        if (session && m_tabs->tabData(i).toUuid() == session->id()) {
-            m_tabs->setCurrentIndex(i);
-        }
+    for (const QMetaObject::Connection& connection : std::as_const(m_sessionConnections)) {
+        disconnect(connection);
     }
-    m_rebuildingTabs = false;
-    if (session && session == m_shown && m_canvas) {
-        return;
+    m_sessionConnections.clear();
+    // The tab left behind no longer draws into the canvas.
+    if (m_shown && m_shown != session && m_shown->pdfView() == m_canvas) {
+        m_shown->attachPDFView(nullptr);
     }
     m_shown = session;
-    showCanvas(session);
-    m_prompts->attach(session);
-    showBars(session);
-}
+    refreshTitle();
 
-void WorkspaceView::showCanvas(DocumentSession* session) {
-    // The tab left behind no longer reaches a canvas: its host goes now, the canvas once the
-    // event that switched tabs has ended.
-    if (m_canvas) {
-        if (DocumentSession* previous = m_canvas->session(); previous && previous->pdfView() == m_canvas.data()) {
-            previous->attachPDFView(nullptr);
-        }
+    if (!session) {
         m_canvas->setSession(nullptr);
-        m_pages->removeWidget(m_canvas);
-        m_canvas->hide();
-        m_canvas->deleteLater();
-    }
-    delete m_host;
-    m_canvas = nullptr;
-    if (!session) {
-        m_pages->setCurrentWidget(m_empty);
+        m_canvas->setDocument(std::nullopt);
+        showEditor(nullptr);
         return;
     }
-    m_host = new MarkupPDFRepresentable(*session, this);
-    m_host->setFunctions(MarkupPDFRepresentable::workspaceFunctions(m_workspace, *session));
-    m_host->setShowsGrid(m_workspace.showGrid());
-    m_canvas = m_host->makeView(m_pages);
-    m_pages->addWidget(m_canvas);
-    m_pages->setCurrentWidget(m_canvas);
+
+    m_canvas->setSession(session);
+    showEditor(session);
+    if (!m_canvas->document() || !(*m_canvas->document() == session->pdfDocument())) {
+        // The canvas reports while it changes documents: those reports carry the last tab's
+        // zoom, so the tab's own view is read first and the reports are ignored meanwhile.
+        const std::optional<double> scale = session->savedScale();
+        const bool autoScales = !scale || session->savedAutoScales();
+        const int page = session->currentPageIndex();
+        m_switchingDocument = true;
+        // The mode first, so the saved zoom applies to the layout it was taken in.
+        m_canvas->setDisplayMode(displayMode(session->pageLayout()));
+        m_canvas->setDocument(session->pdfDocument());
+        m_canvas->setAutoScales(autoScales);
+        if (!autoScales) {
+            m_canvas->setScaleFactor(*scale);
+        }
+        m_canvas->goToPage(page);
+        m_switchingDocument = false;
+    }
+    session->attachPDFView(m_canvas);
+    m_canvas->requestRedraw();
+
+    m_sessionConnections = {
+        connect(session, &DocumentSession::commandTickChanged, this, &WorkspaceView::takeCommands),
+        connect(session, &DocumentSession::pageLayoutChanged, this, &WorkspaceView::applyPageLayout),
+        connect(session, &DocumentSession::displayNameChanged, this, &WorkspaceView::refreshTitle),
+        connect(session, &DocumentSession::isDirtyChanged, this, &WorkspaceView::refreshTitle),
+    };
+    applyPageLayout();
+    takeCommands();
 }
 
-void WorkspaceView::showBars(DocumentSession* session) {
-    // The bars belong to one session: a tab change builds them anew, with a fresh page field.
-    delete m_navigationBar;
-    delete m_statusBar;
-    m_navigationBar = nullptr;
-    m_statusBar = nullptr;
-    if (!session) {
+void WorkspaceView::showEditor(DocumentSession* session) {
+    if (m_editor && session && &m_editor->session() == session) {
         return;
     }
-    m_navigationBar = new NavigationBar(*session, m_workspace, {25, 50, 75, 100, 125, 150, 200, 400}, this);
-    m_statusBar = new StatusBar(*session, m_workspace, this);
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    column->addWidget(m_navigationBar);
-    column->addWidget(m_statusBar);
+    // The layout belongs to one session: a tab change builds it anew, with fresh panels. The
+    // old one may be running the click that changed tabs, so it goes later; the canvas stays.
+    if (m_editor) {
+        m_editor->takeDocumentView();
+        m_editor->hide();
+        m_editorSlot->layout()->removeWidget(m_editor);
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    if (!session) {
+        m_canvas->setParent(m_editorSlot);
+        m_canvas->hide();
+        return;
+    }
+    m_editor = new EditorSplit(*session, m_workspace, m_editorSlot);
+    m_editor->setDocumentView(m_canvas);
+    m_editorSlot->layout()->addWidget(m_editor);
+    m_editor->show();
+}
+
+void WorkspaceView::takeCommands() {
+    if (!m_shown) {
+        return;
+    }
+    const QList<ostrel::ViewCommand> commands = m_shown->takePendingCommands();
+    for (const ostrel::ViewCommand& command : commands) {
+        m_canvas->apply(command);
+    }
+    noteView();
+}
+
+void WorkspaceView::applyPageLayout() {
+    if (m_shown) {
+        m_canvas->setDisplayMode(displayMode(m_shown->pageLayout()));
+    }
+}
+
+void WorkspaceView::noteView() {
+    if (!m_shown || m_canvas->session() != m_shown || m_switchingDocument) {
+        return;
+    }
+    const std::optional<int> page = m_canvas->currentPageIndex();
+    m_shown->noteViewState(m_canvas->scaleFactor(), m_canvas->autoScales(), page.value_or(m_shown->currentPageIndex()),
+                           true);
 }
 
 void WorkspaceView::dragEnterEvent(QDragEnterEvent* event) {
