@@ -3,6 +3,7 @@
 #include "panels/BookmarkPanel.h"
 #include "panels/MarkupsListPanel.h"
 #include "panels/PlaceholderPanel.h"
+#include "panels/PropertiesPanel.h"
 #include "panels/SearchPanel.h"
 
 namespace kestrin {
@@ -17,7 +18,6 @@ QWidget* emptyBody() {
 } // namespace
 
 QWidget* EditorSplit::panelBody(ostrel::SidePanel panel, DocumentSession& session, WorkspaceModel& workspace) {
-    Q_UNUSED(workspace);
     using enum ostrel::SidePanel;
     switch (panel) {
     case thumbnails:
@@ -29,7 +29,7 @@ QWidget* EditorSplit::panelBody(ostrel::SidePanel panel, DocumentSession& sessio
     case search:
         return new SearchPanel(&session);
     case properties:
-        return emptyBody();
+        return new PropertiesPanel(workspace, &session);
     case measurements:
         return emptyBody();
     case tools:
