@@ -1,7 +1,10 @@
 #include "chrome/EditorSplit.h"
 
 #include "panels/BookmarkPanel.h"
+#include "panels/FileAccessPanel.h"
+#include "panels/GearbinPanel.h"
 #include "panels/MarkupsListPanel.h"
+#include "panels/MeasurementsPanel.h"
 #include "panels/PlaceholderPanel.h"
 #include "panels/PropertiesPanel.h"
 #include "panels/SearchPanel.h"
@@ -25,15 +28,15 @@ QWidget* EditorSplit::panelBody(ostrel::SidePanel panel, DocumentSession& sessio
     case bookmarks:
         return new BookmarkPanel(&session);
     case fileAccess:
-        return emptyBody();
+        return new FileAccessPanel(workspace);
     case search:
         return new SearchPanel(&session);
     case properties:
         return new PropertiesPanel(workspace, &session);
     case measurements:
-        return emptyBody();
+        return new MeasurementsPanel(session, workspace);
     case tools:
-        return emptyBody();
+        return new GearbinPanel(session, workspace);
     case markups:
         return new MarkupsListPanel(&session);
     case layers:
