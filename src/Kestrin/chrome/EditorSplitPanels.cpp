@@ -6,6 +6,7 @@
 #include "panels/MarkupsListPanel.h"
 #include "panels/MeasurementsPanel.h"
 #include "panels/PlaceholderPanel.h"
+#include "panels/PropertiesPanel.h"
 #include "panels/SearchPanel.h"
 
 namespace kestrin {
@@ -31,7 +32,7 @@ QWidget* EditorSplit::panelBody(ostrel::SidePanel panel, DocumentSession& sessio
     case search:
         return new SearchPanel(&session);
     case properties:
-        return emptyBody();
+        return new PropertiesPanel(workspace, &session);
     case measurements:
         return new MeasurementsPanel(session, workspace);
     case tools:
