@@ -59,7 +59,9 @@ QString corpusFile(const char* name) {
 constexpr double dpi150 = 150.0 / 72.0;
 
 // Argument 0: the bare page, rendered from a freshly opened document as the view's first
-// render; 1: the page's 1,000 markups alone, drawn onto the rendered page.
+// render; 1: the page's 1,000 markups alone, drawn onto the rendered page, as every repaint
+// after the first draws them; 2: the same drawn for the first time (each iteration moves the
+// page by a hair, so no stroke finds the coverage an earlier one kept).
 void drawOverFloorPlan(benchmark::State& state) {
     ensureApplication();
     std::optional<kestrin::PdfDocument> doc = kestrin::PdfDocument::open(corpusFile("construction-plan-demo.pdf"));
@@ -71,7 +73,19 @@ void drawOverFloorPlan(benchmark::State& state) {
     const QList<ostrel::Markup> markups =
         bench::sheetOfMarkups(1000, 1, 7, {media.x(), media.y(), media.width(), media.height()});
     const QImage page = doc->page(0)->render(dpi150, doc->page(0)->pixelBounds(dpi150));
-    const bool markupsOnly = state.range(0) == 1;
+    const bool markupsOnly = state.range(0) >= 1;
+    const bool firstDraw = state.range(0) == 2;
+    double shift = 0;
+    const QTransform toImage(dpi150, 0, 0, -dpi150, -media.x() * dpi150, (media.bottom()) * dpi150);
+    if (markupsOnly && !firstDraw) {
+        // The view's first draw, untimed: the loop measures the repaints after it.
+        QImage image = page.copy();
+        QPainter painter(&image);
+        painter.setTransform(toImage);
+        for (const ostrel::Markup& markup : markups) {
+            kestrin::MarkupDrawing::draw(markup, std::nullopt, painter);
+        }
+    }
     for (auto _ : state) {
         if (!markupsOnly) {
             state.PauseTiming();
@@ -86,14 +100,15 @@ void drawOverFloorPlan(benchmark::State& state) {
         QImage image = page.copy();
         state.ResumeTiming();
         QPainter painter(&image);
-        painter.setTransform(QTransform(dpi150, 0, 0, -dpi150, -media.x() * dpi150, (media.bottom()) * dpi150));
+        shift = firstDraw ? shift + 1e-7 : 0;
+        painter.setTransform(toImage * QTransform::fromTranslate(shift, 0));
         for (const ostrel::Markup& markup : markups) {
             kestrin::MarkupDrawing::draw(markup, std::nullopt, painter);
         }
     }
-    state.SetLabel(markupsOnly ? "1000 markups" : "bare page");
+    state.SetLabel(firstDraw ? "1000 markups, first draw" : markupsOnly ? "1000 markups" : "bare page");
 }
-BENCHMARK(drawOverFloorPlan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(drawOverFloorPlan)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void drawOneOfKind(benchmark::State& state) {
     ensureApplication();

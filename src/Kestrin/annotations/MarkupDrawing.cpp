@@ -12,10 +12,14 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <list>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrin::MarkupDrawing {
@@ -110,67 +114,168 @@ QList<Vec2> corners(const Rect2& rect) {
 // Qt's anti-aliasing rasteriser fills a stroke's outline in bands of a few dozen pixel rows,
 // walking the whole outline again for every band, and splits a band again whenever its cells
 // overflow a small fixed pool: long strokes of many segments cost it their length many times
-// over. Stroked strip by strip instead, each strip a view of whole rows of the same image given
-// only the segments that come near them, every pixel gets the coverage the whole stroke gives
-// it: with round caps and joins a stroke is the union of its segments' round-ended capsules, a
-// capsule that stays away from a strip adds nothing there, and the outline edges crossing the
-// strip's rows are the ones the whole stroke has. Each pixel is painted once, so opacity is
-// unchanged. Dashes would restart on every piece, and other devices would get the pieces, so
-// those strokes are drawn whole.
+// over. Stroked strip by strip instead, each strip given only the segments that come near its
+// rows, every pixel gets the coverage the whole stroke gives it: with round caps and joins a
+// stroke is the union of its segments' round-ended capsules, a capsule that stays away from a
+// strip adds nothing there, and the outline edges crossing the strip's rows are the ones the
+// whole stroke has. Dashes would restart on every piece, and other devices would get the
+// pieces, so those strokes are drawn whole.
+//
+// That coverage depends only on the points, the width, the transform and the image size, so it
+// is kept (a markup is redrawn with every repaint of its page) and blended again as the raster
+// engine blends a solid colour: the same arithmetic, so the same pixels.
 constexpr int stripRows = 32;
-constexpr qsizetype stripMinimumSegments = 8;
+constexpr qsizetype coverageBudgetBytes = 48 * 1024 * 1024;
 
-QImage* stripTarget(const QPainter& painter, const QPen& pen, std::span<const Vec2> points) {
+// An image the coverage can be blended into as the raster engine would blend it.
+QImage* coverageTarget(const QPainter& painter) {
     QPaintDevice* device = painter.device();
-    if (qsizetype(points.size()) <= stripMinimumSegments || pen.style() != Qt::SolidLine ||
-        pen.capStyle() != Qt::RoundCap || pen.joinStyle() != Qt::RoundJoin || pen.isCosmetic() ||
-        !(pen.widthF() > 0) || !device || device->devType() != QInternal::Image || painter.hasClipping() ||
-        painter.viewTransformEnabled() || painter.deviceTransform() != painter.worldTransform() ||
-        painter.worldTransform().type() > QTransform::TxRotate) {
+    if (!device || device->devType() != QInternal::Image || painter.hasClipping() || painter.viewTransformEnabled() ||
+        painter.deviceTransform() != painter.worldTransform() ||
+        painter.worldTransform().type() > QTransform::TxRotate ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         return nullptr;
     }
     auto* image = static_cast<QImage*>(device);
-    return image->devicePixelRatio() == 1 && image->depth() == 32 ? image : nullptr;
+    return image->devicePixelRatio() == 1 && image->format() == QImage::Format_ARGB32_Premultiplied ? image
+                                                                                                   : nullptr;
 }
 
-void strokeInStrips(QPainter& painter, QImage& image, std::span<const Vec2> points, bool closed,
-                    const QPen& pen, const QPainterPath& whole) {
-    const QTransform world = painter.worldTransform();
+QImage* strokeTarget(const QPainter& painter, const QPen& pen) {
+    if (pen.style() != Qt::SolidLine || pen.capStyle() != Qt::RoundCap || pen.joinStyle() != Qt::RoundJoin ||
+        pen.isCosmetic() || !(pen.widthF() > 0)) {
+        return nullptr;
+    }
+    return coverageTarget(painter);
+}
+
+// Pixel coverage of one stroke, run by run along the rows.
+struct Coverage {
+    struct Run {
+        int y;
+        int x;
+        int length;
+        qsizetype offset; // into values
+    };
+    std::vector<Run> runs;
+    std::vector<uchar> values;
+
+    qsizetype bytes() const { return qsizetype(runs.size() * sizeof(Run) + values.size()) + 64; }
+};
+
+// Reads the runs of non-zero alpha in columns [left, right) of `rows` rows of a scratch image
+// that starts at device row `row`.
+void collectRuns(const QImage& scratch, int row, int rows, const std::vector<std::pair<int, int>>& spans,
+                 Coverage& coverage) {
+    for (int y = 0; y < rows; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (const auto& [left, right] : spans) {
+            int x = left;
+            while (x < right) {
+                // Two pixels at a time through the empty stretches.
+                while (x + 1 < right && (line[x] | line[x + 1]) == 0) {
+                    x += 2;
+                }
+                while (x < right && line[x] == 0) {
+                    ++x;
+                }
+                if (x == right) {
+                    break;
+                }
+                const int start = x;
+                while (x < right && line[x] != 0) {
+                    ++x;
+                }
+                const qsizetype offset = qsizetype(coverage.values.size());
+                coverage.values.resize(std::size_t(offset + (x - start)));
+                uchar* values = coverage.values.data() + offset;
+                for (int i = start; i < x; ++i) {
+                    *values++ = uchar(qAlpha(line[i]));
+                }
+                coverage.runs.push_back({row + y, start, x - start, offset});
+            }
+        }
+    }
+}
+
+// Strokes `whole` in white into scratch strips of the image's rows and keeps what each pixel got.
+std::shared_ptr<const Coverage> strokeCoverage(const QTransform& world, const QSize& size,
+                                               std::span<const Vec2> points, bool closed, double width,
+                                               const QPainterPath& whole) {
+    auto coverage = std::make_shared<Coverage>();
+    const QPen pen(Qt::white, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const std::size_t n = points.size();
+    std::vector<double> xs(n);
     std::vector<double> ys(n);
     double top = std::numeric_limits<double>::infinity();
     double bottom = -top;
+    bool finite = true;
     for (std::size_t i = 0; i < n; ++i) {
-        ys[i] = world.map(QPointF(points[i].x, points[i].y)).y();
-        top = std::min(top, ys[i]);
-        bottom = std::max(bottom, ys[i]);
+        const QPointF p = world.map(QPointF(points[i].x, points[i].y));
+        xs[i] = p.x();
+        ys[i] = p.y();
+        finite = finite && std::isfinite(p.x()) && std::isfinite(p.y());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
     }
-    // How far a capsule reaches up and down from its segment, with room for the rasteriser's
-    // flattening of the round ends.
-    const double reach = pen.widthF() / 2 * std::hypot(world.m12(), world.m22()) + 2;
-    if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(reach) ||
-        bottom - top + 2 * reach < 3 * stripRows) {
-        painter.strokePath(whole, pen);
-        return;
+    // How far a capsule reaches from its segment, with room for the rasteriser's flattening of
+    // the round ends.
+    const double reach = width / 2 * std::hypot(world.m12(), world.m22()) + 2;
+    const double reachX = width / 2 * std::hypot(world.m11(), world.m21()) + 2;
+    if (!finite || n == 0 || !std::isfinite(reach) || !std::isfinite(reachX)) {
+        return coverage;
     }
-    const std::size_t segments = closed ? n : n - 1;
+    // Clamped before the conversion: stored points may lie anywhere.
+    const int first = int(std::clamp(std::floor(top - reach), 0.0, double(size.height())));
+    const int last = int(std::clamp(std::ceil(bottom + reach), 0.0, double(size.height())));
+    if (first >= last) {
+        return coverage;
+    }
+    // Short strokes go whole, in one strip of all their rows.
+    const int chunk = bottom - top + 2 * reach < 3 * stripRows ? last - first : stripRows;
+    thread_local std::vector<uchar> buffer;
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    if (qsizetype(buffer.size()) < stride * chunk) {
+        buffer.resize(std::size_t(stride * chunk));
+    }
+    const std::size_t segments = n == 1 ? 1 : closed ? n : n - 1;
     auto low = [&](std::size_t i) { return std::min(ys[i], ys[(i + 1) % n]) - reach; };
     auto high = [&](std::size_t i) { return std::max(ys[i], ys[(i + 1) % n]) + reach; };
-    const int first = int(std::max(0.0, std::floor(top - reach)));
-    const int last = int(std::min(double(image.height()), std::ceil(bottom + reach)));
     std::vector<char> near(segments);
-    for (int row = first; row < last; row += stripRows) {
-        const int rows = std::min(stripRows, image.height() - row);
+    std::vector<std::pair<int, int>> spans;
+    for (int row = first; row < last; row += chunk) {
+        const int rows = std::min(chunk, size.height() - row);
         const double from = row - 1;
         const double to = row + rows + 1;
         std::size_t count = 0;
+        spans.clear();
         for (std::size_t i = 0; i < segments; ++i) {
             near[i] = high(i) >= from && low(i) <= to;
-            count += near[i] ? 1 : 0;
+            if (near[i]) {
+                ++count;
+                // Only the columns the near capsules reach can take ink.
+                const double a = xs[i];
+                const double b = xs[(i + 1) % n];
+                const int left = int(std::clamp(std::floor(std::min(a, b) - reachX), 0.0, double(size.width())));
+                const int right = int(std::clamp(std::ceil(std::max(a, b) + reachX), 0.0, double(size.width())));
+                if (left < right) {
+                    spans.emplace_back(left, right);
+                }
+            }
         }
-        if (count == 0) {
+        if (count == 0 || spans.empty()) {
             continue;
         }
+        std::sort(spans.begin(), spans.end());
+        std::size_t merged = 0;
+        for (std::size_t i = 1; i < spans.size(); ++i) {
+            if (spans[i].first <= spans[merged].second) {
+                spans[merged].second = std::max(spans[merged].second, spans[i].second);
+            } else {
+                spans[++merged] = spans[i];
+            }
+        }
+        spans.resize(merged + 1);
         QPainterPath piece;
         if (count == segments) {
             piece = whole;
@@ -198,23 +303,156 @@ void strokeInStrips(QPainter& painter, QImage& image, std::span<const Vec2> poin
                 piece.lineTo(next.x, next.y);
             }
         }
+        for (int y = 0; y < rows; ++y) {
+            for (const auto& [left, right] : spans) {
+                std::fill_n(buffer.data() + y * stride + left * 4, (right - left) * 4, uchar(0));
+            }
+        }
         // The rows themselves, not a clip: the rasteriser bounds its work by the device.
-        // Through the constant row: the painter already holds the image detached.
-        QImage strip(const_cast<uchar*>(image.constScanLine(row)), image.width(), rows, image.bytesPerLine(),
-                     image.format());
-        QPainter stripPainter(&strip);
-        stripPainter.setRenderHints(painter.renderHints());
-        stripPainter.setCompositionMode(painter.compositionMode());
-        stripPainter.setOpacity(painter.opacity());
-        stripPainter.setTransform(world * QTransform::fromTranslate(0, -row));
-        stripPainter.strokePath(piece, pen);
+        QImage strip(buffer.data(), size.width(), rows, stride, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter stripPainter(&strip);
+            stripPainter.setRenderHint(QPainter::Antialiasing, true);
+            stripPainter.setTransform(world * QTransform::fromTranslate(0, -row));
+            stripPainter.strokePath(piece, pen);
+        }
+        collectRuns(strip, row, rows, spans, *coverage);
+    }
+    coverage->runs.shrink_to_fit();
+    coverage->values.shrink_to_fit();
+    return coverage;
+}
+
+// The raster engine's blend of a solid premultiplied colour at a coverage: x * a / 255 per
+// channel, rounded as it rounds, and a full cover of an opaque colour written as it is.
+inline uint byteMul(uint x, uint a) {
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+void blendCoverage(QImage& image, const Coverage& coverage, QRgb color) {
+    for (const Coverage::Run& run : coverage.runs) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(run.y)) + run.x;
+        const uchar* values = coverage.values.data() + run.offset;
+        for (int i = 0; i < run.length; ++i) {
+            const uint a = values[i];
+            if ((a & qAlpha(color)) == 255) {
+                line[i] = color;
+            } else {
+                const uint c = a == 255 ? color : byteMul(color, a);
+                line[i] = c + byteMul(line[i], qAlpha(~c));
+            }
+        }
+    }
+}
+
+// What the engine blends for `color` under the painter's opacity: one fully covered pixel.
+QRgb engineColor(const QPainter& painter, const QColor& color) {
+    thread_local struct {
+        QRgba64 color;
+        double opacity = -1;
+        QRgb engine = 0;
+    } last;
+    if (last.color == color.rgba64() && last.opacity == painter.opacity()) {
+        return last.engine;
+    }
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(Qt::transparent);
+    QPainter p(&pixel);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setOpacity(painter.opacity());
+    QPainterPath square;
+    square.addRect(0, 0, 1, 1);
+    p.fillPath(square, color);
+    p.end();
+    last = {color.rgba64(), painter.opacity(), reinterpret_cast<const QRgb*>(pixel.constBits())[0]};
+    return last.engine;
+}
+
+// Coverage kept by what it was made from, the least recently used dropped past the budget.
+class CoverageCache {
+public:
+    std::shared_ptr<const Coverage> find(const QByteArray& key) {
+        const QMutexLocker lock(&m_mutex);
+        const auto it = m_entries.find(key);
+        if (it == m_entries.end()) {
+            return nullptr;
+        }
+        m_order.splice(m_order.begin(), m_order, it->second.place);
+        return it->second.coverage;
+    }
+
+    void insert(const QByteArray& key, std::shared_ptr<const Coverage> coverage) {
+        const QMutexLocker lock(&m_mutex);
+        if (m_entries.count(key) != 0) {
+            return;
+        }
+        const qsizetype bytes = coverage->bytes() + key.size();
+        if (bytes > coverageBudgetBytes / 4) {
+            return;
+        }
+        m_order.push_front(key);
+        m_entries.emplace(key, Entry{std::move(coverage), bytes, m_order.begin()});
+        m_bytes += bytes;
+        while (m_bytes > coverageBudgetBytes && !m_order.empty()) {
+            const auto oldest = m_entries.find(m_order.back());
+            m_bytes -= oldest->second.bytes;
+            m_entries.erase(oldest);
+            m_order.pop_back();
+        }
+    }
+
+private:
+    struct Entry {
+        std::shared_ptr<const Coverage> coverage;
+        qsizetype bytes;
+        std::list<QByteArray>::iterator place;
+    };
+    QMutex m_mutex;
+    std::list<QByteArray> m_order;
+    std::unordered_map<QByteArray, Entry> m_entries;
+    qsizetype m_bytes = 0;
+};
+
+CoverageCache& coverageCache() {
+    static CoverageCache cache;
+    return cache;
+}
+
+QByteArray coverageKey(const QTransform& world, const QSize& size, std::span<const Vec2> points, bool closed,
+                       double width) {
+    const double head[] = {world.m11(), world.m12(), world.m21(), world.m22(), world.dx(), world.dy(),
+                           double(size.width()), double(size.height()), width, closed ? 1.0 : 0.0};
+    QByteArray key;
+    key.reserve(qsizetype(sizeof head + points.size_bytes()));
+    key.append(reinterpret_cast<const char*>(head), sizeof head);
+    key.append(reinterpret_cast<const char*>(points.data()), qsizetype(points.size_bytes()));
+    return key;
+}
+
+void strokeByCoverage(QPainter& painter, QImage& image, std::span<const Vec2> points, bool closed, double width,
+                     const QColor& color, const QPainterPath& whole) {
+    const QTransform world = painter.worldTransform();
+    const QByteArray key = coverageKey(world, image.size(), points, closed, width);
+    std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
+    if (!coverage) {
+        coverage = strokeCoverage(world, image.size(), points, closed, width, whole);
+        coverageCache().insert(key, coverage);
+    }
+    if (!coverage->runs.empty()) {
+        blendCoverage(image, *coverage, engineColor(painter, color));
     }
 }
 
 void strokePath(Context& context, std::span<const Vec2> points, bool closed, const QPainterPath& path) {
     const QPen pen = strokePen(context);
-    if (QImage* image = stripTarget(context.painter, pen, points)) {
-        strokeInStrips(context.painter, *image, points, closed, pen, path);
+    if (QImage* image = strokeTarget(context.painter, pen)) {
+        strokeByCoverage(context.painter, *image, points, closed, pen.widthF(), pen.color(), path);
     } else {
         context.painter.strokePath(path, pen);
     }
@@ -229,7 +467,7 @@ void shape(Context& context, std::span<const Vec2> outline, bool closed) {
     QPainter& painter = context.painter;
     if (context.style.fill) {
         const QBrush brush(color(*context.style.fill));
-        if (context.lineWidth > 0 && stripTarget(painter, strokePen(context), outline)) {
+        if (context.lineWidth > 0 && strokeTarget(painter, strokePen(context))) {
             painter.fillPath(path, brush);
             strokePath(context, outline, closed, path);
             return;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTextLayout>
 #include <QPalette>
+#include <QStandardItemModel>
 
 namespace kestrin::PanelParts {
 
@@ -74,6 +75,28 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width, int 
     }
     layout.endLayout();
     return lines;
+}
+
+void setRows(QStandardItemModel& model, const QList<QMap<int, QVariant>>& rows) {
+    const int wanted = int(rows.size());
+    if (model.rowCount() > wanted) {
+        model.removeRows(wanted, model.rowCount() - wanted);
+    }
+    for (int row = 0; row < wanted; ++row) {
+        QStandardItem* item = model.item(row);
+        if (!item) {
+            item = new QStandardItem;
+            item->setFlags(Qt::ItemIsEnabled);
+            for (auto it = rows[row].cbegin(); it != rows[row].cend(); ++it) {
+                item->setData(it.value(), it.key());
+            }
+            model.appendRow(item);
+            continue;
+        }
+        for (auto it = rows[row].cbegin(); it != rows[row].cend(); ++it) {
+            item->setData(it.value(), it.key());
+        }
+    }
 }
 
 } // namespace kestrin::PanelParts

@@ -3,10 +3,13 @@
 #include "chrome/TextStyles.h"
 
 #include <QFont>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 class QLabel;
+class QStandardItemModel;
 class QWidget;
 
 namespace kestrin::PanelParts {
@@ -27,5 +30,10 @@ QLabel* emptyStateLabel(const QString& text, QWidget* parent = nullptr);
 // The text broken into lines of at most `width` pixels in `font`, at most `maxLines` of them; when
 // more text remains, the last line ends with an ellipsis. Line feeds in the text break lines.
 QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines);
+
+// Makes the model's rows these, each a map from role to value, in place: kept rows keep their
+// items and only changed values are set, so a view keeps its scroll position and hover. Every
+// row should name the same roles (an invalid value clears one). Rows are enabled, not selectable.
+void setRows(QStandardItemModel& model, const QList<QMap<int, QVariant>>& rows);
 
 } // namespace kestrin::PanelParts

@@ -672,6 +672,60 @@ TEST(MarkupDrawing, LongStrokesDrawPixelForPixelAsOneStroke) {
     }
 }
 
+// A stroke drawn again reuses the coverage its first drawing gave; the colour, the opacity and
+// what lies under it are the new drawing's own, so every pixel must still be a whole stroke's.
+TEST(MarkupDrawing, RedrawnStrokesMatchAWholeStrokeInAnyColour) {
+    QList<Vec2> walk{{30, 40}};
+    for (int i = 1; i < 40; ++i) {
+        walk.append(walk.back() + Vec2{6.0, i % 3 == 0 ? -11.0 : 8.0});
+    }
+    const struct Look {
+        RGBA stroke;
+        double opacity;
+        QColor under;
+    } looks[] = {
+        {RGBA{0.9, 0.1, 0.1, 1}, 1, Qt::white},
+        {RGBA{0.1, 0.3, 0.9, 1}, 0.5, QColor(250, 240, 200)},
+        {RGBA{0.2, 0.7, 0.2, 0.6}, 0.8, QColor(30, 30, 30, 200)},
+    };
+    const double zoom = 150.0 / 72.0;
+    const QSize size(int(300 * zoom), int(300 * zoom));
+    const QTransform page(zoom, 0, 0, -zoom, 0, size.height());
+    for (int round = 0; round < 2; ++round) {
+        for (const Look& look : looks) {
+            SCOPED_TRACE("round " + std::to_string(round) + " opacity " + std::to_string(look.opacity));
+            const Markup m = markupOf(MarkupKind::pen, MarkupGeometry::Stroke{walk}, [&](MarkupStyle& s) {
+                s.stroke = look.stroke;
+                s.opacity = look.opacity;
+                s.lineWidth = 3;
+            });
+            QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(look.under);
+            QImage whole = drawn;
+            {
+                QPainter painter(&drawn);
+                painter.setTransform(page);
+                kestrin::MarkupDrawing::draw(m, std::nullopt, painter);
+            }
+            {
+                QPainter painter(&whole);
+                painter.setTransform(page);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.setOpacity(look.opacity);
+                QPainterPath path;
+                path.moveTo(walk.front().x, walk.front().y);
+                for (qsizetype i = 1; i < walk.size(); ++i) {
+                    path.lineTo(walk[i].x, walk[i].y);
+                }
+                const RGBA& s = look.stroke;
+                painter.strokePath(path, QPen(QColor::fromRgbF(float(s.r), float(s.g), float(s.b), float(s.a)), 3,
+                                              Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            }
+            ASSERT_EQ(drawn, whole);
+        }
+    }
+}
+
 TEST(MarkupDrawing, NonFiniteValuesFromFilesDrawWithoutFaults) {
     // Stored markups are read without range checks; none of these may crash or hang.
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

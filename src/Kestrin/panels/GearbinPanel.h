@@ -1,0 +1,54 @@
+#pragma once
+
+#include "markup/RGBA.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+class QListView;
+class QPushButton;
+class QStandardItemModel;
+
+namespace kestrin {
+
+class DocumentSession;
+class WorkspaceModel;
+
+// The saved tool presets: "Save Selected" keeps the look of the lowest selected markup as a new
+// preset, "Restore" brings back the built-in set at once, a click on a row makes that preset the
+// default of its kind and picks its tool, and a row's menu deletes it. The presets belong to the
+// workspace; the panel keeps nothing and follows the workspace's list and the session's
+// selection in place.
+//
+// Holds the session weakly; the workspace must outlive the panel. Main thread only.
+class GearbinPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    GearbinPanel(DocumentSession& session, WorkspaceModel& workspace, QWidget* parent = nullptr);
+
+    // The swatch's fill: the stroke's colour with its alpha.
+    static QColor swatchColor(const ostrel::RGBA& stroke);
+
+    QPushButton* saveSelectedButton() const { return m_saveSelected; }
+    QPushButton* restoreButton() const { return m_restore; }
+    QListView* presetList() const { return m_list; }
+    // Where the swatch of a row is drawn, in the list's viewport; empty without that row.
+    QRect swatchRect(int row) const;
+
+private:
+    void saveSelected();
+    void refreshPresets();
+    void refreshSaveButton();
+    void showRowMenu(const QPoint& pos);
+
+    QPointer<DocumentSession> m_session;
+    WorkspaceModel& m_workspace;
+    QPushButton* m_saveSelected = nullptr;
+    QPushButton* m_restore = nullptr;
+    QListView* m_list = nullptr;
+    QStandardItemModel* m_model = nullptr;
+};
+
+} // namespace kestrin
