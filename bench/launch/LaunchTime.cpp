@@ -4,12 +4,12 @@
 
 #include "app/KestrinApp.h"
 #include "canvas/MarkupPDFView.h"
+#include "chrome/DocumentTabBar.h"
 #include "chrome/WorkspaceView.h"
 #include "workspace/DocumentWindow.h"
 #include "workspace/KestrinDiagnostics.h"
 
 #include <QApplication>
-#include <QTabBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -31,7 +31,7 @@ int main(int argc, char* argv[]) {
     return kestrin::KestrinApp::run(
         app, [](kestrin::DocumentWindow& window, kestrin::WorkspaceView& view, kestrin::WorkspaceModel&) {
             window.repaint(); // the tab bar as it now stands, on screen
-            std::printf("tabs %d %lld\n", view.tabBar()->count(), realtimeNs());
+            std::printf("tabs %d %lld\n", int(view.tabBar()->tabs().size()), realtimeNs());
             std::fflush(stdout);
             const auto done = [] {
                 std::printf("page %lld\n", realtimeNs());

@@ -1,29 +1,27 @@
 #include "chrome/WorkspaceView.h"
 
 #include "canvas/MarkupPDFView.h"
+#include "chrome/DocumentTabBar.h"
+#include "chrome/EditorSplit.h"
+#include "chrome/EmptyWorkspace.h"
+#include "chrome/KestrinTheme.h"
 #include "chrome/NavigationBar.h"
 #include "chrome/StatusBar.h"
 #include "chrome/ToolbarChrome.h"
 #include "session/DocumentSession.h"
-#include "workspace/BrandMark.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QStackedWidget>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace kestrin {
 
 namespace {
 
-const QString unsavedMark = QStringLiteral(" \u2022");
-
-QString tabText(const DocumentSession& session) {
-    return session.displayName() + (session.isDirty() ? unsavedMark : QString());
-}
+const QString appName = QStringLiteral("Kestrin");
+const QString editedSuffix = QStringLiteral(" — Edited");
 
 PdfView::DisplayMode displayMode(ostrel::PageLayoutMode layout) {
     switch (layout) {
@@ -40,79 +38,83 @@ PdfView::DisplayMode displayMode(ostrel::PageLayoutMode layout) {
 } // namespace
 
 WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_tabs(new QTabBar(this)), m_pages(new QStackedWidget(this)),
-      m_toolbar(new ToolbarChrome(workspace, this)), m_empty(new QWidget(m_pages)),
-      m_canvas(new MarkupPDFView(m_pages)) {
+    : QWidget(parent), m_workspace(workspace), m_toolbar(new ToolbarChrome(workspace, this)),
+      m_empty(new EmptyWorkspace(workspace, this)), m_tabs(new DocumentTabBar(workspace, this)),
+      m_editorSlot(new QWidget(this)), m_canvas(new MarkupPDFView(m_editorSlot)) {
     setAcceptDrops(true);
-
-    m_tabs->setTabsClosable(true);
-    m_tabs->setDocumentMode(true);
-    m_tabs->setExpanding(false);
-    m_tabs->setElideMode(Qt::ElideMiddle);
-    m_tabs->setFocusPolicy(Qt::NoFocus);
-
-    auto* emptyLayout = new QVBoxLayout(m_empty);
-    emptyLayout->addStretch();
-    emptyLayout->addWidget(new BrandMark(96, m_empty), 0, Qt::AlignHCenter);
-    emptyLayout->addStretch();
+    setMinimumSize(960, 640);
+    setAutoFillBackground(true);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, KestrinTheme::canvas());
+    setPalette(colors);
 
     m_canvas->configureNewDocument();
-    m_pages->addWidget(m_empty);
-    m_pages->addWidget(m_canvas);
+    m_canvas->hide();
+    auto* slotLayout = new QVBoxLayout(m_editorSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->setSpacing(0);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
+    layout->addWidget(m_empty, 1);
     layout->addWidget(m_tabs);
-    layout->addWidget(m_pages, 1);
+    layout->addWidget(m_editorSlot, 1);
 
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (!m_rebuildingTabs && index >= 0) {
-            m_workspace.activate(m_tabs->tabData(index).toUuid());
-        }
-    });
-    connect(m_tabs, &QTabBar::tabCloseRequested, this,
-            [this](int index) { m_workspace.close(m_tabs->tabData(index).toUuid()); });
-    connect(&m_workspace, &WorkspaceModel::documentsChanged, this, &WorkspaceView::rebuildTabs);
+    connect(&m_workspace, &WorkspaceModel::documentsChanged, this, &WorkspaceView::showDocuments);
     connect(&m_workspace, &WorkspaceModel::activeIDChanged, this, &WorkspaceView::showActive);
     connect(m_canvas, &PdfView::pageChanged, this, &WorkspaceView::noteView);
     connect(m_canvas, &PdfView::scaleChanged, this, &WorkspaceView::noteView);
 
-    rebuildTabs();
+    showDocuments();
     showActive();
 }
 
-void WorkspaceView::rebuildTabs() {
-    m_rebuildingTabs = true;
-    while (m_tabs->count() > 0) {
-        m_tabs->removeTab(m_tabs->count() - 1);
+QString WorkspaceView::windowTitleText() const {
+    const DocumentSession* session = m_workspace.active();
+    if (!session) {
+        return appName;
     }
-    for (DocumentSession* session : m_workspace.documents()) {
-        const int index = m_tabs->addTab(tabText(*session));
-        m_tabs->setTabData(index, session->id());
-        m_tabs->setTabToolTip(index, session->url().value_or(session->displayName()));
-        connect(session, &DocumentSession::displayNameChanged, this, &WorkspaceView::refreshTabTexts,
-                Qt::UniqueConnection);
-        connect(session, &DocumentSession::isDirtyChanged, this, &WorkspaceView::refreshTabTexts,
-                Qt::UniqueConnection);
-        connect(session, &DocumentSession::urlChanged, this, &WorkspaceView::refreshTabTexts,
-                Qt::UniqueConnection);
-        if (session->id() == m_workspace.activeID()) {
-            m_tabs->setCurrentIndex(index);
-        }
-    }
-    m_tabs->setVisible(m_tabs->count() > 0);
-    m_rebuildingTabs = false;
+    return session->displayName() + (session->isDirty() ? editedSuffix : QString());
 }
 
-void WorkspaceView::refreshTabTexts() {
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        if (DocumentSession* session = m_workspace.document(m_tabs->tabData(i).toUuid())) {
-            m_tabs->setTabText(i, tabText(*session));
-            m_tabs->setTabToolTip(i, session->url().value_or(session->displayName()));
-        }
+void WorkspaceView::refreshTitle() {
+    const QString title = windowTitleText();
+    if (windowTitle() != title) {
+        setWindowTitle(title);
     }
+    if (window() != this && window()->windowTitle() != title) {
+        window()->setWindowTitle(title);
+    }
+}
+
+void WorkspaceView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshTitle();
+}
+
+bool WorkspaceView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ParentChange) {
+        refreshTitle();
+    }
+    return handled;
+}
+
+void WorkspaceView::showDocuments() {
+    const bool none = m_workspace.documents().isEmpty();
+    m_empty->setVisible(none);
+    m_tabs->setVisible(!none);
+    m_editorSlot->setVisible(!none);
+}
+
+NavigationBar* WorkspaceView::navigationBar() const {
+    return m_editor ? m_editor->navigationBar() : nullptr;
+}
+
+StatusBar* WorkspaceView::statusBar() const {
+    return m_editor ? m_editor->statusBar() : nullptr;
 }
 
 void WorkspaceView::showActive() {
@@ -126,24 +128,17 @@ void WorkspaceView::showActive() {
         m_shown->attachPDFView(nullptr);
     }
     m_shown = session;
-
-    m_rebuildingTabs = true;
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        if (session && m_tabs->tabData(i).toUuid() == session->id()) {
-            m_tabs->setCurrentIndex(i);
-        }
-    }
-    m_rebuildingTabs = false;
+    refreshTitle();
 
     if (!session) {
         m_canvas->setSession(nullptr);
         m_canvas->setDocument(std::nullopt);
-        m_pages->setCurrentWidget(m_empty);
-        showBars(nullptr);
+        showEditor(nullptr);
         return;
     }
 
     m_canvas->setSession(session);
+    showEditor(session);
     if (!m_canvas->document() || !(*m_canvas->document() == session->pdfDocument())) {
         // The canvas reports while it changes documents: those reports carry the last tab's
         // zoom, so the tab's own view is read first and the reports are ignored meanwhile.
@@ -161,33 +156,41 @@ void WorkspaceView::showActive() {
         m_canvas->goToPage(page);
         m_switchingDocument = false;
     }
-    m_pages->setCurrentWidget(m_canvas);
     session->attachPDFView(m_canvas);
     m_canvas->requestRedraw();
 
     m_sessionConnections = {
         connect(session, &DocumentSession::commandTickChanged, this, &WorkspaceView::takeCommands),
         connect(session, &DocumentSession::pageLayoutChanged, this, &WorkspaceView::applyPageLayout),
+        connect(session, &DocumentSession::displayNameChanged, this, &WorkspaceView::refreshTitle),
+        connect(session, &DocumentSession::isDirtyChanged, this, &WorkspaceView::refreshTitle),
     };
     applyPageLayout();
     takeCommands();
-    showBars(session);
 }
 
-void WorkspaceView::showBars(DocumentSession* session) {
-    // The bars belong to one session: a tab change builds them anew, with a fresh page field.
-    delete m_navigationBar;
-    delete m_statusBar;
-    m_navigationBar = nullptr;
-    m_statusBar = nullptr;
-    if (!session) {
+void WorkspaceView::showEditor(DocumentSession* session) {
+    if (m_editor && session && &m_editor->session() == session) {
         return;
     }
-    m_navigationBar = new NavigationBar(*session, m_workspace, {25, 50, 75, 100, 125, 150, 200, 400}, this);
-    m_statusBar = new StatusBar(*session, m_workspace, this);
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    column->addWidget(m_navigationBar);
-    column->addWidget(m_statusBar);
+    // The layout belongs to one session: a tab change builds it anew, with fresh panels. The
+    // old one may be running the click that changed tabs, so it goes later; the canvas stays.
+    if (m_editor) {
+        m_editor->takeDocumentView();
+        m_editor->hide();
+        m_editorSlot->layout()->removeWidget(m_editor);
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    if (!session) {
+        m_canvas->setParent(m_editorSlot);
+        m_canvas->hide();
+        return;
+    }
+    m_editor = new EditorSplit(*session, m_workspace, m_editorSlot);
+    m_editor->setDocumentView(m_canvas);
+    m_editorSlot->layout()->addWidget(m_editor);
+    m_editor->show();
 }
 
 void WorkspaceView::takeCommands() {

@@ -5,61 +5,70 @@
 #include <QPointer>
 #include <QWidget>
 
-class QStackedWidget;
-class QTabBar;
-
 namespace kestrin {
 
 class DocumentSession;
+class DocumentTabBar;
+class EditorSplit;
+class EmptyWorkspace;
 class MarkupPDFView;
 class NavigationBar;
 class StatusBar;
 class ToolbarChrome;
 class WorkspaceModel;
 
-// The root view of the document window, as small as it can be: the toolbar, a bar of tabs, the
-// active tab's document on the markup canvas, and under it the navigation bar and the status bar of the active
-// tab, built anew whenever another tab becomes active.
+// The root view of the document window: the toolbar, then the start screen while no document
+// is open, else the tab bar and the active document's editor layout. The layout belongs to one
+// document: when another becomes active the old one is deleted once control returns (the
+// click that switched may be running inside it) and a new one is built, so its panels, their
+// choices and any resize in progress start fresh.
 //
-// The canvas is the active session's view: it takes the session's queued view commands and
-// reports where it is back to it. Files dropped anywhere on the view go to the workspace.
-// The workspace must outlive the view. Main thread only.
+// The window's title is the active document's name, with " — Edited" while it has unsaved
+// changes, or "Kestrin". Files and PDF data dropped anywhere on the view go to the workspace.
+// The content never shrinks below 960 × 640. The workspace must outlive the view. Main thread
+// only.
 class WorkspaceView : public QWidget {
     Q_OBJECT
   public:
     explicit WorkspaceView(WorkspaceModel& workspace, QWidget* parent = nullptr);
 
+    // The title the window carries now.
+    QString windowTitleText() const;
+
     ToolbarChrome* toolbar() const { return m_toolbar; }
-    QTabBar* tabBar() const { return m_tabs; }
+    EmptyWorkspace* startScreen() const { return m_empty; }
+    DocumentTabBar* tabBar() const { return m_tabs; }
     MarkupPDFView* canvas() const { return m_canvas; }
-    // The active tab's bars; null while there is no tab.
-    NavigationBar* navigationBar() const { return m_navigationBar; }
-    StatusBar* statusBar() const { return m_statusBar; }
+    // The active document's layout and its bars; null while no document is active.
+    EditorSplit* editor() const { return m_editor; }
+    NavigationBar* navigationBar() const;
+    StatusBar* statusBar() const;
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // A new window takes the title at once.
+    bool event(QEvent* event) override;
 
   private:
-    void rebuildTabs();
-    void refreshTabTexts();
+    void showDocuments();
     void showActive();
+    void showEditor(DocumentSession* session);
+    void refreshTitle();
     void takeCommands();
     void applyPageLayout();
     void noteView();
-    void showBars(DocumentSession* session);
 
     WorkspaceModel& m_workspace;
-    QTabBar* m_tabs;
-    QStackedWidget* m_pages;
     ToolbarChrome* m_toolbar;
-    QWidget* m_empty;
+    EmptyWorkspace* m_empty;
+    DocumentTabBar* m_tabs;
+    QWidget* m_editorSlot;
     MarkupPDFView* m_canvas;
-    NavigationBar* m_navigationBar = nullptr;
-    StatusBar* m_statusBar = nullptr;
+    EditorSplit* m_editor = nullptr;
     QPointer<DocumentSession> m_shown;
     QList<QMetaObject::Connection> m_sessionConnections;
-    bool m_rebuildingTabs = false;
     bool m_switchingDocument = false;
 };
 

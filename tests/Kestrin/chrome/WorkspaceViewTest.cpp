@@ -4,6 +4,12 @@
 #include "chrome/ElidedLabel.h"
 #include "chrome/NavigationBar.h"
 #include "chrome/StatusBar.h"
+#include "chrome/DocumentTab.h"
+#include "chrome/DocumentTabBar.h"
+#include "chrome/EditorSplit.h"
+#include "chrome/EmptyWorkspace.h"
+#include "chrome/KestrinButtonStyle.h"
+#include "chrome/PanelContainer.h"
 #include "chrome/WorkspaceView.h"
 #include "view/ViewCommand.h"
 
@@ -11,7 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QTabBar>
+#include <QMainWindow>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -43,11 +50,21 @@ class WorkspaceViewTest : public LaunchFixture {
     }
 
     QStringList tabTexts() const {
+        QCoreApplication::processEvents();
         QStringList texts;
-        for (int i = 0; i < view->tabBar()->count(); ++i) {
-            texts.append(view->tabBar()->tabText(i));
+        for (const DocumentTab* tab : view->tabBar()->tabs()) {
+            texts.append(tab->shownTitle() + (tab->showsDirtyDot() ? QStringLiteral(" *") : QString()));
         }
         return texts;
+    }
+
+    void selectTab(int index) {
+        QCoreApplication::processEvents();
+        QTest::mouseClick(view->tabBar()->tabs().value(index)->selectButton(), Qt::LeftButton);
+    }
+    void closeTab(int index) {
+        QCoreApplication::processEvents();
+        QTest::mouseClick(view->tabBar()->tabs().value(index)->closeButton(), Qt::LeftButton);
     }
 
     // Lets the deferred view reports reach the session.
@@ -62,7 +79,7 @@ TEST_F(WorkspaceViewTest, TabsFollowTheWorkspaceAndActOnIt) {
     EXPECT_FALSE(view->tabBar()->isVisible());
     workspace->open({pdfFile("a.pdf"), pdfFile("b.pdf")});
     EXPECT_EQ(tabTexts(), QStringList({"a.pdf", "b.pdf"}));
-    EXPECT_EQ(view->tabBar()->currentIndex(), 1);
+    EXPECT_TRUE(view->tabBar()->tabs()[1]->isActive());
     // The bars under the canvas are the active tab's.
     ASSERT_TRUE(view->navigationBar());
     EXPECT_EQ(view->navigationBar()->pageField()->text(), "1");
@@ -70,25 +87,26 @@ TEST_F(WorkspaceViewTest, TabsFollowTheWorkspaceAndActOnIt) {
     EXPECT_EQ(view->statusBar()->findChild<ElidedLabel*>("scale")->text(), "No scale");
 
     makeDirty(*workspace->active());
-    EXPECT_EQ(tabTexts(), QStringList({"a.pdf", QString::fromUtf8("b.pdf \u2022")}));
+    EXPECT_EQ(tabTexts(), QStringList({"a.pdf", "b.pdf *"}));
 
-    view->tabBar()->setCurrentIndex(0);
+    selectTab(0);
     EXPECT_EQ(activeName(), "a.pdf");
     EXPECT_EQ(view->canvas()->session(), workspace->active());
 
     ui.saveChoices = {SaveChoice::dontSave};
-    emit view->tabBar()->tabCloseRequested(1);
+    closeTab(1);
     EXPECT_EQ(tabNames(), QStringList({"a.pdf"}));
     EXPECT_EQ(tabTexts(), QStringList({"a.pdf"}));
-    emit view->tabBar()->tabCloseRequested(0);
+    closeTab(0);
     EXPECT_FALSE(view->tabBar()->isVisible());
+    EXPECT_TRUE(view->startScreen()->isVisible());
     EXPECT_EQ(view->navigationBar(), nullptr);
     EXPECT_EQ(view->statusBar(), nullptr);
 }
 
 TEST_F(WorkspaceViewTest, TheCanvasCarriesOutTheActiveTabsCommandsAndEachTabKeepsItsView) {
     workspace->open({threePages("a.pdf"), threePages("b.pdf")});
-    view->tabBar()->setCurrentIndex(0);
+    selectTab(0);
     DocumentSession* first = workspace->active();
     first->request(ostrel::ViewCommand::SetZoom{2.0});
     first->request(ostrel::ViewCommand::GoToPage{2});
@@ -98,13 +116,13 @@ TEST_F(WorkspaceViewTest, TheCanvasCarriesOutTheActiveTabsCommandsAndEachTabKeep
     EXPECT_EQ(first->zoomPercent(), 200);
     EXPECT_EQ(view->navigationBar()->pageField()->text(), "3");
 
-    view->tabBar()->setCurrentIndex(1);
+    selectTab(1);
     EXPECT_TRUE(view->canvas()->autoScales());
     EXPECT_EQ(view->canvas()->currentPageIndex(), 0);
     // The tab in the back no longer reaches the canvas.
     EXPECT_EQ(first->pdfView(), nullptr);
 
-    view->tabBar()->setCurrentIndex(0);
+    selectTab(0);
     EXPECT_DOUBLE_EQ(view->canvas()->scaleFactor(), 2.0);
     EXPECT_EQ(view->canvas()->currentPageIndex(), 2);
     EXPECT_EQ(first->pdfView(), view->canvas());
@@ -129,6 +147,64 @@ TEST_F(WorkspaceViewTest, FilesDroppedOnTheViewOpen) {
     refused.setAccepted(false);
     QApplication::sendEvent(view.get(), &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(WorkspaceViewTest, WithoutDocumentsTheStartScreenShowsUnderTheToolbar) {
+    EXPECT_TRUE(view->startScreen()->isVisible());
+    EXPECT_FALSE(view->tabBar()->isVisible());
+    EXPECT_EQ(view->editor(), nullptr);
+    EXPECT_EQ(view->windowTitleText(), "Kestrin");
+    EXPECT_EQ(view->startScreen()->newButton()->toolTip(), "New (Ctrl+N)");
+    EXPECT_EQ(view->startScreen()->openButton()->text(), QString::fromUtf8("Open PDF\u2026"));
+    EXPECT_EQ(view->startScreen()->openButton()->toolTip(), "Open (Ctrl+O)");
+
+    QTest::mouseClick(view->startScreen()->newButton(), Qt::LeftButton);
+    EXPECT_EQ(tabNames(), QStringList({"Untitled"}));
+    EXPECT_FALSE(view->startScreen()->isVisible());
+    EXPECT_TRUE(view->tabBar()->isVisible());
+    EXPECT_TRUE(view->editor());
+}
+
+TEST_F(WorkspaceViewTest, TheWindowTitleIsTheActiveDocumentsNameMarkedWhileEdited) {
+    QMainWindow window;
+    auto* root = new WorkspaceView(*workspace);
+    window.setCentralWidget(root);
+    EXPECT_EQ(window.windowTitle(), "Kestrin");
+    workspace->newDocument();
+    EXPECT_EQ(window.windowTitle(), "Untitled");
+    makeDirty(*workspace->active());
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Untitled \u2014 Edited"));
+    workspace->active()->setDisplayName("plan.pdf");
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("plan.pdf \u2014 Edited"));
+    ui.saveChoices = {SaveChoice::dontSave};
+    workspace->close(workspace->active()->id());
+    EXPECT_EQ(window.windowTitle(), "Kestrin");
+}
+
+TEST_F(WorkspaceViewTest, ATabSwitchBuildsAFreshLayoutAndDropsTheOldOneLater) {
+    workspace->open({pdfFile("a.pdf"), pdfFile("b.pdf")});
+    QPointer<EditorSplit> before = view->editor();
+    ASSERT_TRUE(before);
+    // View-local state of the old layout: a panel shown on the right.
+    workspace->setRightPanel(ostrel::SidePanel::search);
+    ASSERT_TRUE(before->rightContainer());
+    selectTab(0);
+    EditorSplit* after = view->editor();
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before.data());
+    EXPECT_EQ(&after->session(), workspace->active());
+    // The old layout is still there until control returns, hidden.
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(before->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(after->isAncestorOf(view->canvas()));
+}
+
+TEST_F(WorkspaceViewTest, TheContentStopsShrinkingAt960By640) {
+    EXPECT_EQ(view->minimumSize(), QSize(960, 640));
+    view->resize(400, 300);
+    EXPECT_EQ(view->size(), QSize(960, 640));
 }
 
 } // namespace

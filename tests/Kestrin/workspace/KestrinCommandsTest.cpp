@@ -173,7 +173,7 @@ TEST_F(KestrinCommandsTest, UndoIsTheActiveTabsOwn) {
     press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(markupCount(1), 1);
 
-    view->tabBar()->setCurrentIndex(0);
+    workspace->activate(first->id());
     EXPECT_EQ(workspace->active(), first);
     EXPECT_EQ(item("undo")->text(), "Undo Add Rectangle");
     EXPECT_FALSE(item("redo")->isEnabled());

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QHBoxLayout;
+class QScrollArea;
+
+namespace kestrin {
+
+class DocumentTab;
+class WorkspaceModel;
+
+// The row of document tabs between the toolbar and the editor, one per open document in the
+// workspace's order, the active one lit. The tabs scroll sideways without a scroll bar (the
+// wheel scrolls them); the free space after them drags the window.
+//
+// Follows the workspace in place: a new document adds its tab, a closed one's tab goes once
+// control returns (its own × may be what closed it), an activation restyles the tabs. The
+// workspace must outlive the bar.
+class DocumentTabBar : public QWidget {
+    Q_OBJECT
+  public:
+    explicit DocumentTabBar(WorkspaceModel& workspace, QWidget* parent = nullptr);
+
+    // The tabs in order.
+    QList<DocumentTab*> tabs() const { return m_tabs; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void syncTabs();
+    void syncActive();
+
+    WorkspaceModel& m_workspace;
+    QScrollArea* m_scroll;
+    QWidget* m_row;
+    QHBoxLayout* m_rowLayout;
+    QList<DocumentTab*> m_tabs;
+};
+
+} // namespace kestrin

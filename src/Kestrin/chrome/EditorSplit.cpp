@@ -1,0 +1,333 @@
+#include "chrome/EditorSplit.h"
+
+#include "chrome/BottomDock.h"
+#include "chrome/EdgeResizeHandle.h"
+#include "chrome/KestrinTheme.h"
+#include "chrome/NavigationBar.h"
+#include "chrome/PanelContainer.h"
+#include "chrome/PanelStrip.h"
+#include "chrome/StatusBar.h"
+#include "panels/ThumbnailGrid.h"
+#include "session/DocumentSession.h"
+#include "workspace/WorkspaceModel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrin {
+
+namespace {
+
+using ostrel::SidePanel;
+
+const QList<int> zoomStops = {25, 50, 75, 100, 125, 150, 200, 400};
+
+constexpr double leftMin = 160, leftMax = 480;
+constexpr double rightMin = 240, rightMax = 520;
+constexpr double bottomMin = 110, bottomMax = 480;
+
+// Max with the lower bound first, then min with the upper.
+double clamped(double value, double low, double high) {
+    return std::min(std::max(value, low), high);
+}
+
+int pixels(double size) {
+    return int(std::lround(size));
+}
+
+template <std::size_t N>
+QList<SidePanel> rail(const std::array<SidePanel, N>& panels) {
+    return QList<SidePanel>(panels.begin(), panels.end());
+}
+
+} // namespace
+
+EditorSplit::EditorSplit(DocumentSession& session, WorkspaceModel& workspace, QWidget* parent)
+    : QWidget(parent), m_session(session), m_workspace(workspace) {
+    const auto toggle = [this](SidePanel panel) { m_workspace.toggle(panel); };
+
+    m_mainRow = new QWidget(this);
+    auto* row = new QHBoxLayout(m_mainRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_leftStrip = new PanelStrip(rail(ostrel::leftRail), workspace.leftPanel(), toggle, m_mainRow);
+    m_leftArea = new QWidget(m_mainRow);
+    m_leftArea->setObjectName(QStringLiteral("leftPanelArea"));
+    auto* leftLayout = new QVBoxLayout(m_leftArea);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    m_column = new QWidget(m_mainRow);
+    m_column->setObjectName(QStringLiteral("documentColumn"));
+    m_column->setAutoFillBackground(true);
+    QPalette canvasColors = m_column->palette();
+    canvasColors.setColor(QPalette::Window, KestrinTheme::canvas());
+    m_column->setPalette(canvasColors);
+    auto* columnLayout = new QVBoxLayout(m_column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    m_rightArea = new QWidget(m_mainRow);
+    m_rightArea->setObjectName(QStringLiteral("rightPanelArea"));
+    auto* rightLayout = new QVBoxLayout(m_rightArea);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    m_rightStrip = new PanelStrip(rail(ostrel::rightRail), workspace.rightPanel(), toggle, m_mainRow);
+    row->addWidget(m_leftStrip);
+    row->addWidget(m_leftArea);
+    row->addWidget(m_column, 1);
+    row->addWidget(m_rightArea);
+    row->addWidget(m_rightStrip);
+
+    m_navigationBar = new NavigationBar(session, workspace, zoomStops, this);
+    m_dock = new BottomDock(
+        workspace.bottomPanel(), [this](SidePanel panel) { m_workspace.setBottomPanel(panel); },
+        [this] {
+            if (const std::optional<SidePanel> shown = m_workspace.bottomPanel()) {
+                m_workspace.toggle(*shown);
+            }
+        },
+        this);
+    m_statusBar = new StatusBar(session, workspace, this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_mainRow, 1);
+    column->addWidget(m_navigationBar);
+    column->addWidget(m_dock);
+    column->addWidget(m_statusBar);
+
+    buildHandles();
+    for (QWidget* watched : {m_leftArea, m_rightArea, static_cast<QWidget*>(m_navigationBar), m_mainRow}) {
+        watched->installEventFilter(this);
+    }
+
+    connect(&workspace, &WorkspaceModel::leftPanelChanged, this, [this] { showSidePanel(Side::left); });
+    connect(&workspace, &WorkspaceModel::rightPanelChanged, this, [this] { showSidePanel(Side::right); });
+    connect(&workspace, &WorkspaceModel::bottomPanelChanged, this, &EditorSplit::showBottomPanel);
+    connect(&workspace, &WorkspaceModel::leftPanelWidthChanged, this, &EditorSplit::applySizes);
+    connect(&workspace, &WorkspaceModel::rightPanelWidthChanged, this, &EditorSplit::applySizes);
+    connect(&workspace, &WorkspaceModel::bottomPanelHeightChanged, this, &EditorSplit::applySizes);
+    // Later selections only: mounting with a selection leaves the right edge alone.
+    connect(&session, &DocumentSession::selectionChanged, this, [this] {
+        if (!m_session.selection().isEmpty()) {
+            m_workspace.setRightPanel(SidePanel::properties);
+        }
+    });
+
+    // This session's tool requests; the workspace takes any left pending, of every session.
+    connect(&session, &DocumentSession::toolRequestChanged, this, [this] {
+        if (const std::optional<ostrel::EditorTool> tool = m_session.toolRequest()) {
+            m_session.setToolRequest(std::nullopt);
+            m_workspace.selectTool(*tool);
+        }
+    });
+
+    showSidePanel(Side::left);
+    showSidePanel(Side::right);
+    showBottomPanel();
+    applySizes();
+}
+
+EditorSplit::~EditorSplit() {
+    // The session's own widgets outlive this layout.
+    for (QWidget* body : {static_cast<QWidget*>(m_leftContainer.data()), static_cast<QWidget*>(m_rightContainer.data()), m_dock->body()}) {
+        if (body) {
+            rescueSessionWidgets(body);
+        }
+    }
+}
+
+PanelContainer* EditorSplit::leftContainer() const {
+    return m_leftContainer;
+}
+
+PanelContainer* EditorSplit::rightContainer() const {
+    return m_rightContainer;
+}
+
+void EditorSplit::buildHandles() {
+    m_leftHandle = new EdgeResizeHandle(
+        EdgeResizeHandle::Axis::sideways, QStringLiteral("Resize left panel"),
+        [this](QPoint translation) {
+            if (!m_leftWidthDragOrigin) {
+                m_leftWidthDragOrigin = m_workspace.leftPanelWidth();
+            }
+            m_workspace.setLeftPanelWidth(clamped(*m_leftWidthDragOrigin + translation.x(), leftMin, leftMax));
+        },
+        [this] {
+            m_leftWidthDragOrigin.reset();
+            m_workspace.persistPanelSizes();
+        },
+        this);
+    m_rightHandle = new EdgeResizeHandle(
+        EdgeResizeHandle::Axis::sideways, QStringLiteral("Resize right panel"),
+        [this](QPoint translation) {
+            if (!m_rightWidthDragOrigin) {
+                m_rightWidthDragOrigin = m_workspace.rightPanelWidth();
+            }
+            m_workspace.setRightPanelWidth(clamped(*m_rightWidthDragOrigin - translation.x(), rightMin, rightMax));
+        },
+        [this] {
+            m_rightWidthDragOrigin.reset();
+            m_workspace.persistPanelSizes();
+        },
+        this);
+    m_bottomHandle = new EdgeResizeHandle(
+        EdgeResizeHandle::Axis::upDown, QStringLiteral("Resize bottom panel"),
+        [this](QPoint translation) {
+            if (!m_bottomHeightDragOrigin) {
+                m_bottomHeightDragOrigin = m_workspace.bottomPanelHeight();
+            }
+            m_workspace.setBottomPanelHeight(
+                clamped(*m_bottomHeightDragOrigin - translation.y(), bottomMin, bottomMax));
+        },
+        [this] {
+            m_bottomHeightDragOrigin.reset();
+            m_workspace.persistPanelSizes();
+        },
+        this);
+    m_leftHandle->setObjectName(QStringLiteral("leftPanelResizeHandle"));
+    m_rightHandle->setObjectName(QStringLiteral("rightPanelResizeHandle"));
+    m_bottomHandle->setObjectName(QStringLiteral("bottomDockResizeHandle"));
+}
+
+void EditorSplit::setDocumentView(QWidget* view) {
+    if (QWidget* old = takeDocumentView()) {
+        old->deleteLater();
+    }
+    m_documentView = view;
+    if (view) {
+        view->setParent(m_column);
+        m_column->layout()->addWidget(view);
+        view->show();
+    }
+}
+
+QWidget* EditorSplit::takeDocumentView() {
+    QWidget* view = m_documentView;
+    if (view) {
+        m_column->layout()->removeWidget(view);
+        view->hide();
+        view->setParent(nullptr);
+        m_documentView = nullptr;
+    }
+    return view;
+}
+
+void EditorSplit::showSidePanel(Side side) {
+    const bool isLeft = side == Side::left;
+    const std::optional<SidePanel> panel = isLeft ? m_workspace.leftPanel() : m_workspace.rightPanel();
+    (isLeft ? m_leftStrip : m_rightStrip)->setSelected(panel);
+    std::optional<SidePanel>& shown = isLeft ? m_leftShown : m_rightShown;
+    QPointer<PanelContainer>& container = isLeft ? m_leftContainer : m_rightContainer;
+    QWidget* area = isLeft ? m_leftArea : m_rightArea;
+    area->setVisible(panel.has_value());
+    if (shown == panel && (container || !panel)) {
+        placeHandles();
+        return;
+    }
+    if (container) {
+        retire(container);
+        container = nullptr;
+    }
+    shown = panel;
+    if (panel) {
+        const SidePanel value = *panel;
+        container = new PanelContainer(ostrel::title(value), [this, value] { m_workspace.toggle(value); },
+                                       panelBody(value, m_session, m_workspace), area);
+        area->layout()->addWidget(container);
+    }
+    placeHandles();
+}
+
+void EditorSplit::showBottomPanel() {
+    const std::optional<SidePanel> panel = m_workspace.bottomPanel();
+    m_dock->setSelected(panel);
+    m_dock->setVisible(panel.has_value());
+    m_bottomHandle->setVisible(panel.has_value());
+    if (m_bottomShown == panel && (m_dock->body() || !panel)) {
+        return;
+    }
+    if (QWidget* old = m_dock->takeBody()) {
+        retire(old);
+    }
+    m_bottomShown = panel;
+    if (panel) {
+        m_dock->setBody(panelBody(*panel, m_session, m_workspace));
+    }
+    placeHandles();
+}
+
+void EditorSplit::applySizes() {
+    m_leftArea->setFixedWidth(pixels(m_workspace.leftPanelWidth()));
+    m_rightArea->setFixedWidth(pixels(m_workspace.rightPanelWidth()));
+    m_dock->setFixedHeight(pixels(m_workspace.bottomPanelHeight()));
+}
+
+void EditorSplit::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeHandles();
+}
+
+bool EditorSplit::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        placeHandles();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditorSplit::placeHandles() {
+    if (!m_leftHandle) {
+        return;
+    }
+    const int half = EdgeResizeHandle::thickness / 2;
+    const QRect row = m_mainRow->geometry();
+    // Each handle straddles its edge, half over the panel and half over its neighbour.
+    const bool leftShown = m_leftContainer && !m_leftArea->isHidden();
+    m_leftHandle->setVisible(leftShown);
+    if (leftShown) {
+        const int edge = row.left() + m_leftArea->geometry().right() + 1;
+        m_leftHandle->setGeometry(edge - half, row.top(), EdgeResizeHandle::thickness, row.height());
+        m_leftHandle->raise();
+    }
+    const bool rightShown = m_rightContainer && !m_rightArea->isHidden();
+    m_rightHandle->setVisible(rightShown);
+    if (rightShown) {
+        const int edge = row.left() + m_rightArea->geometry().left();
+        m_rightHandle->setGeometry(edge - half, row.top(), EdgeResizeHandle::thickness, row.height());
+        m_rightHandle->raise();
+    }
+    if (m_workspace.bottomPanel()) {
+        m_bottomHandle->setGeometry(0, m_navigationBar->geometry().top() - half, width(),
+                                    EdgeResizeHandle::thickness);
+        m_bottomHandle->raise();
+    }
+}
+
+void EditorSplit::rescueSessionWidgets(QWidget* body) {
+    if (ThumbnailGrid* grid = m_session.thumbnailGrid()) {
+        auto* gridWidget = qobject_cast<QWidget*>(grid->gridObject());
+        if (gridWidget && body->isAncestorOf(gridWidget)) {
+            gridWidget->hide();
+            gridWidget->setParent(nullptr);
+        }
+    }
+}
+
+void EditorSplit::retire(QWidget* body) {
+    rescueSessionWidgets(body);
+    body->hide();
+    body->setParent(nullptr);
+    body->deleteLater();
+}
+
+} // namespace kestrin

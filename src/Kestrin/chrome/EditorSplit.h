@@ -1,0 +1,113 @@
+#pragma once
+
+#include "view/SidePanel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace kestrin {
+
+class BottomDock;
+class DocumentSession;
+class EdgeResizeHandle;
+class NavigationBar;
+class PanelContainer;
+class PanelStrip;
+class StatusBar;
+class WorkspaceModel;
+
+// The layout of the active document under the toolbar and the tabs: the left panel strip and
+// panel, the document column, the right panel and strip; under them the navigation bar, the
+// bottom dock and the status bar. Built for one session and dropped when another becomes
+// active, so everything it holds (drag origins, panel bodies and their choices) starts fresh.
+//
+// Which panel each edge shows and how large it is lives in the workspace; this view follows
+// its signals in place. A panel body is made when its edge shows it and deleted later when the
+// edge shows another or collapses (never inside the click that caused it); a widget the
+// session keeps (its thumbnail grid) is taken out of the body first.
+//
+// A new selection in the session shows the Properties panel on the right edge; a tool the
+// session asks for is taken and selected at once.
+// The session and the workspace must outlive the view. Main thread only.
+class EditorSplit : public QWidget {
+    Q_OBJECT
+  public:
+    EditorSplit(DocumentSession& session, WorkspaceModel& workspace, QWidget* parent = nullptr);
+    ~EditorSplit() override;
+
+    // A new view of the panel for the session, its own choices at their defaults. Every side
+    // panel has one case here.
+    static QWidget* panelBody(ostrel::SidePanel panel, DocumentSession& session, WorkspaceModel& workspace);
+
+    // What the document column shows; the split takes it and hands it back with
+    // takeDocumentView before it goes.
+    void setDocumentView(QWidget* view);
+    QWidget* takeDocumentView();
+
+    DocumentSession& session() const { return m_session; }
+    PanelStrip* leftStrip() const { return m_leftStrip; }
+    PanelStrip* rightStrip() const { return m_rightStrip; }
+    // The frames of the shown side panels; null while their edge is collapsed.
+    PanelContainer* leftContainer() const;
+    PanelContainer* rightContainer() const;
+    QWidget* leftArea() const { return m_leftArea; }
+    QWidget* rightArea() const { return m_rightArea; }
+    QWidget* documentColumn() const { return m_column; }
+    BottomDock* bottomDock() const { return m_dock; }
+    NavigationBar* navigationBar() const { return m_navigationBar; }
+    StatusBar* statusBar() const { return m_statusBar; }
+    EdgeResizeHandle* leftHandle() const { return m_leftHandle; }
+    EdgeResizeHandle* rightHandle() const { return m_rightHandle; }
+    EdgeResizeHandle* bottomHandle() const { return m_bottomHandle; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    enum class Side { left, right };
+
+    void buildHandles();
+    void showSidePanel(Side side);
+    void showBottomPanel();
+    void applySizes();
+    void placeHandles();
+    // Takes out what the session keeps, hides the body and deletes it once control returns.
+    void retire(QWidget* body);
+    // Takes the widgets the session keeps (its thumbnail grid) out of a body that goes.
+    void rescueSessionWidgets(QWidget* body);
+
+    DocumentSession& m_session;
+    WorkspaceModel& m_workspace;
+
+    PanelStrip* m_leftStrip = nullptr;
+    PanelStrip* m_rightStrip = nullptr;
+    QWidget* m_leftArea = nullptr;
+    QWidget* m_rightArea = nullptr;
+    QPointer<PanelContainer> m_leftContainer;
+    QPointer<PanelContainer> m_rightContainer;
+    std::optional<ostrel::SidePanel> m_leftShown;
+    std::optional<ostrel::SidePanel> m_rightShown;
+    std::optional<ostrel::SidePanel> m_bottomShown;
+    QWidget* m_mainRow = nullptr;
+    QWidget* m_column = nullptr;
+    QPointer<QWidget> m_documentView;
+    NavigationBar* m_navigationBar = nullptr;
+    BottomDock* m_dock = nullptr;
+    StatusBar* m_statusBar = nullptr;
+
+    EdgeResizeHandle* m_leftHandle = nullptr;
+    EdgeResizeHandle* m_rightHandle = nullptr;
+    EdgeResizeHandle* m_bottomHandle = nullptr;
+    // The size an edge had when its drag began; absent between drags.
+    std::optional<double> m_leftWidthDragOrigin;
+    std::optional<double> m_rightWidthDragOrigin;
+    std::optional<double> m_bottomHeightDragOrigin;
+};
+
+} // namespace kestrin

@@ -1,0 +1,193 @@
+// The tab bar and its tabs: what they show, the × and the context menu's rules.
+
+#include "ChromeBarFixture.h"
+
+#include "chrome/DocumentTab.h"
+#include "chrome/DocumentTabBar.h"
+#include "chrome/KestrinButtonStyle.h"
+#include "editing/MarkupCommand.h"
+
+#include <QLayout>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+using namespace kestrin;
+using kestrin::testing::click;
+using kestrin::testing::item;
+using kestrin::testing::itemTexts;
+using ostrel::TileMode;
+
+namespace {
+
+class DocumentTabsTest : public kestrin::testing::ChromeBarFixture {
+  protected:
+    std::unique_ptr<DocumentTabBar> bar;
+
+    void SetUp() override {
+        ChromeBarFixture::SetUp();
+        bar = std::make_unique<DocumentTabBar>(*workspace);
+        bar->resize(1000, 34);
+        bar->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
+    }
+
+    void TearDown() override {
+        bar.reset();
+        ChromeBarFixture::TearDown();
+    }
+
+    // The tab once the bar has laid out its changes.
+    DocumentTab* tab(int index) const {
+        QCoreApplication::processEvents();
+        return bar->tabs().value(index);
+    }
+
+    static void edit(DocumentSession& session) {
+        session.perform(ostrel::MarkupCommand::addMarkup(kestrin::testing::markupOn(ostrel::MarkupKind::rectangle, 0)));
+    }
+
+    // The enabled menu items, by title.
+    static QStringList enabledItems(DocumentTab* tab) {
+        std::unique_ptr<QMenu> menu(tab->buildMenu());
+        QStringList enabled;
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator() && action->isEnabled()) {
+                enabled.append(action->text());
+            }
+        }
+        return enabled;
+    }
+
+    static void choose(DocumentTab* tab, const QString& text) {
+        std::unique_ptr<QMenu> menu(tab->buildMenu());
+        QAction* action = item(*menu, text);
+        ASSERT_TRUE(action) << text.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << text.toStdString();
+        action->trigger();
+    }
+};
+
+TEST_F(DocumentTabsTest, TabsFollowTheDocumentsAndShowTheirState) {
+    EXPECT_TRUE(bar->tabs().isEmpty());
+    DocumentSession& first = openPages(1);
+    DocumentSession& second = openPages(1);
+    ASSERT_EQ(bar->tabs().size(), 2);
+    EXPECT_EQ(tab(0)->id(), first.id());
+    EXPECT_FALSE(tab(0)->isActive());
+    EXPECT_TRUE(tab(1)->isActive());
+    EXPECT_EQ(tab(0)->selectButton()->toolTip(), "plan-1.pdf");
+    EXPECT_EQ(tab(0)->closeButton()->toolTip(), "Close (Ctrl+W)");
+    EXPECT_EQ(bar->height(), 34);
+    EXPECT_EQ(tab(0)->height(), 26);
+
+    EXPECT_FALSE(tab(1)->showsDirtyDot());
+    edit(second);
+    EXPECT_TRUE(tab(1)->showsDirtyDot());
+
+    // The click activates, in place: the tabs are the same widgets.
+    DocumentTab* kept = tab(1);
+    click(tab(0)->selectButton());
+    EXPECT_EQ(workspace->activeID(), first.id());
+    EXPECT_TRUE(tab(0)->isActive());
+    EXPECT_EQ(tab(1), kept);
+}
+
+TEST_F(DocumentTabsTest, ALongNameIsCutInTheMiddleAndTheTabStopsAt220) {
+    DocumentSession& session = openPages(1);
+    session.setDisplayName(QStringLiteral("A very long drawing name that goes on and on - sheet A-101.pdf"));
+    QCoreApplication::processEvents();
+    bar->layout()->activate();
+    EXPECT_LE(tab(0)->width(), 220);
+    const QString shown = tab(0)->shownTitle();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("A very")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(".pdf")) << shown.toStdString();
+    EXPECT_EQ(tab(0)->selectButton()->toolTip(), session.displayName());
+}
+
+TEST_F(DocumentTabsTest, MenuItemsAreEnabledByTheStateOfTheWorkspace) {
+    openPages(1);
+    EXPECT_EQ(itemTexts(*std::unique_ptr<QMenu>(tab(0)->buildMenu())),
+              QStringList({"Tile Vertically", "Tile Horizontally", "Tile Grid", "Cascade", "Untile", "-", "Close",
+                           "Close Others", "Close All", "-", "Save", "Show in File Manager", "Copy Path"}));
+    // One saved document, not tiled.
+    EXPECT_EQ(enabledItems(tab(0)), QStringList({"Tile Vertically", "Tile Horizontally", "Tile Grid", "Cascade",
+                                                 "Close", "Close All", "Save", "Show in File Manager", "Copy Path"}));
+    // A new untitled one beside it, then tiled.
+    workspace->newDocument();
+    ASSERT_EQ(bar->tabs().size(), 2);
+    EXPECT_EQ(enabledItems(tab(1)), QStringList({"Tile Vertically", "Tile Horizontally", "Tile Grid", "Cascade",
+                                                 "Close", "Close Others", "Close All", "Save", "Copy Path"}));
+    choose(tab(1), "Tile Grid");
+    EXPECT_EQ(workspace->tileMode(), TileMode::grid);
+    EXPECT_TRUE(enabledItems(tab(0)).contains("Untile"));
+
+    choose(tab(1), "Copy Path");
+    EXPECT_EQ(ui.copied, QStringList({"Untitled"}));
+    choose(tab(0), "Show in File Manager");
+    ASSERT_EQ(ui.shownInFileManager.size(), 1);
+    EXPECT_TRUE(ui.shownInFileManager[0].endsWith("plan-1.pdf"));
+}
+
+TEST_F(DocumentTabsTest, CascadeOnAnInactiveTabActivatesItAndCascades) {
+    DocumentSession& first = openPages(1);
+    openPages(1);
+    choose(tab(0), "Cascade");
+    EXPECT_EQ(workspace->activeID(), first.id());
+    EXPECT_EQ(workspace->tileMode(), TileMode::cascade);
+    choose(tab(0), "Untile");
+    EXPECT_EQ(workspace->tileMode(), TileMode::none);
+}
+
+TEST_F(DocumentTabsTest, TheCrossOfAnInactiveTabClosesItWithoutActivatingIt) {
+    DocumentSession& first = openPages(1);
+    DocumentSession& second = openPages(1);
+    const QUuid firstID = first.id();
+    std::vector<std::optional<QUuid>> activeSeen;
+    QObject::connect(workspace.get(), &WorkspaceModel::activeIDChanged, bar.get(),
+                     [&] { activeSeen.push_back(workspace->activeID()); });
+    QPointer<DocumentTab> closing = tab(0);
+    click(tab(0)->closeButton());
+    EXPECT_TRUE(activeSeen.empty());
+    EXPECT_EQ(workspace->documents().size(), 1);
+    EXPECT_EQ(workspace->activeID(), second.id());
+    ASSERT_EQ(bar->tabs().size(), 1);
+    EXPECT_NE(tab(0)->id(), firstID);
+    // The clicked tab goes once its click is over.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(closing);
+}
+
+TEST_F(DocumentTabsTest, CloseAllAsksForEachEditedDocumentOnItsOwn) {
+    DocumentSession& first = openPages(1);
+    DocumentSession& second = openPages(1);
+    edit(first);
+    edit(second);
+    const QUuid firstID = first.id();
+    ui.saveChoices = {SaveChoice::cancel, SaveChoice::dontSave};
+    choose(tab(0), "Close All");
+    EXPECT_EQ(ui.saveQuestions.size(), 2);
+    ASSERT_EQ(workspace->documents().size(), 1);
+    EXPECT_EQ(workspace->documents()[0]->id(), firstID);
+    EXPECT_EQ(bar->tabs().size(), 1);
+}
+
+TEST_F(DocumentTabsTest, TheWheelScrollsTheTabsSideways) {
+    for (int i = 0; i < 12; ++i) {
+        openPages(1);
+    }
+    bar->resize(500, 34);
+    QCoreApplication::processEvents();
+    QScrollArea* scroll = bar->scrollArea();
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    ASSERT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    const int before = scroll->horizontalScrollBar()->value();
+    QWheelEvent wheel(QPointF(50, 17), scroll->mapToGlobal(QPointF(50, 17)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+    EXPECT_GT(scroll->horizontalScrollBar()->value(), before);
+}
+
+} // namespace
