@@ -13,7 +13,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QMenu;
 
 namespace kestrin {
 
@@ -82,6 +85,21 @@ public:
     // calls this whenever it updates the canvas, so a tool change shows at once).
     void resetCursorRects();
 
+    // The context menu of a secondary click at this viewport point: none without a session, a
+    // page or a markup under the point. A clicked markup outside the selection first becomes the
+    // whole selection. Built anew for every request.
+    std::unique_ptr<QMenu> menuFor(const QPointF& viewPoint, Qt::KeyboardModifiers modifiers);
+    // The menu's actions; all but properties need a session.
+    void propertiesMenu();
+    void editTextMenu();
+    void gearbinMenu();
+    // `data` is a status's raw value; anything else does nothing.
+    void statusMenu(const QVariant& data);
+    void lockMenu();
+    void frontMenu();
+    void backMenu();
+    void deleteMenu();
+
     // The outline the hover overlay strokes, in page space, with the markup's rotation applied.
     static QList<ostrel::Vec2> hoverOutline(const ostrel::Markup& markup);
 
@@ -103,6 +121,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintOverPages(QPainter& painter) override;
 
 private:

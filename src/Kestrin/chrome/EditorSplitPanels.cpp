@@ -1,8 +1,12 @@
 #include "chrome/EditorSplit.h"
 
 #include "panels/BookmarkPanel.h"
+#include "panels/FileAccessPanel.h"
+#include "panels/GearbinPanel.h"
 #include "panels/MarkupsListPanel.h"
+#include "panels/MeasurementsPanel.h"
 #include "panels/PlaceholderPanel.h"
+#include "panels/PropertiesPanel.h"
 #include "panels/SearchPanel.h"
 
 namespace kestrin {
@@ -17,7 +21,6 @@ QWidget* emptyBody() {
 } // namespace
 
 QWidget* EditorSplit::panelBody(ostrel::SidePanel panel, DocumentSession& session, WorkspaceModel& workspace) {
-    Q_UNUSED(workspace);
     using enum ostrel::SidePanel;
     switch (panel) {
     case thumbnails:
@@ -25,15 +28,15 @@ QWidget* EditorSplit::panelBody(ostrel::SidePanel panel, DocumentSession& sessio
     case bookmarks:
         return new BookmarkPanel(&session);
     case fileAccess:
-        return emptyBody();
+        return new FileAccessPanel(workspace);
     case search:
         return new SearchPanel(&session);
     case properties:
-        return emptyBody();
+        return new PropertiesPanel(workspace, &session);
     case measurements:
-        return emptyBody();
+        return new MeasurementsPanel(session, workspace);
     case tools:
-        return emptyBody();
+        return new GearbinPanel(session, workspace);
     case markups:
         return new MarkupsListPanel(&session);
     case layers:

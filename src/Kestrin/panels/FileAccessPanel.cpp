@@ -81,6 +81,7 @@ FileAccessPanel::FileAccessPanel(WorkspaceModel& workspace, QWidget* parent) : Q
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(8);
     m_open = new QPushButton(QStringLiteral("Open\u2026"), this);
     m_open->setObjectName(QStringLiteral("fileAccessOpen"));
     m_open->setAutoDefault(false);

@@ -88,6 +88,7 @@ GearbinPanel::GearbinPanel(DocumentSession& session, WorkspaceModel& workspace, 
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(8);
     m_saveSelected = new QPushButton(QStringLiteral("Save Selected"), this);
     m_saveSelected->setObjectName(QStringLiteral("gearbinSaveSelected"));
     m_saveSelected->setAutoDefault(false);

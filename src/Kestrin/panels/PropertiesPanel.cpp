@@ -233,6 +233,10 @@ PropertiesPanel::~PropertiesPanel() {
     }
 }
 
+DocumentSession* PropertiesPanel::session() const {
+    return m_session;
+}
+
 // MARK: Building
 
 void PropertiesPanel::buildGeneral(QWidget* general) {

@@ -61,7 +61,7 @@ public:
     // The choices of the Font menu before the current font is added.
     static const QStringList& fontNames();
 
-    DocumentSession* session() const { return m_session; }
+    DocumentSession* session() const;
 
     // Derived from the session and the workspace at every call.
     QString header() const;

@@ -8,6 +8,7 @@
 #include "markup/MarkupHitTesting.h"
 
 #include <QClipboard>
+#include <QStyleHints>
 #include <QLineEdit>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -179,6 +180,33 @@ TEST(MarkupPDFViewInput, ADoubleClickIsAPressWithClickCountTwoAndRightPressesNev
     rig.mouse(QEvent::MouseButtonRelease, a, Qt::RightButton);
     EXPECT_EQ(rig.view.redraws, 0);
     EXPECT_TRUE(rig.session->interaction().isNone());
+}
+
+TEST(MarkupPDFViewInput, AThirdClickWithinTheDoubleClickIntervalCountsThree) {
+    // A count of 2 or more on a text box with the pointer asks for its text; 1 does not.
+    CanvasRig rig;
+    Markup box = kestrin::testing::markupOn(MarkupKind::textBox, 0, 1);
+    box.geometry = ostrel::MarkupGeometry::Text{{100, 400, 120, 60}, QStringLiteral("Text"), std::nullopt};
+    rig.session->perform(ostrel::MarkupCommand::addMarkup(box));
+    rig.tool.tool = EditorTool::pointer;
+    const QPointF on = rig.at(0, 160, 430);
+    auto clear = [&] { rig.session->setTextPrompt(std::nullopt); };
+
+    rig.press(on);
+    rig.release(on);
+    EXPECT_FALSE(rig.session->textPrompt());
+    rig.mouse(QEvent::MouseButtonDblClick, on);
+    rig.release(on);
+    EXPECT_TRUE(rig.session->textPrompt());
+    clear();
+    rig.press(on);  // 10 ms later: the third click
+    rig.release(on);
+    EXPECT_TRUE(rig.session->textPrompt());
+    clear();
+    rig.clock += quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 1;
+    rig.press(on);  // too late: a first click again
+    rig.release(on);
+    EXPECT_FALSE(rig.session->textPrompt());
 }
 
 // ---- keys ----
