@@ -18,7 +18,13 @@ KestrinMarkupAnnotation::KestrinMarkupAnnotation(PdfAnnotation annotation, const
 std::shared_ptr<KestrinMarkupAnnotation> KestrinMarkupAnnotation::create(PdfPage& page, const Markup& markup,
                                                                          const std::optional<PageScale>& scale,
                                                                          QString* reason) {
-    const ostrel::AnnotationSpec spec = ostrel::AnnotationSerializer::spec(markup, scale);
+    return create(page, markup, scale, ostrel::AnnotationSerializer::spec(markup, scale), reason);
+}
+
+std::shared_ptr<KestrinMarkupAnnotation> KestrinMarkupAnnotation::create(PdfPage& page, const Markup& markup,
+                                                                         const std::optional<PageScale>& scale,
+                                                                         const ostrel::AnnotationSpec& spec,
+                                                                         QString* reason) {
     std::optional<PdfAnnotation> created = page.createAnnotation(AnnotationBridge::subtype(markup.kind), reason);
     if (!created) {
         return nullptr;
@@ -41,8 +47,12 @@ void KestrinMarkupAnnotation::setMarkup(const Markup& markup, const std::optiona
 }
 
 void KestrinMarkupAnnotation::update(const Markup& m, const std::optional<PageScale>& scale) {
+    update(m, scale, ostrel::AnnotationSerializer::spec(m, scale));
+}
+
+void KestrinMarkupAnnotation::update(const Markup& m, const std::optional<PageScale>& scale,
+                                     const ostrel::AnnotationSpec& spec) {
     setMarkup(m, scale);
-    const ostrel::AnnotationSpec spec = ostrel::AnnotationSerializer::spec(m, scale);
     PdfAnnotation a = m_annotation;
     // The drawing bounds, not the record's rectangle (text boxes, callouts and counts differ).
     AnnotationBridge::setBounds(m.drawingBounds(), a);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "annotations/AnnotationSpec.h"
 #include "markup/Markup.h"
 #include "measure/PageScale.h"
 #include "pdf/PdfAnnotation.h"
@@ -28,6 +29,11 @@ public:
     static std::shared_ptr<KestrinMarkupAnnotation> create(PdfPage& page, const ostrel::Markup& markup,
                                                            const std::optional<ostrel::PageScale>& scale,
                                                            QString* reason = nullptr);
+    // The same, with the markup's record already made (records can be made on any thread).
+    static std::shared_ptr<KestrinMarkupAnnotation> create(PdfPage& page, const ostrel::Markup& markup,
+                                                           const std::optional<ostrel::PageScale>& scale,
+                                                           const ostrel::AnnotationSpec& spec,
+                                                           QString* reason = nullptr);
 
     KestrinMarkupAnnotation(const KestrinMarkupAnnotation&) = delete;
     KestrinMarkupAnnotation& operator=(const KestrinMarkupAnnotation&) = delete;
@@ -36,6 +42,8 @@ public:
     // Subtype, flags, name, author, dates, line and quad points, ink and font keep the values
     // of creation until the annotation is made again.
     void update(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale);
+    void update(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale,
+                const ostrel::AnnotationSpec& spec);
 
     ostrel::Markup markup() const;
     std::optional<ostrel::PageScale> pageScale() const;

@@ -188,15 +188,18 @@ bool apply(std::span<const Target> targets, QString* reason) {
 
     // One graft map for the whole drawing: fonts shared by several pages are copied once.
     PdfGraftMap map(document, *drawing);
-    // Every page of the drawing is looked up by number, twice: without the index each lookup
-    // walks the page list from its start.
-    const PdfDocument::PageIndex pageIndex(*drawing);
+    // All pages in one walk: looking each up by its number walks the page list from its start.
+    const std::vector<PdfPage> drawingPages = drawing->pages();
+    if (drawingPages.size() != targets.size()) {
+        setReason(reason, QStringLiteral("the drawing of the appearances is incomplete"));
+        return false;
+    }
     std::vector<PdfValue> forms;
     std::vector<QRectF> boxes;
     forms.reserve(targets.size());
     boxes.reserve(targets.size());
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        const PdfPage page = *drawing->page(int(i));
+        const PdfPage& page = drawingPages[i];
         const QRectF painted = page.contentBounds();
         const QRectF box = formBox(painted, targets[i].markup, targets[i].page.mediaBox());
         PdfDictionary form{{"Type", PdfValue::name("XObject")},

@@ -198,29 +198,42 @@ std::optional<PdfPage> PdfDocument::page(int index) const {
     return PdfPage(std::make_shared<PdfObjectRef>(m_data, obj), index);
 }
 
-PdfDocument::PageIndex::PageIndex(const PdfDocument& document) : m_data(document.m_data) {
+std::vector<PdfPage> PdfDocument::pages() const {
+    std::vector<PdfPage> pages;
     fz_context* ctx = threadContext();
     if (!ctx) {
-        return;
+        return pages;
     }
-    std::lock_guard lock(m_data->mutex);
-    const int pages = countedPages(ctx, *m_data);
-    // MuPDF sizes its index by /Count, so only a count the tree really holds is trusted.
-    int claimed = -1;
-    if (!guarded(ctx, [&] { claimed = pdf_count_pages(ctx, m_data->doc); }) || claimed != pages || pages <= 0) {
-        return;
-    }
-    m_loaded = guarded(ctx, [&] { pdf_load_page_tree(ctx, m_data->doc); });
-}
-
-PdfDocument::PageIndex::~PageIndex() {
-    if (!m_loaded) {
-        return;
-    }
-    if (fz_context* ctx = threadContext()) {
+    int count = 0;
+    std::vector<pdf_obj*> objects;
+    {
         std::lock_guard lock(m_data->mutex);
-        guarded(ctx, [&] { pdf_drop_page_tree(ctx, m_data->doc); });
+        count = countedPages(ctx, *m_data);
+        int claimed = -1;
+        // Trusted only where the claimed count and the walk agree, as MuPDF's lookup then
+        // finds the same objects.
+        if (!guarded(ctx, [&] {
+                claimed = pdf_count_pages(ctx, m_data->doc);
+                objects = pageObjects(ctx, m_data->doc, count);
+            }) ||
+            claimed != count || int(objects.size()) != count) {
+            objects.clear();
+        }
+        pages.reserve(static_cast<std::size_t>(objects.size()));
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            pages.emplace_back(PdfPage(std::make_shared<PdfObjectRef>(m_data, pdf_keep_obj(ctx, objects[i])), int(i)));
+        }
     }
+    if (pages.empty()) {
+        for (int index = 0; index < count; ++index) {
+            std::optional<PdfPage> p = page(index);
+            if (!p) {
+                break;
+            }
+            pages.push_back(*p);
+        }
+    }
+    return pages;
 }
 
 std::vector<PdfTextHit> PdfDocument::search(const QString& needle, int maxHits) const {

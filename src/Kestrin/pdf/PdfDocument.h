@@ -52,21 +52,10 @@ public:
     // Absent for an index outside 0 ..< pageCount().
     std::optional<PdfPage> page(int index) const;
 
-    // While one lives, finding a page by its number (page(), and loading a page to run or
-    // render it) takes constant time instead of a walk down the page tree: for work that goes
-    // through every page of a long document. Changes nothing when the tree cannot be indexed
-    // (a /Count the tree does not hold, nodes that are not pages).
-    class PageIndex {
-    public:
-        explicit PageIndex(const PdfDocument& document);
-        ~PageIndex();
-        PageIndex(const PageIndex&) = delete;
-        PageIndex& operator=(const PageIndex&) = delete;
-
-    private:
-        std::shared_ptr<pdfdetail::PdfDocumentData> m_data;
-        bool m_loaded = false;
-    };
+    // Every page, found in one walk of the page tree: for work that goes through every page of
+    // a long document, where page() would walk the tree again for each. Page objects that the
+    // walk and page() would find differently (a damaged tree) are looked up one by one.
+    std::vector<PdfPage> pages() const;
 
     // Every occurrence of needle in the text of the pages (not in annotations), in page order,
     // compared case-insensitively; lines are joined by a line feed. At most maxHits hits when

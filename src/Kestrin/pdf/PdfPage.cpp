@@ -495,21 +495,28 @@ QRectF PdfPage::contentBounds() const {
     }
     PdfDocumentData& data = *m_object->data;
     std::lock_guard lock(data.mutex);
-    // MuPDF runs the content in device space; undoing the page transform gives user space.
-    const fz_matrix toUser = fz_invert_matrix(PdfPageGeometry::of(ctx, m_object->obj).ctm);
+    bool hasContents = false;
+    guarded(ctx, [&] { hasContents = pdf_dict_get(ctx, m_object->obj, PDF_NAME(Contents)) != nullptr; });
+    if (!hasContents) {
+        return {};
+    }
+    // The content is run straight from the page object, in user space: loading the page by its
+    // number would walk the page tree each time, which made going through every page quadratic.
     fz_rect bounds = fz_empty_rect;
-    pdf_page* page = nullptr;
     fz_device* device = nullptr;
+    pdf_processor* processor = nullptr;
     const bool ok = guarded(ctx, [&] {
-        page = pdf_load_page(ctx, data.doc, m_index);
+        pdf_obj* page = m_object->obj;
+        pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+        pdf_obj* resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
         device = fz_new_bbox_device(ctx, &bounds);
-        fz_run_page_contents(ctx, &page->super, device, toUser, nullptr);
+        processor = pdf_new_run_processor(ctx, device, fz_identity, "View", nullptr, nullptr, nullptr);
+        pdf_process_contents(ctx, processor, data.doc, resources, contents, nullptr);
+        pdf_close_processor(ctx, processor);
         fz_close_device(ctx, device);
     });
+    pdf_drop_processor(ctx, processor);
     fz_drop_device(ctx, device);
-    if (page) {
-        fz_drop_page(ctx, &page->super);
-    }
     if (!ok || fz_is_empty_rect(bounds) || fz_is_infinite_rect(bounds)) {
         return {};
     }

@@ -215,12 +215,15 @@ QByteArray PdfValue::encodeText(const QString& text) {
     if (docEncoding) {
         return text.toLatin1();
     }
-    QByteArray bytes;
-    bytes.reserve(2 + 2 * text.size());
-    bytes.append('\xFE').append('\xFF');
+    // Written in place: a payload holds thousands of characters, and one append per byte was
+    // a fifth of the cost of updating an annotation.
+    QByteArray bytes(2 + 2 * text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    *out++ = '\xFE';
+    *out++ = '\xFF';
     for (QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        *out++ = static_cast<char>(c.unicode() >> 8);
+        *out++ = static_cast<char>(c.unicode() & 0xFF);
     }
     return bytes;
 }

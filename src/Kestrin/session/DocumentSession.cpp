@@ -10,10 +10,16 @@
 #include "session/PdfViewPort.h"
 
 #include <QDateTime>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kestrin {
@@ -43,6 +49,72 @@ private:
     const PdfDocument& m_document;
     QHash<int, std::optional<PdfPage>> m_pages;
 };
+
+struct SpecRequest {
+    const Markup* markup;
+    std::optional<PageScale> scale;
+};
+
+// The records of many markups, made by the calling thread and, for long lists, by workers of the
+// global pool. Returns only once no worker touches the lists any more; a worker that starts late
+// finds the job closed and leaves at once.
+std::vector<ostrel::AnnotationSpec> specsOf(const std::vector<SpecRequest>& requests) {
+    std::vector<ostrel::AnnotationSpec> specs(requests.size());
+    constexpr size_t parallelFrom = 64;
+    constexpr size_t chunk = 16;
+    if (requests.size() < parallelFrom) {
+        for (size_t i = 0; i < requests.size(); ++i) {
+            specs[i] = ostrel::AnnotationSerializer::spec(*requests[i].markup, requests[i].scale);
+        }
+        return specs;
+    }
+
+    struct Job {
+        std::atomic<size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+        int running = 0;
+        bool closed = false;
+    };
+    const auto job = std::make_shared<Job>();
+    const auto work = [&requests, &specs](Job& j) {
+        for (;;) {
+            const size_t begin = j.next.fetch_add(chunk);
+            if (begin >= requests.size()) {
+                return;
+            }
+            const size_t end = std::min(begin + chunk, requests.size());
+            for (size_t i = begin; i < end; ++i) {
+                specs[i] = ostrel::AnnotationSerializer::spec(*requests[i].markup, requests[i].scale);
+            }
+        }
+    };
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = std::min({7, std::max(0, QThread::idealThreadCount() - 1),
+                                  static_cast<int>(requests.size() / (2 * chunk))});
+    for (int h = 0; h < helpers; ++h) {
+        pool->start([job, work] {
+            {
+                std::lock_guard lock(job->mutex);
+                if (job->closed) {
+                    return;
+                }
+                ++job->running;
+            }
+            work(*job);
+            std::lock_guard lock(job->mutex);
+            if (--job->running == 0) {
+                job->finished.notify_all();
+            }
+        });
+    }
+    work(*job);
+    std::unique_lock lock(job->mutex);
+    job->closed = true;
+    job->finished.wait(lock, [&] { return job->running == 0; });
+    return specs;
+}
 
 } // namespace
 
@@ -376,15 +448,39 @@ void DocumentSession::syncAnnotations() {
         it = m_annotations.erase(it);
     }
 
-    for (const Markup& m : shown) {
+    // The records of new and changed markups are made first, off the main thread when there are
+    // many (a style edit of a thousand markups), then written into the document in order.
+    std::vector<qsizetype> slot(static_cast<size_t>(shown.size()), -1);
+    std::vector<SpecRequest> requests;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const Markup& m = shown[i];
         const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
+        const auto it = m_annotations.constFind(m.id);
+        // Writing the same keys again costs as much as writing new ones.
+        if (it != m_annotations.constEnd() && it->pageIndex == m.pageIndex && it->scale == scale &&
+            it->shown == m) {
+            continue;
+        }
+        slot[static_cast<size_t>(i)] = static_cast<qsizetype>(requests.size());
+        requests.push_back({&m, scale});
+    }
+    const std::vector<ostrel::AnnotationSpec> specs = specsOf(requests);
+
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const qsizetype request = slot[static_cast<size_t>(i)];
+        if (request < 0) {
+            continue;
+        }
+        const Markup& m = shown[i];
+        const std::optional<PageScale>& scale = requests[static_cast<size_t>(request)].scale;
+        const ostrel::AnnotationSpec& spec = specs[static_cast<size_t>(request)];
         auto it = m_annotations.find(m.id);
         if (it == m_annotations.end()) {
             std::optional<PdfPage> page = pages[m.pageIndex];
             if (!page) {
                 continue; // stays in the state, without an annotation
             }
-            if (auto annotation = KestrinMarkupAnnotation::create(*page, m, scale)) {
+            if (auto annotation = KestrinMarkupAnnotation::create(*page, m, scale, spec)) {
                 m_managedNumbers.insert(annotation->objectNumber());
                 numbersChanged = true;
                 m_annotations.insert(m.id, makeManaged(std::move(annotation), m, scale));
@@ -392,10 +488,6 @@ void DocumentSession::syncAnnotations() {
             continue;
         }
         Managed& entry = *it;
-        // Writing the same keys again costs as much as writing new ones.
-        if (entry.pageIndex == m.pageIndex && entry.scale == scale && entry.shown == m) {
-            continue;
-        }
         if (entry.pageIndex != m.pageIndex) {
             std::optional<PdfPage> target = pages[m.pageIndex];
             if (!target) {
@@ -409,7 +501,7 @@ void DocumentSession::syncAnnotations() {
             target->addAnnotation(entry.annotation->pdfAnnotation());
             entry.pageIndex = m.pageIndex;
         }
-        entry.annotation->update(m, scale);
+        entry.annotation->update(m, scale, spec);
         entry.shown = m;
         entry.scale = scale;
         entry.asCreated = false;

@@ -303,3 +303,37 @@ TEST_F(PdfDocumentTest, PageCountIsThePagesTheTreeHolds) {
         EXPECT_FALSE(doc->page(c.expected)) << c.name;
     }
 }
+
+// pages() walks the tree once; it must give exactly what looking each page up by its number
+// gives, in the same order, for nested trees and damaged ones alike.
+TEST_F(PdfDocumentTest, AllPagesAtOnceAreThePagesByNumber) {
+    const auto page = [](int width) {
+        return QByteArray("<< /Type /Page /MediaBox [0 0 ") + QByteArray::number(width) + " 792] >>";
+    };
+    const struct {
+        const char* name;
+        QByteArray pages;
+        QByteArray inner;
+    } cases[] = {
+        {"flat", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", "<< /Type /Pages /Kids [] /Count 0 >>"},
+        {"nested first", "<< /Type /Pages /Kids [5 0 R 3 0 R] /Count 3 >>",
+         "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>"},
+        {"nested last", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 3 >>",
+         "<< /Type /Pages /Kids [6 0 R 4 0 R] /Count 2 >>"},
+        {"claims more", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 9 >>",
+         "<< /Type /Pages /Kids [4 0 R] /Count 1 >>"},
+        {"loops", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 3 >>",
+         "<< /Type /Pages /Kids [4 0 R 2 0 R] /Count 2 >>"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray file = pdftest::buildPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", c.pages, page(300), page(400), c.inner, page(500)});
+        const std::optional<PdfDocument> doc = PdfDocument::openData(file);
+        ASSERT_TRUE(doc) << c.name;
+        const std::vector<PdfPage> all = doc->pages();
+        ASSERT_EQ(int(all.size()), doc->pageCount()) << c.name;
+        for (int i = 0; i < doc->pageCount(); ++i) {
+            EXPECT_EQ(all[std::size_t(i)].mediaBox(), doc->page(i)->mediaBox()) << c.name << " page " << i;
+        }
+    }
+}

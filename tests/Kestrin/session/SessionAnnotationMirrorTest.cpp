@@ -349,6 +349,33 @@ TEST(SessionAnnotationMirrorTest, BrokenAnnotationsAreReadWithFallbacksOrLeftOnT
 }
 
 // A run of every operation on a small document made here, with the rules checked after each step.
+// The records of a large edit are made on several threads at once; each must still land on the
+// annotation of its own markup, for new markups, edited ones and an undo alike.
+TEST(SessionAnnotationMirrorTest, ALargeEditWritesEveryMarkupsOwnRecord) {
+    auto session = sessionOf(pagesWithAnnotations(2));
+    QList<Markup> added;
+    std::vector<MarkupCommand> adds;
+    for (int i = 0; i < 300; ++i) {
+        added << markupOn(MarkupKind(i % 16), i % 2, i + 1);
+        adds.push_back(MarkupCommand::addMarkup(added.back()));
+    }
+    session->perform(MarkupCommand::group(std::move(adds)));
+    ASSERT_EQ(session->annotationMap().size(), 300);
+    EXPECT_TRUE(holdsInvariants(*session, {}));
+
+    std::vector<MarkupCommand> edits;
+    for (int i = 0; i < int(added.size()); ++i) {
+        Markup edited = added[i];
+        edited.comments = QStringLiteral("edited %1").arg(i);
+        edited.style.lineWidth = 1 + i % 7;
+        edits.push_back(MarkupCommand::replaceMarkup(added[i], edited));
+    }
+    session->perform(MarkupCommand::group(std::move(edits)));
+    EXPECT_TRUE(holdsInvariants(*session, {}));
+    session->undo();
+    EXPECT_TRUE(holdsInvariants(*session, {}));
+}
+
 TEST(SessionAnnotationMirrorTest, ARunOfEveryOperationKeepsTheAnnotationsInLineAfterEveryStep) {
     const QByteArray file = pagesWithAnnotations(
         3, {{}, "[6 0 R]", "[7 0 R]"},

@@ -10,11 +10,18 @@ int countPages(fz_context* ctx, pdf_document* doc) {
     if (claimed <= 0) {
         return claimed;
     }
+    return static_cast<int>(pageObjects(ctx, doc, claimed).size());
+}
+
+std::vector<pdf_obj*> pageObjects(fz_context* ctx, pdf_document* doc, int limit) {
+    std::vector<pdf_obj*> pages;
+    if (limit <= 0) {
+        return pages;
+    }
     pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
     std::unordered_set<int> visited;
     std::vector<pdf_obj*> pending{root};
-    int found = 0;
-    while (!pending.empty() && found < claimed) {
+    while (!pending.empty() && int(pages.size()) < limit) {
         pdf_obj* node = pending.back();
         pending.pop_back();
         if (!pdf_is_dict(ctx, node)) {
@@ -30,7 +37,7 @@ int countPages(fz_context* ctx, pdf_document* doc) {
         pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
         const bool inner = pdf_name_eq(ctx, type, PDF_NAME(Pages)) || (!type && pdf_is_array(ctx, kids));
         if (!inner) {
-            ++found;
+            pages.push_back(node);
             continue;
         }
         const int count = pdf_array_len(ctx, kids);
@@ -38,7 +45,7 @@ int countPages(fz_context* ctx, pdf_document* doc) {
             pending.push_back(pdf_array_get(ctx, kids, i));
         }
     }
-    return std::min(claimed, found);
+    return pages;
 }
 
 } // namespace kestrin::pdfdetail
