@@ -174,24 +174,27 @@ void ThumbnailGridView::applyPanelState(double preferredWidth, double panelWidth
 
 // Items.
 
+ThumbnailGridView::PageInfo ThumbnailGridView::makeInfo(const std::optional<PdfPage>& page, int pageIndex) const {
+    PageInfo made;
+    if (page) {
+        const QSizeF shown = page->size(); // rotation applied
+        if (shown.width() > 1) {
+            made.aspect = shown.height() / shown.width();
+        }
+    }
+    if (m_session) {
+        made.label = m_session->pdfDocument().pageLabel(pageIndex).value_or(QString()).trimmed();
+    }
+    if (made.label.isEmpty()) {
+        made.label = QStringLiteral("Page %1").arg(pageIndex + 1);
+    }
+    return made;
+}
+
 const ThumbnailGridView::PageInfo& ThumbnailGridView::info(int pageIndex) const {
     std::optional<PageInfo>& cached = m_info[std::size_t(pageIndex)];
     if (!cached) {
-        PageInfo made;
-        std::optional<PdfDocument> document = m_session ? std::optional(m_session->pdfDocument()) : std::nullopt;
-        if (std::optional<PdfPage> page = document ? document->page(pageIndex) : std::nullopt) {
-            const QSizeF shown = page->size(); // rotation applied
-            if (shown.width() > 1) {
-                made.aspect = shown.height() / shown.width();
-            }
-        }
-        if (document) {
-            made.label = document->pageLabel(pageIndex).value_or(QString()).trimmed();
-        }
-        if (made.label.isEmpty()) {
-            made.label = QStringLiteral("Page %1").arg(pageIndex + 1);
-        }
-        cached = std::move(made);
+        cached = makeInfo(m_session ? m_session->pdfDocument().page(pageIndex) : std::nullopt, pageIndex);
     }
     return *cached;
 }
@@ -201,11 +204,12 @@ void ThumbnailGridView::loadPageInfo(int count) {
     if (!m_session || count <= 0) {
         return;
     }
-    // One pass over the page tree instead of a walk down it per page; the layout then never
-    // waits for the document while its pages render.
-    const PdfDocument::PageIndex pages(m_session->pdfDocument());
+    // One walk of the page tree instead of one per page; the layout then never waits for the
+    // document while its pages render.
+    const std::vector<PdfPage> pages = m_session->pdfDocument().pages();
     for (int page = 0; page < count; ++page) {
-        info(page);
+        m_info[std::size_t(page)] =
+            makeInfo(std::size_t(page) < pages.size() ? std::optional(pages[std::size_t(page)]) : std::nullopt, page);
     }
 }
 

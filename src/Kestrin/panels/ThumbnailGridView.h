@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/ThumbnailGrid.h"
+#include "pdf/PdfPage.h"
 
 #include <QHash>
 #include <QImage>
@@ -85,6 +86,7 @@ private:
         std::optional<QImage> image; // kept only when the store does not hold it
     };
 
+    PageInfo makeInfo(const std::optional<PdfPage>& page, int pageIndex) const;
     const PageInfo& info(int pageIndex) const;
     // Forgets what it knew of the pages and reads the shape and label of `count` of them.
     void loadPageInfo(int count);
