@@ -1,6 +1,8 @@
 #include "chrome/WorkspaceView.h"
 
+#include "canvas/MarkupPDFRepresentable.h"
 #include "canvas/MarkupPDFView.h"
+#include "canvas/PromptSheets.h"
 #include "chrome/DocumentTabBar.h"
 #include "chrome/EditorSplit.h"
 #include "chrome/EmptyWorkspace.h"
@@ -23,24 +25,13 @@ namespace {
 const QString appName = QStringLiteral("Kestrin");
 const QString editedSuffix = QStringLiteral(" — Edited");
 
-PdfView::DisplayMode displayMode(ostrel::PageLayoutMode layout) {
-    switch (layout) {
-    case ostrel::PageLayoutMode::single:
-        return PdfView::DisplayMode::single;
-    case ostrel::PageLayoutMode::continuous:
-        return PdfView::DisplayMode::continuous;
-    case ostrel::PageLayoutMode::twoUp:
-        return PdfView::DisplayMode::twoUp;
-    }
-    return PdfView::DisplayMode::continuous;
-}
-
 } // namespace
 
 WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
     : QWidget(parent), m_workspace(workspace), m_toolbar(new ToolbarChrome(workspace, this)),
       m_empty(new EmptyWorkspace(workspace, this)), m_tabs(new DocumentTabBar(workspace, this)),
-      m_editorSlot(new QWidget(this)), m_canvas(new MarkupPDFView(m_editorSlot)) {
+      m_editorSlot(new QWidget(this)), m_canvas(new MarkupPDFView(m_editorSlot)),
+      m_prompts(new PromptSheets(this, this)) {
     setAcceptDrops(true);
     setMinimumSize(960, 640);
     setAutoFillBackground(true);
@@ -66,6 +57,8 @@ WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
     connect(&m_workspace, &WorkspaceModel::activeIDChanged, this, &WorkspaceView::showActive);
     connect(m_canvas, &PdfView::pageChanged, this, &WorkspaceView::noteView);
     connect(m_canvas, &PdfView::scaleChanged, this, &WorkspaceView::noteView);
+    // The canvas shows the tool's cursor as soon as the tool changes, not at the next move.
+    connect(&m_workspace, &WorkspaceModel::toolChanged, m_canvas, &MarkupPDFView::resetCursorRects);
 
     showDocuments();
     showActive();
@@ -130,6 +123,7 @@ void WorkspaceView::showActive() {
     m_shown = session;
     refreshTitle();
 
+    m_prompts->attach(session);
     if (!session) {
         m_canvas->setSession(nullptr);
         m_canvas->setDocument(std::nullopt);
@@ -138,6 +132,16 @@ void WorkspaceView::showActive() {
     }
 
     m_canvas->setSession(session);
+    // The canvas draws with the workspace's tool and style and hands tool changes, presets,
+    // statuses and the properties panel back to it.
+    const MarkupPDFRepresentable::Functions functions =
+        MarkupPDFRepresentable::workspaceFunctions(m_workspace, *session);
+    m_canvas->setToolContextProvider(functions.toolContextProvider);
+    m_canvas->setOnToolChange(functions.onToolChange);
+    m_canvas->setOnAddToGearbin(functions.onAddToGearbin);
+    m_canvas->setOnStatus(functions.onStatus);
+    m_canvas->setOnShowProperties(functions.onShowProperties);
+    m_canvas->resetCursorRects();
     showEditor(session);
     if (!m_canvas->document() || !(*m_canvas->document() == session->pdfDocument())) {
         // The canvas reports while it changes documents: those reports carry the last tab's

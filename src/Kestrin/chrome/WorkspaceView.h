@@ -13,6 +13,7 @@ class EditorSplit;
 class EmptyWorkspace;
 class MarkupPDFView;
 class NavigationBar;
+class PromptSheets;
 class StatusBar;
 class ToolbarChrome;
 class WorkspaceModel;
@@ -66,6 +67,8 @@ class WorkspaceView : public QWidget {
     DocumentTabBar* m_tabs;
     QWidget* m_editorSlot;
     MarkupPDFView* m_canvas;
+    // Asks the active document's text, depth and calibration questions.
+    PromptSheets* m_prompts;
     EditorSplit* m_editor = nullptr;
     QPointer<DocumentSession> m_shown;
     QList<QMetaObject::Connection> m_sessionConnections;

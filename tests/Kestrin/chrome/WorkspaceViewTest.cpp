@@ -13,6 +13,7 @@
 #include "chrome/WorkspaceView.h"
 #include "view/ViewCommand.h"
 
+#include <QDialog>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,3 +209,50 @@ TEST_F(WorkspaceViewTest, TheContentStopsShrinkingAt960By640) {
 }
 
 } // namespace
+
+namespace {
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF pos, Qt::MouseButtons held, qulonglong& clock) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, target->mapToGlobal(pos), button, held, Qt::NoModifier);
+    event.setTimestamp(clock += 10);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+// The window's canvas draws with the workspace's tool, and a question the drawing asks (the
+// text of a new text box) is put to the user in a sheet.
+TEST_F(WorkspaceViewTest, TheCanvasDrawsWithTheWorkspacesToolAndAsksItsQuestions) {
+    workspace->newDocument();
+    DocumentSession* session = workspace->active();
+    ASSERT_TRUE(session);
+    settle();
+    MarkupPDFView* canvas = view->canvas();
+    QWidget* viewport = canvas->viewport();
+    const QPointF from = canvas->convertToView(QPointF(100, 500), 0);
+    const QPointF to = canvas->convertToView(QPointF(250, 400), 0);
+    qulonglong clock = 1000;
+
+    workspace->selectTool(ostrel::EditorTool::rectangle);
+    sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, clock);
+    sendMouse(viewport, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton, clock);
+    sendMouse(viewport, QEvent::MouseMove, to, Qt::LeftButton, clock);
+    sendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton, clock);
+    ASSERT_EQ(session->state().markups.size(), 1);
+    EXPECT_EQ(session->state().markups.front().kind, ostrel::MarkupKind::rectangle);
+
+    workspace->selectTool(ostrel::EditorTool::typewriter);
+    const QPointF at = canvas->convertToView(QPointF(300, 300), 0);
+    sendMouse(viewport, QEvent::MouseButtonPress, at, Qt::LeftButton, clock);
+    sendMouse(viewport, QEvent::MouseButtonRelease, at, Qt::NoButton, clock);
+    QCoreApplication::processEvents();
+    bool asked = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        asked = asked || (qobject_cast<QDialog*>(w) && w->isVisible());
+    }
+    for (QDialog* d : view->findChildren<QDialog*>()) {
+        asked = asked || d->isVisible();
+    }
+    EXPECT_TRUE(asked);
+}
