@@ -12,6 +12,9 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+// Clang before 17 deduces no aggregate's template arguments by itself.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 QPointF centreOf(const ostrel::Rect2& r) {
     return QPointF(r.x + r.width / 2, r.y + r.height / 2);
