@@ -83,6 +83,8 @@ class EditorSplit : public QWidget {
     void rescueSessionWidgets(QWidget* body);
 
     DocumentSession& m_session;
+    // The workspace may delete the session (and its grid with it) before this layout goes.
+    QPointer<DocumentSession> m_sessionAlive;
     WorkspaceModel& m_workspace;
 
     PanelStrip* m_leftStrip = nullptr;

@@ -30,13 +30,14 @@ struct Answer {
 // Asks and records; `atOnce` tells whether the answer came before image() returned.
 std::shared_ptr<Answer> ask(PageThumbnailStore& store, int page, const QSizeF& size) {
     auto answer = std::make_shared<Answer>();
-    bool returned = false;
-    store.image(page, size, [answer, &returned](const std::optional<QImage>& image) {
+    // Shared, not on this frame: a late answer comes after ask() has returned.
+    auto returned = std::make_shared<bool>(false);
+    store.image(page, size, [answer, returned](const std::optional<QImage>& image) {
         ++answer->calls;
-        answer->atOnce = !returned;
+        answer->atOnce = !*returned;
         answer->image = image;
     });
-    returned = true;
+    *returned = true;
     return answer;
 }
 
