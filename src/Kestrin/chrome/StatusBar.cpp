@@ -104,10 +104,12 @@ KestrinButtonStyle* StatusBar::addToggle(const QString& title, bool (WorkspaceMo
     button->setToolTip(title);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     styleToggle(*button, *label, (m_workspace.*on)());
+    // The model by reference, not through `this`: GCC's vptr check misreads a captured `this`
+    // next to captured member function pointers.
     connect(button, &QAbstractButton::clicked, this,
-            [this, on, set] { (m_workspace.*set)(!(m_workspace.*on)()); });
+            [&workspace = m_workspace, on, set] { (workspace.*set)(!(workspace.*on)()); });
     connect(&m_workspace, changed, button,
-            [this, button, label, on] { styleToggle(*button, *label, (m_workspace.*on)()); });
+            [&workspace = m_workspace, button, label, on] { styleToggle(*button, *label, (workspace.*on)()); });
     return button;
 }
 
