@@ -80,16 +80,32 @@ std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reaso
         setReason(reason, kNoContext);
         return std::nullopt;
     }
-    const QByteArray name = QFile::encodeName(path);
+    // Read through a descriptor of our own, which a recorder of the same file reads as well.
+    auto source = std::make_unique<PdfSource>();
+    if (!source->openFile(QFile::encodeName(path))) {
+        setReason(reason, QStringLiteral("cannot open the file"));
+        return std::nullopt;
+    }
     pdf_document* doc = nullptr;
-    if (!guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); }, reason)) {
+    fz_stream* stream = nullptr;
+    const bool ok = guarded(
+        ctx,
+        [&] {
+            stream = source->open(ctx);
+            doc = pdf_open_document_with_stream(ctx, stream);
+        },
+        reason);
+    fz_drop_stream(ctx, stream);
+    if (!ok) {
         return std::nullopt;
     }
     doc = unlockAndCheck(ctx, doc, reason);
     if (!doc) {
         return std::nullopt;
     }
-    return PdfDocument(std::make_shared<PdfDocumentData>(doc));
+    auto data = std::make_shared<PdfDocumentData>(doc);
+    data->source = std::move(source);
+    return PdfDocument(std::move(data));
 }
 
 std::optional<PdfDocument> PdfDocument::openData(const QByteArray& data, QString* reason) {
@@ -116,15 +132,22 @@ std::optional<PdfDocument> PdfDocument::openData(const QByteArray& data, QString
         },
         reason);
     fz_drop_stream(ctx, stream);
+    auto source = std::make_unique<PdfSource>();
+    if (ok) {
+        source->setBuffer(ctx, buffer);
+    }
     fz_drop_buffer(ctx, buffer);
     if (!ok) {
         return std::nullopt;
     }
     doc = unlockAndCheck(ctx, doc, reason);
     if (!doc) {
+        source->release(ctx);
         return std::nullopt;
     }
-    return PdfDocument(std::make_shared<PdfDocumentData>(doc));
+    auto shared = std::make_shared<PdfDocumentData>(doc);
+    shared->source = std::move(source);
+    return PdfDocument(std::move(shared));
 }
 
 std::optional<PdfDocument> PdfDocument::createBlank(QString* reason) {

@@ -2,9 +2,12 @@
 
 #include "pdf/detail/PdfContext.h"
 #include "pdf/detail/PdfDisplayListCache.h"
+#include "pdf/detail/PdfSource.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace kestrin::pdfdetail {
 
@@ -20,6 +23,23 @@ struct PdfDocumentData {
     int pageCount = -1;
     // Pages recorded into display lists so far; guarded by mutex.
     int recordings = 0;
+
+    // What rendering reads of the document changed since it was opened, so a page may be
+    // recorded from `recorder` instead: edits to annotations by object number, and rotations by
+    // page, each stamped from `editClock`. Guarded by mutex.
+    std::uint64_t editClock = 0;
+    std::unordered_map<int, std::uint64_t> annotationEdits;
+    std::unordered_map<int, std::uint64_t> rotationEdits;
+    void annotationEdited(int number) { annotationEdits[number] = ++editClock; }
+    void rotationEdited(int page) { rotationEdits[page] = ++editClock; }
+
+    // A second MuPDF document of the same bytes, opened on first use, that records pages
+    // whose drawn annotations were never edited: a heavy page then records under
+    // `recorderMutex` alone, and everything else the document does goes on meanwhile.
+    std::unique_ptr<PdfSource> source;  // set once when opened; none for a new document
+    std::mutex recorderMutex;
+    pdf_document* recorder = nullptr;  // guarded by recorderMutex
+    bool recorderFailed = false;       // guarded by recorderMutex
 
     explicit PdfDocumentData(pdf_document* d) : doc(d) {}
     ~PdfDocumentData();
