@@ -120,6 +120,8 @@ EditorSplit::EditorSplit(DocumentSession& session, WorkspaceModel& workspace, QW
     QPalette canvasColors = m_column->palette();
     canvasColors.setColor(QPalette::Window, KestrinTheme::canvas());
     m_column->setPalette(canvasColors);
+    // Wide panels in a small window squeeze the document, never the panels or the bars below.
+    m_column->setMinimumWidth(1);
     auto* columnLayout = new QVBoxLayout(m_column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
@@ -148,6 +150,7 @@ EditorSplit::EditorSplit(DocumentSession& session, WorkspaceModel& workspace, QW
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    m_mainRow->setMinimumHeight(1);
     column->addWidget(m_mainRow, 1);
     column->addWidget(m_navigationBar);
     column->addWidget(m_dock);

@@ -11,6 +11,7 @@
 #include "view/ViewCommand.h"
 #include "chrome/PanelContainer.h"
 #include "chrome/PanelStrip.h"
+#include "chrome/StatusBar.h"
 #include "chrome/StatusEdit.h"
 
 #include <QLayout>
@@ -56,6 +57,19 @@ TEST_F(EditorSplitLayoutTest, CollapsedSideEdgesLeaveStripColumnStrip) {
     workspace->setLeftPanel(SidePanel::bookmarks);
     QCoreApplication::processEvents();
     EXPECT_EQ(split->documentColumn()->width(), 1440 - 2 * 40 - 248);
+}
+
+TEST_F(EditorSplitLayoutTest, WidePanelsInASmallWindowSqueezeTheDocumentNotTheBars) {
+    workspace->setLeftPanelWidth(480);
+    workspace->setRightPanelWidth(520);
+    workspace->setBottomPanelHeight(480);
+    workspace->setSplitMode(ostrel::SplitMode::vertical);
+    mount(openPages(1));
+    split->resize(960, 640);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(split->rightStrip()->geometry().right(), 959);
+    EXPECT_EQ(split->rightArea()->width(), 520);
+    EXPECT_EQ(split->statusBar()->geometry().bottom(), 639);
 }
 
 TEST_F(EditorSplitLayoutTest, ANewSelectionShowsThePropertiesPanelAndDeselectingLeavesIt) {
