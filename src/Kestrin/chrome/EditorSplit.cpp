@@ -57,8 +57,11 @@ MarkupPDFRepresentable* hostCanvas(DocumentSession& session, WorkspaceModel& wor
     auto* host = new MarkupPDFRepresentable(session);
     host->setFunctions(std::move(functions));
     host->setShowsGrid(workspace.showGrid());
+    MarkupPDFView* canvas = host->makeView(parent);
+    // Pages sit on the canvas colour edge to edge, without a sunken frame.
+    canvas->setFrameShape(QFrame::NoFrame);
     // The host goes with its canvas.
-    host->setParent(host->makeView(parent));
+    host->setParent(canvas);
     QObject::connect(&workspace, &WorkspaceModel::showGridChanged, host,
                      [host, ws = &workspace] { host->setShowsGrid(ws->showGrid()); });
     QObject::connect(&workspace, &WorkspaceModel::toolChanged, host, &MarkupPDFRepresentable::update);
@@ -360,6 +363,7 @@ void EditorSplit::showSplit() {
         auto* host = new FollowerPDFRepresentable(m_session);
         host->setSync(m_workspace.syncViews());
         PdfView* view = host->makeView(m_single);
+        view->setFrameShape(QFrame::NoFrame);
         host->setParent(view);
         m_followerHost = host;
         panes->addWidget(view, 1);

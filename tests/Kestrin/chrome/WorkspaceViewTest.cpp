@@ -327,3 +327,38 @@ TEST_F(WorkspaceViewTest, ATabThatFittedTheWindowFitsItAgainAfterASwitch) {
     selectTab(0);
     EXPECT_TRUE(view->canvas()->showsGrid());
 }
+
+// With Reuse off, a shape finished in a pane whose document was not the active one returns
+// the tool to the pointer, and keeps doing so for that document after its layout is rebuilt.
+TEST_F(WorkspaceViewTest, ReturnToPointerKeepsWorkingForADocumentDrawnInWhileInactive) {
+    workspace->open({threePages("a.pdf"), threePages("b.pdf")});
+    DocumentSession* first = workspace->documents().front();
+    workspace->setTileMode(ostrel::TileMode::vertical);
+    workspace->setReuseMarkup(false);
+    settle();
+    const auto paneCanvas = [&] {
+        for (TiledPane* pane : view->editor()->tiledView()->panes()) {
+            if (pane->id() == first->id()) {
+                return qobject_cast<MarkupPDFView*>(pane->canvas());
+            }
+        }
+        return static_cast<MarkupPDFView*>(nullptr);
+    };
+    qulonglong clock = 1000;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        workspace->selectTool(ostrel::EditorTool::rectangle);
+        MarkupPDFView* canvas = paneCanvas();
+        ASSERT_TRUE(canvas);
+        const QPointF from = canvas->convertToView(QPointF(100 + 200 * round, 500), 0);
+        const QPointF to = canvas->convertToView(QPointF(200 + 200 * round, 400), 0);
+        sendMouse(canvas->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton, clock);
+        sendMouse(canvas->viewport(), QEvent::MouseMove, to, Qt::LeftButton, clock);
+        sendMouse(canvas->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton, clock);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(int(first->state().markups.size()), round + 1);
+        EXPECT_EQ(workspace->tool(), ostrel::EditorTool::pointer);
+        EXPECT_EQ(workspace->active(), first);
+    }
+}
