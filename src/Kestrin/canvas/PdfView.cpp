@@ -1,7 +1,6 @@
 #include "canvas/PdfView.h"
 
 #include "annotations/MarkupDrawing.h"
-#include "canvas/RenderThreads.h"
 #include "pdf/PdfPage.h"
 
 #include <QCoreApplication>
@@ -602,7 +601,6 @@ void PdfView::requestSignatureCheck() {
     QPointer<PdfView> self(this);
     std::weak_ptr<PdfTileCache> cache = m_cache;
     renderPool().start([self, cache, document = *m_document, skipped = m_skipped, pages] {
-        giveWayToTheInterface();
         std::vector<std::pair<int, quint64>> signatures;
         for (int i : pages) {
             if (std::optional<PdfPage> page = document.page(i)) {
@@ -643,7 +641,6 @@ void PdfView::requestBase(const Key& key, const QRect& pixels) {
     const quint64 generation = m_cache->generation(key.page);
     renderPool().start([self, cache, job, key, pixels, generation, document = *m_document, skipped = m_skipped,
                         hook = m_renderHook] {
-        giveWayToTheInterface();
         QImage image;
         quint64 signature = 0;
         if (!job->cancelled.load()) {
@@ -697,7 +694,6 @@ void PdfView::requestMarkups(const Key& key, const QRect& pixels, quint64 stamp,
         scale = it->second;
     }
     renderPool().start([self, cache, job, key, pixels, generation, toPixels, scale, markups = std::move(markups)] {
-        giveWayToTheInterface();
         QImage image;
         if (!job->cancelled.load()) {
             image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);

@@ -1,7 +1,6 @@
 #include "panels/PageThumbnailStore.h"
 
 #include "annotations/MarkupDrawing.h"
-#include "canvas/RenderThreads.h"
 #include "pdf/PdfPage.h"
 
 #include <QCache>
@@ -128,7 +127,6 @@ void PageThumbnailStore::State::start(const std::shared_ptr<State>& self, const 
     ThumbnailContent content = self->contentSource ? self->contentSource(pageIndex) : ThumbnailContent{};
     self->pool.start([state = self, document = std::move(*document), key, id, pageIndex, pixels = renderSize(size),
                       content = std::move(content), renderer = self->renderer]() mutable {
-        giveWayToTheInterface();
         QImage image;
         if (state->alive.load()) {
             image = renderer(document, pageIndex, pixels, content);
