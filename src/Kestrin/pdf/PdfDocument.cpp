@@ -62,6 +62,17 @@ int countedPages(fz_context* ctx, PdfDocumentData& data) {
     return data.pageCount;
 }
 
+// Pages a document must claim before its recorder is made ready in the background.
+constexpr int kLongDocument = 100;
+
+void warmRecorderOfLongDocument(fz_context* ctx, const std::shared_ptr<PdfDocumentData>& data) {
+    int claimed = 0;
+    guarded(ctx, [&] { claimed = pdf_count_pages(ctx, data->doc); });
+    if (claimed >= kLongDocument) {
+        warmRecorder(data);
+    }
+}
+
 } // namespace
 
 std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reason) {
@@ -105,6 +116,7 @@ std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reaso
     }
     auto data = std::make_shared<PdfDocumentData>(doc);
     data->source = std::move(source);
+    warmRecorderOfLongDocument(ctx, data);
     return PdfDocument(std::move(data));
 }
 
@@ -147,6 +159,7 @@ std::optional<PdfDocument> PdfDocument::openData(const QByteArray& data, QString
     }
     auto shared = std::make_shared<PdfDocumentData>(doc);
     shared->source = std::move(source);
+    warmRecorderOfLongDocument(ctx, shared);
     return PdfDocument(std::move(shared));
 }
 

@@ -5,6 +5,8 @@
 #include "pdf/detail/PdfPageGeometry.h"
 #include "pdf/detail/PdfPageText.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -98,6 +100,66 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int index, const
     return list;
 }
 
+} // namespace
+
+namespace pdfdetail {
+
+bool openRecorder(fz_context* ctx, PdfDocumentData& data) {
+    if (data.recorder) {
+        return true;
+    }
+    if (data.recorderFailed || !data.source) {
+        return false;
+    }
+    fz_stream* stream = nullptr;
+    pdf_document* doc = nullptr;
+    const bool opened = guarded(ctx, [&] {
+        stream = data.source->open(ctx);
+        doc = pdf_open_document_with_stream(ctx, stream);
+        if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, "")) {
+            fz_throw(ctx, FZ_ERROR_GENERIC, "locked");
+        }
+    });
+    fz_drop_stream(ctx, stream);
+    if (!opened) {
+        pdf_drop_document(ctx, doc);
+        data.recorderFailed = true;
+        return false;
+    }
+    data.recorder = doc;
+    return true;
+}
+
+void warmRecorder(const std::shared_ptr<PdfDocumentData>& data) {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    pool->start([weak = std::weak_ptr<PdfDocumentData>(data)] {
+        const std::shared_ptr<PdfDocumentData> data = weak.lock();
+        fz_context* ctx = threadContext();
+        if (!data || !ctx) {
+            return;
+        }
+        std::lock_guard lock(data->recorderMutex);
+        if (!openRecorder(ctx, *data)) {
+            return;
+        }
+        // Finding the last page loads every page object before it in a flat tree.
+        guarded(ctx, [&] {
+            const int count = pdf_count_pages(ctx, data->recorder);
+            if (count > 0) {
+                pdf_lookup_page_obj(ctx, data->recorder, count - 1);
+            }
+        });
+    });
+}
+
+} // namespace pdfdetail
+
+namespace {
+
 // The page recorded from the document's recorder (opened here on first use), drawing exactly
 // the annotations `drawn` (the document's own list for the render) turned by `rotate` as the
 // document has it. Sets `unusable` instead when the recorder cannot stand in: it failed to
@@ -106,26 +168,8 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int index, const
 fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int index, const std::vector<int>& drawn,
                                     int rotate, fz_cookie* cookie, bool& unusable) {
     unusable = true;
-    if (data.recorderFailed || !data.source) {
+    if (!openRecorder(ctx, data)) {
         return nullptr;
-    }
-    if (!data.recorder) {
-        fz_stream* stream = nullptr;
-        pdf_document* doc = nullptr;
-        const bool opened = guarded(ctx, [&] {
-            stream = data.source->open(ctx);
-            doc = pdf_open_document_with_stream(ctx, stream);
-            if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, "")) {
-                fz_throw(ctx, FZ_ERROR_GENERIC, "locked");
-            }
-        });
-        fz_drop_stream(ctx, stream);
-        if (!opened) {
-            pdf_drop_document(ctx, doc);
-            data.recorderFailed = true;
-            return nullptr;
-        }
-        data.recorder = doc;
     }
     pdf_document* doc = data.recorder;
     std::vector<int> held;

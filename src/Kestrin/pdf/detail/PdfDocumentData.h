@@ -47,6 +47,13 @@ struct PdfDocumentData {
     PdfDocumentData& operator=(const PdfDocumentData&) = delete;
 };
 
+// Opens the document's recorder unless it is open or failed before; the caller holds the
+// recorder mutex. False without one.
+bool openRecorder(fz_context* ctx, PdfDocumentData& data);
+// Opens the recorder and reads its page tree on a background thread: a long document's first
+// render of a late page would otherwise wait while the recorder walks the tree to find it.
+void warmRecorder(const std::shared_ptr<PdfDocumentData>& data);
+
 // One kept MuPDF object of a document (a page dictionary or an /Annots entry), dropped under
 // the document's mutex. Keeps the document alive.
 struct PdfObjectRef {
