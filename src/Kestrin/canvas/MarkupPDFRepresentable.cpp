@@ -1,11 +1,11 @@
 #include "canvas/MarkupPDFRepresentable.h"
 
 #include "canvas/MarkupPDFView.h"
+#include "chrome/StatusEdit.h"
 #include "session/DocumentSession.h"
 #include "view/SidePanel.h"
 #include "workspace/WorkspaceModel.h"
 
-#include <QTimeZone>
 
 namespace kestrin {
 
@@ -65,22 +65,9 @@ MarkupPDFRepresentable::Functions MarkupPDFRepresentable::workspaceFunctions(Wor
         }
     };
     f.onStatus = [s](ostrel::MarkupStatus status) {
-        if (!s) {
-            return;
+        if (s) {
+            applyStatus(*s, status);
         }
-        const QList<ostrel::Markup> before = s->selectedMarkups();
-        if (before.isEmpty()) {
-            return;
-        }
-        // Every selected markup is stamped, also one that already had the status.
-        const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
-        QList<ostrel::Markup> after = before;
-        for (ostrel::Markup& m : after) {
-            m.status = status;
-            m.modifiedAt = now;
-        }
-        s->applyTransient(after);
-        s->commitDiff(before, QStringLiteral("Status"));
     };
     f.onShowProperties = [ws] {
         if (ws) {

@@ -1,5 +1,8 @@
 #include "chrome/EditorSplit.h"
 
+#include "canvas/FollowerPDFRepresentable.h"
+#include "canvas/MarkupPDFRepresentable.h"
+#include "canvas/PromptSheets.h"
 #include "chrome/BottomDock.h"
 #include "chrome/EdgeResizeHandle.h"
 #include "chrome/KestrinTheme.h"
@@ -7,11 +10,14 @@
 #include "chrome/PanelContainer.h"
 #include "chrome/PanelStrip.h"
 #include "chrome/StatusBar.h"
+#include "chrome/SystemColors.h"
+#include "chrome/TiledDocumentsView.h"
 #include "panels/ThumbnailGrid.h"
 #include "session/DocumentSession.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QEvent>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -44,6 +50,58 @@ QList<SidePanel> rail(const std::array<SidePanel, N>& panels) {
     return QList<SidePanel>(panels.begin(), panels.end());
 }
 
+// The host of a new markup canvas of the session, fed the functions given. Its canvas draws the
+// workspace's grid and shows the tool's cursor as soon as the tool changes.
+MarkupPDFRepresentable* hostCanvas(DocumentSession& session, WorkspaceModel& workspace,
+                                   MarkupPDFRepresentable::Functions functions, QWidget* parent) {
+    auto* host = new MarkupPDFRepresentable(session);
+    host->setFunctions(std::move(functions));
+    host->setShowsGrid(workspace.showGrid());
+    MarkupPDFView* canvas = host->makeView(parent);
+    // Pages sit on the canvas colour edge to edge, without a sunken frame.
+    canvas->setFrameShape(QFrame::NoFrame);
+    // The host goes with its canvas.
+    host->setParent(canvas);
+    QObject::connect(&workspace, &WorkspaceModel::showGridChanged, host,
+                     [host, ws = &workspace] { host->setShowsGrid(ws->showGrid()); });
+    QObject::connect(&workspace, &WorkspaceModel::toolChanged, host, &MarkupPDFRepresentable::update);
+    return host;
+}
+
+// The canvas of a tiled pane: asking for the properties also makes its document the active one,
+// once the gesture that asked is over.
+QWidget* paneCanvas(DocumentSession& session, WorkspaceModel& workspace) {
+    MarkupPDFRepresentable::Functions functions = MarkupPDFRepresentable::workspaceFunctions(workspace, session);
+    const auto canvas = std::make_shared<QPointer<QWidget>>();
+    functions.onShowProperties = [ws = QPointer<WorkspaceModel>(&workspace), canvas] {
+        if (!ws) {
+            return;
+        }
+        ws->setRightPanel(SidePanel::properties);
+        for (QWidget* w = *canvas; w; w = w->parentWidget()) {
+            if (auto* pane = qobject_cast<TiledPane*>(w)) {
+                pane->activate();
+                break;
+            }
+        }
+    };
+    MarkupPDFView* view = hostCanvas(session, workspace, std::move(functions), nullptr)->view();
+    *canvas = view;
+    return view;
+}
+
+// Stops every host under `root` and lets go of its canvas: another layout takes the sessions.
+void stopHosts(QObject* root) {
+    for (MarkupPDFRepresentable* host : root->findChildren<MarkupPDFRepresentable*>()) {
+        DocumentSession* session = host->session();
+        if (session && host->view() && session->pdfView() == host->view()) {
+            session->attachPDFView(nullptr);
+        }
+        delete host;
+    }
+    qDeleteAll(root->findChildren<FollowerPDFRepresentable*>());
+}
+
 } // namespace
 
 EditorSplit::EditorSplit(DocumentSession& session, WorkspaceModel& workspace, QWidget* parent)
@@ -65,6 +123,8 @@ EditorSplit::EditorSplit(DocumentSession& session, WorkspaceModel& workspace, QW
     QPalette canvasColors = m_column->palette();
     canvasColors.setColor(QPalette::Window, KestrinTheme::canvas());
     m_column->setPalette(canvasColors);
+    // Wide panels in a small window squeeze the document, never the panels or the bars below.
+    m_column->setMinimumWidth(1);
     auto* columnLayout = new QVBoxLayout(m_column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
@@ -93,6 +153,7 @@ EditorSplit::EditorSplit(DocumentSession& session, WorkspaceModel& workspace, QW
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    m_mainRow->setMinimumHeight(1);
     column->addWidget(m_mainRow, 1);
     column->addWidget(m_navigationBar);
     column->addWidget(m_dock);
@@ -116,6 +177,14 @@ EditorSplit::EditorSplit(DocumentSession& session, WorkspaceModel& workspace, QW
         }
     });
 
+    connect(&workspace, &WorkspaceModel::tileModeChanged, this, &EditorSplit::showDocumentColumn);
+    connect(&workspace, &WorkspaceModel::splitModeChanged, this, &EditorSplit::showDocumentColumn);
+    connect(&workspace, &WorkspaceModel::syncViewsChanged, this, [this] {
+        if (m_followerHost) {
+            m_followerHost->setSync(m_workspace.syncViews());
+        }
+    });
+
     // This session's tool requests; the workspace takes any left pending, of every session.
     connect(&session, &DocumentSession::toolRequestChanged, this, [this] {
         if (const std::optional<ostrel::EditorTool> tool = m_session.toolRequest()) {
@@ -128,6 +197,11 @@ EditorSplit::EditorSplit(DocumentSession& session, WorkspaceModel& workspace, QW
     showSidePanel(Side::right);
     showBottomPanel();
     applySizes();
+    showDocumentColumn();
+
+    // This session's questions only; another document's wait until it is the active one.
+    m_prompts = new PromptSheets(this, this);
+    m_prompts->attach(&session);
 }
 
 EditorSplit::~EditorSplit() {
@@ -193,27 +267,109 @@ void EditorSplit::buildHandles() {
     m_bottomHandle->setObjectName(QStringLiteral("bottomDockResizeHandle"));
 }
 
-void EditorSplit::setDocumentView(QWidget* view) {
-    if (QWidget* old = takeDocumentView()) {
-        old->deleteLater();
+MarkupPDFView* EditorSplit::canvas() const {
+    if (m_tiled) {
+        for (TiledPane* pane : m_tiled->panes()) {
+            if (pane->id() == m_session.id()) {
+                return qobject_cast<MarkupPDFView*>(pane->canvas());
+            }
+        }
+        return nullptr;
     }
-    m_documentView = view;
-    if (view) {
-        view->setParent(m_column);
-        m_column->layout()->addWidget(view);
-        view->show();
-    }
+    return m_canvas;
 }
 
-QWidget* EditorSplit::takeDocumentView() {
-    QWidget* view = m_documentView;
-    if (view) {
-        m_column->layout()->removeWidget(view);
-        view->hide();
-        view->setParent(nullptr);
-        m_documentView = nullptr;
+TiledDocumentsView* EditorSplit::tiledView() const {
+    return m_tiled;
+}
+
+PdfView* EditorSplit::follower() const {
+    return m_followerHost ? m_followerHost->view() : nullptr;
+}
+
+void EditorSplit::stopFeeding() {
+    stopHosts(this);
+    m_prompts->attach(nullptr);
+}
+
+void EditorSplit::showDocumentColumn() {
+    if (m_workspace.tileMode() != ostrel::TileMode::none) {
+        if (m_single) {
+            stopHosts(m_single);
+            retire(m_single);
+            m_single = nullptr;
+        }
+        if (!m_tiled) {
+            m_tiled = new TiledDocumentsView(
+                m_workspace, [this](DocumentSession& session) { return paneCanvas(session, m_workspace); }, m_column);
+            m_column->layout()->addWidget(m_tiled);
+            m_tiled->show();
+        }
+        return;
     }
-    return view;
+    if (m_tiled) {
+        stopHosts(m_tiled);
+        retire(m_tiled);
+        m_tiled = nullptr;
+    }
+    if (!m_single) {
+        m_single = new QWidget(m_column);
+        auto* panes = new QBoxLayout(QBoxLayout::LeftToRight, m_single);
+        panes->setContentsMargins(0, 0, 0, 0);
+        panes->setSpacing(0);
+        m_canvas = hostCanvas(m_session, m_workspace, MarkupPDFRepresentable::workspaceFunctions(m_workspace, m_session),
+                              m_single)
+                       ->view();
+        panes->addWidget(m_canvas, 1);
+        m_column->layout()->addWidget(m_single);
+        m_single->show();
+    }
+    showSplit();
+}
+
+void EditorSplit::showSplit() {
+    auto* panes = static_cast<QBoxLayout*>(m_single->layout());
+    const ostrel::SplitMode mode = m_workspace.splitMode();
+    if (mode == ostrel::SplitMode::none) {
+        if (PdfView* view = follower()) {
+            stopHosts(view);
+            retire(view);
+        }
+        if (m_divider) {
+            retire(m_divider);
+        }
+        return;
+    }
+    // The canvas leads, on the left or on top.
+    const bool sideBySide = mode == ostrel::SplitMode::vertical;
+    panes->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (!m_divider) {
+        m_divider = new QWidget(m_single);
+        m_divider->setObjectName(QStringLiteral("splitDivider"));
+        m_divider->setAutoFillBackground(true);
+        QPalette colors = m_divider->palette();
+        colors.setColor(QPalette::Window, systemColor(SystemColor::separator));
+        m_divider->setPalette(colors);
+        panes->addWidget(m_divider);
+    }
+    m_divider->setMinimumSize(0, 0);
+    m_divider->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (sideBySide) {
+        m_divider->setFixedWidth(1);
+    } else {
+        m_divider->setFixedHeight(1);
+    }
+    if (!m_followerHost) {
+        auto* host = new FollowerPDFRepresentable(m_session);
+        host->setSync(m_workspace.syncViews());
+        PdfView* view = host->makeView(m_single);
+        view->setFrameShape(QFrame::NoFrame);
+        host->setParent(view);
+        m_followerHost = host;
+        panes->addWidget(view, 1);
+        view->show();
+    }
+    m_divider->show();
 }
 
 void EditorSplit::showSidePanel(Side side) {

@@ -15,10 +15,15 @@ namespace kestrin {
 class BottomDock;
 class DocumentSession;
 class EdgeResizeHandle;
+class FollowerPDFRepresentable;
+class MarkupPDFView;
 class NavigationBar;
 class PanelContainer;
 class PanelStrip;
+class PdfView;
+class PromptSheets;
 class StatusBar;
+class TiledDocumentsView;
 class WorkspaceModel;
 
 // The layout of the active document under the toolbar and the tabs: the left panel strip and
@@ -30,6 +35,11 @@ class WorkspaceModel;
 // its signals in place. A panel body is made when its edge shows it and deleted later when the
 // edge shows another or collapses (never inside the click that caused it); a widget the
 // session keeps (its thumbnail grid) is taken out of the body first.
+//
+// The document column shows the session's markup canvas, made and fed by its host with the
+// workspace's tool, grid and services, alone or beside a follower pane; while the workspace
+// tiles its documents it shows them all instead. The session's text, depth and calibration
+// questions are asked in sheets over the window.
 //
 // A new selection in the session shows the Properties panel on the right edge; a tool the
 // session asks for is taken and selected at once.
@@ -44,10 +54,17 @@ class EditorSplit : public QWidget {
     // panel has one case here.
     static QWidget* panelBody(ostrel::SidePanel panel, DocumentSession& session, WorkspaceModel& workspace);
 
-    // What the document column shows; the split takes it and hands it back with
-    // takeDocumentView before it goes.
-    void setDocumentView(QWidget* view);
-    QWidget* takeDocumentView();
+    // The session's markup canvas: the column's own, or its pane's while tiled.
+    MarkupPDFView* canvas() const;
+    // The second pane of a split column; null otherwise.
+    PdfView* follower() const;
+    // Every document at once; null unless the workspace tiles them.
+    TiledDocumentsView* tiledView() const;
+    PromptSheets* promptSheets() const { return m_prompts; }
+
+    // The canvases stop following their sessions: this layout is about to go, and another
+    // takes over its sessions.
+    void stopFeeding();
 
     DocumentSession& session() const { return m_session; }
     PanelStrip* leftStrip() const { return m_leftStrip; }
@@ -73,6 +90,8 @@ class EditorSplit : public QWidget {
     enum class Side { left, right };
 
     void buildHandles();
+    void showDocumentColumn();
+    void showSplit();
     void showSidePanel(Side side);
     void showBottomPanel();
     void applySizes();
@@ -98,7 +117,13 @@ class EditorSplit : public QWidget {
     std::optional<ostrel::SidePanel> m_bottomShown;
     QWidget* m_mainRow = nullptr;
     QWidget* m_column = nullptr;
-    QPointer<QWidget> m_documentView;
+    // The canvas alone or split with the follower, while not tiled.
+    QPointer<QWidget> m_single;
+    QPointer<MarkupPDFView> m_canvas;
+    QPointer<QWidget> m_divider;
+    QPointer<FollowerPDFRepresentable> m_followerHost;
+    QPointer<TiledDocumentsView> m_tiled;
+    PromptSheets* m_prompts = nullptr;
     NavigationBar* m_navigationBar = nullptr;
     BottomDock* m_dock = nullptr;
     StatusBar* m_statusBar = nullptr;

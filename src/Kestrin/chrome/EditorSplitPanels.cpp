@@ -12,15 +12,6 @@
 
 namespace kestrin {
 
-namespace {
-
-// The body of a panel whose view is not built yet.
-QWidget* emptyBody() {
-    return new QWidget;
-}
-
-} // namespace
-
 QWidget* EditorSplit::panelBody(ostrel::SidePanel panel, DocumentSession& session, WorkspaceModel& workspace) {
     using enum ostrel::SidePanel;
     switch (panel) {

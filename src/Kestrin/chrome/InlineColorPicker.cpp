@@ -217,8 +217,9 @@ class InlineColorPicker::Popover : public QFrame {
   public:
     Popover(QWidget* owner, QWidget* anchor, std::function<void()> onDefault)
         : QFrame(owner, Qt::Popup), anchor_(anchor), onDefault_(std::move(onDefault)) {
+        // A popover is a system-coloured surface wherever it opens, so it takes the
+        // application's palette, never the dark toolbar's it may be opened from.
         setFrameShape(QFrame::StyledPanel);
-        setAttribute(Qt::WA_WindowPropagation);
     }
 
   protected:

@@ -298,14 +298,27 @@ void TiledPane::watch(QObject* object) {
     }
 }
 
+void TiledPane::activate() {
+    if (!m_pressed) {
+        activateLater();
+    }
+}
+
 void TiledPane::activateLater() {
     QTimer::singleShot(0, &m_workspace, [workspace = &m_workspace, id = m_id] { workspace->activate(id); });
 }
 
 bool TiledPane::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_pressed = true;
+        }
+        break;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_pressed = false;
             activateLater();
         }
         break;

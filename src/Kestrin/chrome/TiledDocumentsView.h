@@ -71,6 +71,9 @@ class TiledPane : public QWidget {
     QWidget* outline() const;
     bool showsDirtyDot() const;
     QString title() const;
+    // Makes the pane's document the active one once the event being handled, or the press
+    // under way in the canvas, is over.
+    void activate();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +89,8 @@ class TiledPane : public QWidget {
     WorkspaceModel& m_workspace;
     QUuid m_id;
     bool m_active = false;
+    // A left press in the pane is not yet released; its release activates.
+    bool m_pressed = false;
     QWidget* m_header;
     QWidget* m_dot;
     class PaneTitle* m_title;

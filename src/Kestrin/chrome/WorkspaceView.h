@@ -13,7 +13,6 @@ class EditorSplit;
 class EmptyWorkspace;
 class MarkupPDFView;
 class NavigationBar;
-class PromptSheets;
 class StatusBar;
 class ToolbarChrome;
 class WorkspaceModel;
@@ -39,8 +38,8 @@ class WorkspaceView : public QWidget {
     ToolbarChrome* toolbar() const { return m_toolbar; }
     EmptyWorkspace* startScreen() const { return m_empty; }
     DocumentTabBar* tabBar() const { return m_tabs; }
-    MarkupPDFView* canvas() const { return m_canvas; }
-    // The active document's layout and its bars; null while no document is active.
+    // The active document's layout, its canvas and its bars; null while no document is active.
+    MarkupPDFView* canvas() const;
     EditorSplit* editor() const { return m_editor; }
     NavigationBar* navigationBar() const;
     StatusBar* statusBar() const;
@@ -57,22 +56,14 @@ class WorkspaceView : public QWidget {
     void showActive();
     void showEditor(DocumentSession* session);
     void refreshTitle();
-    void takeCommands();
-    void applyPageLayout();
-    void noteView();
 
     WorkspaceModel& m_workspace;
     ToolbarChrome* m_toolbar;
     EmptyWorkspace* m_empty;
     DocumentTabBar* m_tabs;
     QWidget* m_editorSlot;
-    MarkupPDFView* m_canvas;
-    // Asks the active document's text, depth and calibration questions.
-    PromptSheets* m_prompts;
     EditorSplit* m_editor = nullptr;
-    QPointer<DocumentSession> m_shown;
     QList<QMetaObject::Connection> m_sessionConnections;
-    bool m_switchingDocument = false;
 };
 
 } // namespace kestrin

@@ -82,14 +82,10 @@ FileAccessPanel::FileAccessPanel(WorkspaceModel& workspace, QWidget* parent) : Q
     auto* row = new QHBoxLayout;
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    m_open = new QPushButton(QStringLiteral("Open\u2026"), this);
-    m_open->setObjectName(QStringLiteral("fileAccessOpen"));
-    m_open->setAutoDefault(false);
+    m_open = PanelParts::rowButton(QStringLiteral("Open\u2026"), QStringLiteral("fileAccessOpen"), this);
     connect(m_open, &QPushButton::clicked, &m_workspace, &WorkspaceModel::openPanel);
     row->addWidget(m_open);
-    m_new = new QPushButton(QStringLiteral("New"), this);
-    m_new->setObjectName(QStringLiteral("fileAccessNew"));
-    m_new->setAutoDefault(false);
+    m_new = PanelParts::rowButton(QStringLiteral("New"), QStringLiteral("fileAccessNew"), this);
     connect(m_new, &QPushButton::clicked, &m_workspace, &WorkspaceModel::newDocument);
     row->addWidget(m_new);
     row->addStretch(1);
@@ -97,16 +93,7 @@ FileAccessPanel::FileAccessPanel(WorkspaceModel& workspace, QWidget* parent) : Q
     column->addWidget(PanelParts::divider(this));
 
     m_model = new QStandardItemModel(this);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("fileAccessList"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new SidebarRowDelegate(m_list));
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = PanelParts::rowList(m_model, new SidebarRowDelegate, QStringLiteral("fileAccessList"), this);
     connect(m_list, &QListView::clicked, this, &FileAccessPanel::activate);
     column->addWidget(m_list, 1);
 

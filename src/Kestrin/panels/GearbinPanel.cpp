@@ -89,14 +89,10 @@ GearbinPanel::GearbinPanel(DocumentSession& session, WorkspaceModel& workspace, 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    m_saveSelected = new QPushButton(QStringLiteral("Save Selected"), this);
-    m_saveSelected->setObjectName(QStringLiteral("gearbinSaveSelected"));
-    m_saveSelected->setAutoDefault(false);
+    m_saveSelected = PanelParts::rowButton(QStringLiteral("Save Selected"), QStringLiteral("gearbinSaveSelected"), this);
     connect(m_saveSelected, &QPushButton::clicked, this, &GearbinPanel::saveSelected);
     row->addWidget(m_saveSelected);
-    m_restore = new QPushButton(QStringLiteral("Restore"), this);
-    m_restore->setObjectName(QStringLiteral("gearbinRestore"));
-    m_restore->setAutoDefault(false);
+    m_restore = PanelParts::rowButton(QStringLiteral("Restore"), QStringLiteral("gearbinRestore"), this);
     connect(m_restore, &QPushButton::clicked, &m_workspace, &WorkspaceModel::restoreDefaultTools);
     row->addWidget(m_restore);
     row->addStretch(1);
@@ -104,17 +100,8 @@ GearbinPanel::GearbinPanel(DocumentSession& session, WorkspaceModel& workspace, 
     column->addWidget(PanelParts::divider(this));
 
     m_model = new QStandardItemModel(this);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("gearbinPresets"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new PresetRowDelegate(m_list));
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFrameShape(QFrame::NoFrame);
+    m_list = PanelParts::rowList(m_model, new PresetRowDelegate, QStringLiteral("gearbinPresets"), this);
     m_list->setUniformItemSizes(true);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
         const QList<ostrel::GearbinTool> tools = m_workspace.gearbin().tools;

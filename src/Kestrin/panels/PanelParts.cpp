@@ -4,6 +4,9 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QPalette>
 #include <QStandardItemModel>
@@ -43,6 +46,29 @@ QLabel* emptyStateLabel(const QString& text, QWidget* parent) {
     label->setWordWrap(true);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
+}
+
+QPushButton* rowButton(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QListView* rowList(QStandardItemModel* model, QStyledItemDelegate* delegate, const QString& objectName,
+                   QWidget* parent) {
+    auto* list = new QListView(parent);
+    list->setObjectName(objectName);
+    list->setModel(model);
+    delegate->setParent(list);
+    list->setItemDelegate(delegate);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setResizeMode(QListView::Adjust);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return list;
 }
 
 QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines) {

@@ -9,6 +9,9 @@
 #include <QStringList>
 
 class QLabel;
+class QListView;
+class QPushButton;
+class QStyledItemDelegate;
 class QStandardItemModel;
 class QWidget;
 
@@ -30,6 +33,14 @@ QLabel* emptyStateLabel(const QString& text, QWidget* parent = nullptr);
 // The text broken into lines of at most `width` pixels in `font`, at most `maxLines` of them; when
 // more text remains, the last line ends with an ellipsis. Line feeds in the text break lines.
 QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines);
+
+// A push button of a panel's control row; Return in a field of the panel does not press it.
+QPushButton* rowButton(const QString& text, const QString& objectName, QWidget* parent);
+
+// A plain list of painted rows over the model: no frame, no selection, no editing, rows as
+// wide as the panel and scrolled by pixel.
+QListView* rowList(QStandardItemModel* model, QStyledItemDelegate* delegate, const QString& objectName,
+                   QWidget* parent);
 
 // Makes the model's rows these, each a map from role to value, in place: kept rows keep their
 // items and only changed values are set, so a view keeps its scroll position and hover. Every

@@ -791,8 +791,12 @@ void PropertiesPanel::editSelection(const QString& actionName, const Mutation& m
     if (!m_session) {
         return;
     }
-    const QList<Markup> before = m_session->selectedMarkups();
-    if (before.isEmpty()) {
+    stampAndCommit(m_session->selectedMarkups(), actionName, mutation);
+}
+
+void PropertiesPanel::stampAndCommit(const QList<Markup>& before, const QString& actionName,
+                                     const Mutation& mutation) {
+    if (!m_session || before.isEmpty()) {
         return;
     }
     QList<Markup> copies = before;
@@ -929,18 +933,7 @@ QList<Markup> PropertiesPanel::targetMarkups() const {
 }
 
 void PropertiesPanel::writeTexts(const QString& actionName, const Mutation& mutation) {
-    const QList<Markup> before = targetMarkups();
-    if (before.isEmpty()) {
-        return;
-    }
-    QList<Markup> copies = before;
-    const QDateTime at = now();
-    for (Markup& m : copies) {
-        mutation(m);
-        m.modifiedAt = at;
-    }
-    m_session->applyTransient(copies);
-    m_session->commitDiff(before, actionName);
+    stampAndCommit(targetMarkups(), actionName, mutation);
 }
 
 void PropertiesPanel::commitSubject() {

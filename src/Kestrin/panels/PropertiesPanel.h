@@ -140,6 +140,8 @@ private:
     // Immediate edits.
     void styleEdit(const StyleEdit& edit);
     void editSelection(const QString& actionName, const Mutation& mutation);
+    // One undoable edit: each markup changed by the mutation and stamped with the time.
+    void stampAndCommit(const QList<ostrel::Markup>& before, const QString& actionName, const Mutation& mutation);
     void setStatus(int index);
     void setLocked(bool locked);
     void setPrecision(int index);

@@ -4,9 +4,14 @@
 #include "ChromeBarFixture.h"
 #include "panels/PanelTestSupport.h"
 
+#include "canvas/MarkupPDFView.h"
+#include "canvas/PromptSheets.h"
 #include "chrome/EditorSplit.h"
+#include "chrome/TiledDocumentsView.h"
+#include "view/ViewCommand.h"
 #include "chrome/PanelContainer.h"
 #include "chrome/PanelStrip.h"
+#include "chrome/StatusBar.h"
 #include "chrome/StatusEdit.h"
 
 #include <QLayout>
@@ -52,6 +57,19 @@ TEST_F(EditorSplitLayoutTest, CollapsedSideEdgesLeaveStripColumnStrip) {
     workspace->setLeftPanel(SidePanel::bookmarks);
     QCoreApplication::processEvents();
     EXPECT_EQ(split->documentColumn()->width(), 1440 - 2 * 40 - 248);
+}
+
+TEST_F(EditorSplitLayoutTest, WidePanelsInASmallWindowSqueezeTheDocumentNotTheBars) {
+    workspace->setLeftPanelWidth(480);
+    workspace->setRightPanelWidth(520);
+    workspace->setBottomPanelHeight(480);
+    workspace->setSplitMode(ostrel::SplitMode::vertical);
+    mount(openPages(1));
+    split->resize(960, 640);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(split->rightStrip()->geometry().right(), 959);
+    EXPECT_EQ(split->rightArea()->width(), 520);
+    EXPECT_EQ(split->statusBar()->geometry().bottom(), 639);
 }
 
 TEST_F(EditorSplitLayoutTest, ANewSelectionShowsThePropertiesPanelAndDeselectingLeavesIt) {
@@ -143,4 +161,74 @@ TEST_F(EditorSplitLayoutTest, NoToolRequestIsLostBetweenLayouts) {
     EXPECT_EQ(workspace->tool(), EditorTool::pointer);
 }
 
+TEST_F(EditorSplitLayoutTest, TheColumnShowsTheCanvasAloneSplitOrAllDocumentsTiled) {
+    DocumentSession& session = openPages(3);
+    mount(session);
+    QPointer<MarkupPDFView> canvas = split->canvas();
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->session(), &session);
+    EXPECT_EQ(session.pdfView(), canvas.data());
+    EXPECT_FALSE(split->follower());
+    EXPECT_FALSE(split->tiledView());
+    EXPECT_EQ(split->promptSheets()->session(), &session);
+
+    // Both splits keep the canvas in the lead, the follower on the other side of a divider.
+    workspace->setSplitMode(ostrel::SplitMode::vertical);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(split->follower());
+    EXPECT_EQ(split->canvas(), canvas.data());
+    EXPECT_EQ(split->follower()->geometry().top(), canvas->geometry().top());
+    EXPECT_GT(split->follower()->geometry().left(), canvas->geometry().right());
+    EXPECT_EQ(split->follower()->document()->pageCount(), 3);
+    QPointer<PdfView> follower = split->follower();
+    workspace->setSplitMode(ostrel::SplitMode::horizontal);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(split->follower(), follower.data());
+    EXPECT_EQ(split->follower()->geometry().left(), canvas->geometry().left());
+    EXPECT_GT(split->follower()->geometry().top(), canvas->geometry().bottom());
+
+    // The follower follows the page while the workspace syncs the views.
+    workspace->setSyncViews(true);
+    session.request(ostrel::ViewCommand::GoToPage{2});
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(split->follower()->currentPage(), 2);
+
+    workspace->setSplitMode(ostrel::SplitMode::none);
+    EXPECT_FALSE(split->follower());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(follower);
+    EXPECT_TRUE(canvas);
+
+    // Tiled even with one document; the single canvas goes.
+    workspace->setTileMode(ostrel::TileMode::grid);
+    ASSERT_TRUE(split->tiledView());
+    ASSERT_EQ(split->tiledView()->panes().size(), 1);
+    EXPECT_NE(split->canvas(), canvas.data());
+    EXPECT_EQ(session.pdfView(), split->canvas());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(canvas);
+    workspace->setTileMode(ostrel::TileMode::none);
+    EXPECT_FALSE(split->tiledView());
+    ASSERT_TRUE(split->canvas());
+    EXPECT_EQ(session.pdfView(), split->canvas());
+}
+
+TEST_F(EditorSplitLayoutTest, APromptPendingAtMountIsAskedAndAnotherSessionsIsNot) {
+    DocumentSession& other = openPages(1);
+    DocumentSession& session = openPages(1);
+    other.setDepthPrompt(DepthPrompt{QUuid::createUuid(), QUuid::createUuid()});
+    session.setDepthPrompt(DepthPrompt{QUuid::createUuid(), QUuid::createUuid()});
+    mount(session);
+    ASSERT_TRUE(split->promptSheets()->depthSheet());
+    EXPECT_TRUE(split->promptSheets()->depthSheet()->isVisible());
+    // Leaving closes the sheet; the question stays with its document.
+    split->stopFeeding();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(split->promptSheets()->depthSheet());
+    EXPECT_TRUE(session.depthPrompt());
+}
+
 } // namespace
+

@@ -1,9 +1,15 @@
 // The tiled view of all documents: its arrangements and its panes.
 
 #include "ChromeBarFixture.h"
+#include "panels/PanelTestSupport.h"
 
+#include "canvas/MarkupPDFView.h"
+#include "chrome/EditorSplit.h"
 #include "chrome/TiledDocumentsView.h"
 #include "editing/MarkupCommand.h"
+
+#include <QMenu>
+#include <QMouseEvent>
 
 using namespace kestrin;
 using ostrel::TileMode;
@@ -158,4 +164,170 @@ TEST_F(TiledDocumentsViewTest, PanesFollowTheDocuments) {
     EXPECT_EQ(view->panes().size(), 2);
 }
 
+// The panes of the active document's layout while tiled: real canvases, wired to the workspace.
+class TiledPanesTest : public kestrin::testing::ChromeBarFixture {
+  protected:
+    std::unique_ptr<EditorSplit> split;
+    quint64 clock = 1000;
+
+    void mount(ostrel::TileMode mode) {
+        workspace->setTileMode(mode);
+        split = std::make_unique<EditorSplit>(*workspace->active(), *workspace);
+        split->resize(1440, 800);
+        split->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(split.get()));
+        ASSERT_TRUE(split->tiledView());
+    }
+
+    void TearDown() override {
+        split.reset();
+        ChromeBarFixture::TearDown();
+    }
+
+    TiledPane* paneOf(const DocumentSession& session) const {
+        for (TiledPane* pane : split->tiledView()->panes()) {
+            if (pane->id() == session.id()) {
+                return pane;
+            }
+        }
+        return nullptr;
+    }
+    MarkupPDFView* canvasOf(const DocumentSession& session) const {
+        TiledPane* pane = paneOf(session);
+        return pane ? qobject_cast<MarkupPDFView*>(pane->canvas()) : nullptr;
+    }
+
+    void mouse(MarkupPDFView* canvas, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, canvas->viewport()->mapToGlobal(at), button, held, Qt::NoModifier);
+        event.setTimestamp(clock += 10);
+        QApplication::sendEvent(canvas->viewport(), &event);
+    }
+};
+
+ostrel::Markup boxAt(double x, double y, int serial) {
+    ostrel::Markup m = kestrin::testing::markupOn(ostrel::MarkupKind::rectangle, 0, serial);
+    m.geometry = ostrel::MarkupGeometry::Rectangle{{x, y, 80, 40}};
+    return m;
+}
+
+TEST_F(TiledPanesTest, EveryPaneHasALiveCanvasOfItsDocument) {
+    DocumentSession& first = openPages(1);
+    DocumentSession& second = openPages(2);
+    DocumentSession& third = openPages(1);
+    mount(ostrel::TileMode::grid);
+    QCoreApplication::processEvents();
+    for (DocumentSession* session : {&first, &second, &third}) {
+        MarkupPDFView* canvas = canvasOf(*session);
+        ASSERT_TRUE(canvas);
+        EXPECT_EQ(canvas->session(), session);
+        EXPECT_EQ(session->pdfView(), canvas);
+        EXPECT_EQ(canvas->pageCount(), session->pdfDocument().pageCount());
+    }
+    EXPECT_EQ(split->canvas(), canvasOf(third));
+    // Two rows of two under the 22-pixel headers; the fourth cell is empty.
+    EXPECT_EQ(paneOf(second)->geometry().topLeft(), QPoint(split->tiledView()->width() / 2 + 1, 0));
+    EXPECT_EQ(paneOf(third)->geometry().top(), split->tiledView()->height() / 2 + 1);
+    EXPECT_EQ(canvasOf(first)->geometry().top(), 22);
+
+    // The grid setting reaches every canvas.
+    workspace->setShowGrid(true);
+    for (DocumentSession* session : {&first, &second, &third}) {
+        EXPECT_TRUE(canvasOf(*session)->showsGrid());
+    }
+}
+
+TEST_F(TiledPanesTest, AStatusFromAPanesMenuIsOneUndoStepOnThatDocument) {
+    DocumentSession& first = openPages(1);
+    openPages(1);
+    const ostrel::Markup a = boxAt(100, 600, 1);
+    const ostrel::Markup b = boxAt(250, 600, 2);
+    kestrin::testing::addAll(first, {a, b});
+    first.setSelection({a.id, b.id});
+    const qsizetype steps = first.history().undoStack.size();
+    mount(ostrel::TileMode::vertical);
+    MarkupPDFView* canvas = canvasOf(first);
+    ASSERT_TRUE(canvas);
+
+    const ostrel::Rect2 box = a.bounds();
+    std::unique_ptr<QMenu> menu =
+        canvas->menuFor(canvas->convertToView(QPointF(box.x + 10, box.y + 10), 0), Qt::NoModifier);
+    ASSERT_TRUE(menu);
+    QAction* accepted = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "Set Status") {
+            for (QAction* status : action->menu()->actions()) {
+                accepted = status->text() == "Accepted" ? status : accepted;
+            }
+        }
+    }
+    ASSERT_TRUE(accepted);
+    accepted->trigger();
+    EXPECT_EQ(first.history().undoStack.size(), steps + 1);
+    EXPECT_EQ(first.undoActionName(), "Status");
+    for (const ostrel::Markup& m : first.state().markups) {
+        EXPECT_EQ(m.status, ostrel::MarkupStatus::accepted);
+    }
+    first.undo();
+    for (const ostrel::Markup& m : first.state().markups) {
+        EXPECT_EQ(m.status, ostrel::MarkupStatus::none);
+    }
+}
+
+TEST_F(TiledPanesTest, ShowingThePropertiesFromAnInactivePaneActivatesIt) {
+    DocumentSession& first = openPages(1);
+    DocumentSession& second = openPages(1);
+    const ostrel::Markup a = boxAt(100, 600, 1);
+    kestrin::testing::addAll(first, {a});
+    workspace->setRightPanel(ostrel::SidePanel::measurements);
+    mount(ostrel::TileMode::vertical);
+    ASSERT_EQ(workspace->activeID(), second.id());
+    MarkupPDFView* canvas = canvasOf(first);
+    ASSERT_TRUE(canvas);
+
+    const ostrel::Rect2 box = a.bounds();
+    std::unique_ptr<QMenu> menu =
+        canvas->menuFor(canvas->convertToView(QPointF(box.x + 10, box.y + 10), 0), Qt::NoModifier);
+    ASSERT_TRUE(menu);
+    QAction* properties = menu->actions().value(0);
+    ASSERT_TRUE(properties);
+    ASSERT_EQ(properties->text(), "Properties");
+    properties->trigger();
+    EXPECT_EQ(workspace->rightPanel(), ostrel::SidePanel::properties);
+    // Once the menu's event is over.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workspace->activeID(), first.id());
+}
+
+TEST_F(TiledPanesTest, APressOnAMarkupInAnInactivePaneActivatesItAtTheRelease) {
+    DocumentSession& first = openPages(1);
+    DocumentSession& second = openPages(1);
+    const ostrel::Markup a = boxAt(100, 600, 1);
+    kestrin::testing::addAll(first, {a});
+    workspace->selectTool(ostrel::EditorTool::pointer);
+    // Already shown, so that the press resizes no canvas under the gesture.
+    workspace->setRightPanel(ostrel::SidePanel::properties);
+    mount(ostrel::TileMode::vertical);
+    MarkupPDFView* canvas = canvasOf(first);
+    ASSERT_TRUE(canvas);
+
+    const ostrel::Rect2 box = a.bounds();
+    const QPointF from = canvas->convertToView(QPointF(box.x + 10, box.y + 10), 0);
+    mouse(canvas, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    EXPECT_EQ(first.selection(), QSet<QUuid>({a.id}));
+    // The gesture goes on in this pane: the document is not activated under it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workspace->activeID(), second.id());
+    mouse(canvas, QEvent::MouseMove, from + QPointF(30, 0), Qt::LeftButton);
+    mouse(canvas, QEvent::MouseButtonRelease, from + QPointF(30, 0), Qt::NoButton);
+    EXPECT_EQ(workspace->activeID(), second.id());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workspace->activeID(), first.id());
+    // Moved by the pointer's distance, in page points.
+    const std::optional<ostrel::Markup> moved = first.markup(a.id);
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR(moved->bounds().x, box.x + 30 / canvas->scaleFactor(), 1e-6);
+}
+
 } // namespace
+

@@ -10,6 +10,7 @@
 #include "chrome/EmptyWorkspace.h"
 #include "chrome/KestrinButtonStyle.h"
 #include "chrome/PanelContainer.h"
+#include "chrome/TiledDocumentsView.h"
 #include "chrome/WorkspaceView.h"
 #include "view/ViewCommand.h"
 
@@ -255,4 +256,109 @@ TEST_F(WorkspaceViewTest, TheCanvasDrawsWithTheWorkspacesToolAndAsksItsQuestions
         asked = asked || d->isVisible();
     }
     EXPECT_TRUE(asked);
+}
+
+// A rectangle drawn in a tiled pane whose document is not the active one: the pane's canvas
+// takes the whole gesture, then the document becomes the active one and the window's layout
+// is built anew, every pane with it, without pulling the canvas away under the gesture.
+TEST_F(WorkspaceViewTest, ARectangleDrawnInAnInactivePaneIsDrawnThenItsDocumentActivates) {
+    workspace->open({threePages("a.pdf"), threePages("b.pdf"), threePages("c.pdf")});
+    DocumentSession* first = workspace->documents().front();
+    DocumentSession* last = workspace->active();
+    ASSERT_NE(first, last);
+    workspace->setTileMode(ostrel::TileMode::grid);
+    settle();
+    QPointer<EditorSplit> before = view->editor();
+    ASSERT_TRUE(before && before->tiledView());
+    QPointer<MarkupPDFView> canvas;
+    for (TiledPane* pane : before->tiledView()->panes()) {
+        if (pane->id() == first->id()) {
+            canvas = qobject_cast<MarkupPDFView*>(pane->canvas());
+        }
+    }
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(first->pdfView(), canvas.data());
+
+    workspace->selectTool(ostrel::EditorTool::rectangle);
+    QWidget* viewport = canvas->viewport();
+    const QPointF from = canvas->convertToView(QPointF(100, 500), 0);
+    const QPointF to = canvas->convertToView(QPointF(250, 400), 0);
+    qulonglong clock = 1000;
+    sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, clock);
+    sendMouse(viewport, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton, clock);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workspace->active(), last);
+    sendMouse(viewport, QEvent::MouseMove, to, Qt::LeftButton, clock);
+    sendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton, clock);
+    ASSERT_EQ(first->state().markups.size(), 1);
+    EXPECT_EQ(first->state().markups.front().kind, ostrel::MarkupKind::rectangle);
+    EXPECT_EQ(workspace->active(), last);
+
+    settle();
+    EXPECT_EQ(workspace->active(), first);
+    ASSERT_TRUE(view->editor());
+    EXPECT_EQ(&view->editor()->session(), first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(before);
+    EXPECT_FALSE(canvas);
+    // The new layout's panes feed every document, the new active one outlined.
+    ASSERT_TRUE(view->editor()->tiledView());
+    EXPECT_EQ(first->pdfView(), view->canvas());
+    for (TiledPane* pane : view->editor()->tiledView()->panes()) {
+        EXPECT_EQ(pane->isActive(), pane->id() == first->id());
+    }
+}
+
+// Each tab's canvas is made anew for it, so what the host restores reaches the window: a tab
+// that fitted the window fits it again, and the workspace's grid setting reaches the canvas.
+TEST_F(WorkspaceViewTest, ATabThatFittedTheWindowFitsItAgainAfterASwitch) {
+    workspace->open({threePages("a.pdf"), threePages("b.pdf")});
+    settle();
+    EXPECT_TRUE(view->canvas()->autoScales());
+    selectTab(0);
+    settle();
+    selectTab(1);
+    settle();
+    EXPECT_TRUE(view->canvas()->autoScales());
+    EXPECT_TRUE(workspace->active()->savedAutoScales());
+
+    workspace->setShowGrid(true);
+    EXPECT_TRUE(view->canvas()->showsGrid());
+    selectTab(0);
+    EXPECT_TRUE(view->canvas()->showsGrid());
+}
+
+// With Reuse off, a shape finished in a pane whose document was not the active one returns
+// the tool to the pointer, and keeps doing so for that document after its layout is rebuilt.
+TEST_F(WorkspaceViewTest, ReturnToPointerKeepsWorkingForADocumentDrawnInWhileInactive) {
+    workspace->open({threePages("a.pdf"), threePages("b.pdf")});
+    DocumentSession* first = workspace->documents().front();
+    workspace->setTileMode(ostrel::TileMode::vertical);
+    workspace->setReuseMarkup(false);
+    settle();
+    const auto paneCanvas = [&] {
+        for (TiledPane* pane : view->editor()->tiledView()->panes()) {
+            if (pane->id() == first->id()) {
+                return qobject_cast<MarkupPDFView*>(pane->canvas());
+            }
+        }
+        return static_cast<MarkupPDFView*>(nullptr);
+    };
+    qulonglong clock = 1000;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        workspace->selectTool(ostrel::EditorTool::rectangle);
+        MarkupPDFView* canvas = paneCanvas();
+        ASSERT_TRUE(canvas);
+        const QPointF from = canvas->convertToView(QPointF(100 + 200 * round, 500), 0);
+        const QPointF to = canvas->convertToView(QPointF(200 + 200 * round, 400), 0);
+        sendMouse(canvas->viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton, clock);
+        sendMouse(canvas->viewport(), QEvent::MouseMove, to, Qt::LeftButton, clock);
+        sendMouse(canvas->viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton, clock);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(int(first->state().markups.size()), round + 1);
+        EXPECT_EQ(workspace->tool(), ostrel::EditorTool::pointer);
+        EXPECT_EQ(workspace->active(), first);
+    }
 }
