@@ -105,7 +105,7 @@ void stopHosts(QObject* root) {
 } // namespace
 
 EditorSplit::EditorSplit(DocumentSession& session, WorkspaceModel& workspace, QWidget* parent)
-    : QWidget(parent), m_session(session), m_workspace(workspace) {
+    : QWidget(parent), m_session(session), m_sessionAlive(&session), m_workspace(workspace) {
     const auto toggle = [this](SidePanel panel) { m_workspace.toggle(panel); };
 
     m_mainRow = new QWidget(this);
@@ -470,6 +470,9 @@ void EditorSplit::placeHandles() {
 }
 
 void EditorSplit::rescueSessionWidgets(QWidget* body) {
+    if (!m_sessionAlive) {
+        return;
+    }
     if (ThumbnailGrid* grid = m_session.thumbnailGrid()) {
         auto* gridWidget = qobject_cast<QWidget*>(grid->gridObject());
         if (gridWidget && body->isAncestorOf(gridWidget)) {

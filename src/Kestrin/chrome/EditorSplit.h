@@ -102,6 +102,8 @@ class EditorSplit : public QWidget {
     void rescueSessionWidgets(QWidget* body);
 
     DocumentSession& m_session;
+    // A closed tab's session can go before its layout, which is deleted later.
+    QPointer<DocumentSession> m_sessionAlive;
     WorkspaceModel& m_workspace;
 
     PanelStrip* m_leftStrip = nullptr;
