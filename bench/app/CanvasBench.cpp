@@ -3,6 +3,8 @@
 // folder), offscreen. scripts/bench-canvas runs these next to `mutool draw` and prints the
 // ratios. Every benchmark reports the process's peak resident memory as peak_rss_MB.
 
+#include "MainThreadGaps.h"
+
 #include "annotations/AnnotationBridge.h"
 #include "annotations/AnnotationSerializer.h"
 #include "canvas/PdfView.h"
@@ -58,10 +60,11 @@ std::unique_ptr<PdfView> shownView(QSize size) {
 }
 
 // Runs the event loop until a paint shows every visible tile; the largest gap between two
-// ticks of a 1 ms timer meanwhile is the longest the main thread was busy.
+// ticks of a 1 ms timer meanwhile is the longest the main thread was busy (see MainThreadGaps).
 struct Frame {
     bool complete = false;
     double maxGapMs = 0;
+    double maxOwnGapMs = 0;
 };
 
 Frame waitForCompleteFrame(PdfView& view) {
@@ -69,19 +72,16 @@ Frame waitForCompleteFrame(PdfView& view) {
     QEventLoop loop;
     QObject::connect(&view, &PdfView::frameComplete, &loop, &QEventLoop::quit);
     QTimer ticks;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        frame.maxGapMs = std::max(frame.maxGapMs, double(now - last) / 1e6);
-        last = now;
-    });
+    bench::MainThreadGaps gaps;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { gaps.tick(); });
     ticks.start(1);
     QTimer::singleShot(300000, &loop, &QEventLoop::quit);
     view.viewport()->update();
     loop.exec();
+    gaps.tick();
     frame.complete = view.lastFrameComplete();
+    frame.maxGapMs = gaps.maxWallMs;
+    frame.maxOwnGapMs = gaps.maxOwnMs;
     return frame;
 }
 
@@ -196,6 +196,8 @@ BENCHMARK(moveOneMarkup)->Unit(benchmark::kMillisecond)->UseRealTime();
 void zoom800(benchmark::State& state) {
     double firstGap = 0;
     double scrollGap = 0;
+    double firstOwnGap = 0;
+    double scrollOwnGap = 0;
     double rezoomMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -211,9 +213,12 @@ void zoom800(benchmark::State& state) {
         const Frame first = waitForCompleteFrame(*view);
         state.PauseTiming();
         firstGap = std::max(firstGap, first.maxGapMs);
+        firstOwnGap = std::max(firstOwnGap, first.maxOwnGapMs);
         for (int i = 0; i < 10; ++i) {
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 150);
-            scrollGap = std::max(scrollGap, waitForCompleteFrame(*view).maxGapMs);
+            const Frame scrolled = waitForCompleteFrame(*view);
+            scrollGap = std::max(scrollGap, scrolled.maxGapMs);
+            scrollOwnGap = std::max(scrollOwnGap, scrolled.maxOwnGapMs);
         }
         QElapsedTimer clock;
         clock.start();
@@ -224,6 +229,9 @@ void zoom800(benchmark::State& state) {
     }
     state.counters["max_gap_first_ms"] = firstGap;
     state.counters["max_gap_scroll_ms"] = scrollGap;
+    // The same less the time the main thread waited for a free CPU (a busy machine's share).
+    state.counters["max_own_gap_first_ms"] = firstOwnGap;
+    state.counters["max_own_gap_scroll_ms"] = scrollOwnGap;
     state.counters["rezoom_ms"] = rezoomMs;
     reportPeakMemory(state);
 }

@@ -5,6 +5,7 @@
 // (--benchmark_filter), since the peak is the process's.
 
 #include "BenchApp.h"
+#include "MainThreadGaps.h"
 
 #include "canvas/MarkupPDFView.h"
 #include "chrome/WorkspaceView.h"
@@ -61,26 +62,30 @@ void reportPeakMemory(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Runs the event loop until `done`, ticking a 1 ms timer: the largest gap between two ticks is
-// the longest the main thread was busy meanwhile.
-double runUntil(const std::function<bool()>& done, int timeoutMs = 300000) {
-    double maxGapMs = 0;
+// Runs the event loop until `done`, ticking a 1 ms timer: the largest gaps between two ticks
+// are the longest the main thread was busy meanwhile (see MainThreadGaps).
+struct Gaps {
+    double wallMs = 0;
+    double ownMs = 0;
+    void add(const Gaps& other) {
+        wallMs = std::max(wallMs, other.wallMs);
+        ownMs = std::max(ownMs, other.ownMs);
+    }
+};
+
+Gaps runUntil(const std::function<bool()>& done, int timeoutMs = 300000) {
     QEventLoop loop;
     QTimer ticks;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
+    bench::MainThreadGaps gaps;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        maxGapMs = std::max(maxGapMs, double(now - last) / 1e6);
-        last = now;
-        if (done() || clock.elapsed() > timeoutMs) {
+        gaps.tick();
+        if (done() || gaps.elapsedMs() > timeoutMs) {
             loop.quit();
         }
     });
     ticks.start(1);
     loop.exec();
-    return maxGapMs;
+    return Gaps{gaps.maxWallMs, gaps.maxOwnMs};
 }
 
 // 20 pages of the drawing set through the store, 75 points wide (150 pixels rendered), from
@@ -92,7 +97,7 @@ void storeTwentyThumbnails(benchmark::State& state) {
         return;
     }
     int delivered = 0;
-    double maxGapMs = 0;
+    Gaps gaps;
     for (auto _ : state) {
         std::optional<PdfDocument> doc = PdfDocument::open(corpusFile("set-20p.pdf"));
         PageThumbnailStore store;
@@ -104,13 +109,15 @@ void storeTwentyThumbnails(benchmark::State& state) {
             const QSizeF size(75, std::max(1.0, 75 * shown.height() / shown.width()));
             store.image(page, size, [&delivered](const std::optional<QImage>& image) { delivered += image ? 1 : 0; });
         }
-        maxGapMs = std::max(maxGapMs, runUntil([&] { return store.rendersUnderWay() == 0; }));
+        gaps.add(runUntil([&] { return store.rendersUnderWay() == 0; }));
         if (delivered != pages) {
             state.SkipWithError("a thumbnail was not rendered");
         }
     }
     state.counters["thumbnails"] = delivered;
-    state.counters["max_stall_ms"] = maxGapMs;
+    state.counters["max_stall_ms"] = gaps.wallMs;
+    // The same less the time the main thread waited for a free CPU (a busy machine's share).
+    state.counters["max_own_stall_ms"] = gaps.ownMs;
     reportPeakMemory(state);
 }
 BENCHMARK(storeTwentyThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -142,7 +149,7 @@ void panelFill(benchmark::State& state) {
         });
         panel->grid()->setParent(nullptr);
     }
-    double maxGapMs = 0;
+    Gaps gaps;
     int filled = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -175,13 +182,13 @@ void panelFill(benchmark::State& state) {
             }
             return count;
         };
-        maxGapMs = std::max(maxGapMs, runUntil([&] {
-                                if (store.rendersUnderWay() > 0 || !grid->isVisible()) {
-                                    return false;
-                                }
-                                filled = shownFilled();
-                                return filled > 0;
-                            }));
+        gaps.add(runUntil([&] {
+            if (store.rendersUnderWay() > 0 || !grid->isVisible()) {
+                return false;
+            }
+            filled = shownFilled();
+            return filled > 0;
+        }));
         state.PauseTiming();
         grid->setParent(nullptr);
         delete panel;
@@ -189,7 +196,8 @@ void panelFill(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["items_filled"] = filled;
-    state.counters["max_stall_ms"] = maxGapMs;
+    state.counters["max_stall_ms"] = gaps.wallMs;
+    state.counters["max_own_stall_ms"] = gaps.ownMs;
     reportPeakMemory(state);
 }
 BENCHMARK(panelFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -205,7 +213,7 @@ void bigDocumentScrolledThrough(benchmark::State& state) {
     }
     QTemporaryDir folder;
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
-    double gridStallMs = 0;
+    Gaps gridGaps;
     for (auto _ : state) {
         SettingsStore settings(folder.filePath(QStringLiteral("Kestrin.ini")));
         bench::SilentUi ui;
@@ -234,7 +242,7 @@ void bigDocumentScrolledThrough(benchmark::State& state) {
         QScrollBar* bar = grid->verticalScrollBar();
         for (;;) {
             grid->viewport()->repaint();
-            gridStallMs = std::max(gridStallMs, runUntil([&] { return store.rendersUnderWay() == 0; }));
+            gridGaps.add(runUntil([&] { return store.rendersUnderWay() == 0; }));
             if (bar->value() >= bar->maximum()) {
                 break;
             }
@@ -253,7 +261,8 @@ void bigDocumentScrolledThrough(benchmark::State& state) {
         grid->setParent(nullptr);
         delete panel;
     }
-    state.counters["grid_max_stall_ms"] = gridStallMs;
+    state.counters["grid_max_stall_ms"] = gridGaps.wallMs;
+    state.counters["grid_max_own_stall_ms"] = gridGaps.ownMs;
     reportPeakMemory(state);
 }
 BENCHMARK(bigDocumentScrolledThrough)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

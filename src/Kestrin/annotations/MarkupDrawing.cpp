@@ -15,6 +15,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <list>
@@ -112,20 +113,23 @@ QList<Vec2> corners(const Rect2& rect) {
 }
 
 // Qt's anti-aliasing rasteriser fills a stroke's outline in bands of a few dozen pixel rows,
-// walking the whole outline again for every band, and splits a band again whenever its cells
-// overflow a small fixed pool: long strokes of many segments cost it their length many times
-// over. Stroked strip by strip instead, each strip given only the segments that come near its
-// rows, every pixel gets the coverage the whole stroke gives it: with round caps and joins a
-// stroke is the union of its segments' round-ended capsules, a capsule that stays away from a
-// strip adds nothing there, and the outline edges crossing the strip's rows are the ones the
-// whole stroke has. Dashes would restart on every piece, and other devices would get the
-// pieces, so those strokes are drawn whole.
+// walking the whole outline again for every band and splitting a band whenever its cells
+// overflow a small pool: a pen or cloud of many segments costs it hundreds of instructions per
+// inked pixel. Solid round-capped, round-joined strokes at least two pixels wide are measured
+// here instead, piece by piece of the outline Qt would fill (see Piece), strip by strip of
+// rows; each pixel gets the area the pieces cover of it, so the picture is Qt's to within a few
+// levels at the edges. Thinner, dashed and cosmetic strokes, clipped painters and other devices
+// go to Qt.
 //
 // That coverage depends only on the points, the width, the transform and the image size, so it
-// is kept (a markup is redrawn with every repaint of its page) and blended again as the raster
-// engine blends a solid colour: the same arithmetic, so the same pixels.
-constexpr int stripRows = 32;
+// is kept (a markup is redrawn with every repaint of its page) and blended as the raster engine
+// blends a solid colour.
+constexpr int stripRows = 64;
 constexpr qsizetype coverageBudgetBytes = 48 * 1024 * 1024;
+// Beyond this many device pixels off the image Qt's own clipping is the safer path.
+constexpr double farOff = 1e6;
+// Half a pixel's diagonal, and a little: no point of a pixel lies further from its centre.
+constexpr double pixelReach = 0.7072;
 
 // An image the coverage can be blended into as the raster engine would blend it.
 QImage* coverageTarget(const QPainter& painter) {
@@ -141,9 +145,17 @@ QImage* coverageTarget(const QPainter& painter) {
                                                                                                    : nullptr;
 }
 
+// Round pens keep round under the transform only when it scales x and y alike.
+bool keepsCircles(const QTransform& t) {
+    const double xx = t.m11() * t.m11() + t.m12() * t.m12();
+    const double yy = t.m21() * t.m21() + t.m22() * t.m22();
+    const double xy = t.m11() * t.m21() + t.m12() * t.m22();
+    return xx > 0 && std::abs(xx - yy) <= 1e-9 * xx && std::abs(xy) <= 1e-9 * xx;
+}
+
 QImage* strokeTarget(const QPainter& painter, const QPen& pen) {
     if (pen.style() != Qt::SolidLine || pen.capStyle() != Qt::RoundCap || pen.joinStyle() != Qt::RoundJoin ||
-        pen.isCosmetic() || !(pen.widthF() > 0)) {
+        pen.isCosmetic() || !(pen.widthF() > 0) || !keepsCircles(painter.worldTransform())) {
         return nullptr;
     }
     return coverageTarget(painter);
@@ -163,160 +175,388 @@ struct Coverage {
     qsizetype bytes() const { return qsizetype(runs.size() * sizeof(Run) + values.size()) + 64; }
 };
 
-// Reads the runs of non-zero alpha in columns [left, right) of `rows` rows of a scratch image
-// that starts at device row `row`.
-void collectRuns(const QImage& scratch, int row, int rows, const std::vector<std::pair<int, int>>& spans,
-                 Coverage& coverage) {
-    for (int y = 0; y < rows; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-        for (const auto& [left, right] : spans) {
-            int x = left;
-            while (x < right) {
-                // Two pixels at a time through the empty stretches.
-                while (x + 1 < right && (line[x] | line[x + 1]) == 0) {
-                    x += 2;
-                }
-                while (x < right && line[x] == 0) {
-                    ++x;
-                }
-                if (x == right) {
-                    break;
-                }
-                const int start = x;
-                while (x < right && line[x] != 0) {
-                    ++x;
-                }
-                const qsizetype offset = qsizetype(coverage.values.size());
-                coverage.values.resize(std::size_t(offset + (x - start)));
-                uchar* values = coverage.values.data() + offset;
-                for (int i = start; i < x; ++i) {
-                    *values++ = uchar(qAlpha(line[i]));
-                }
-                coverage.runs.push_back({row + y, start, x - start, offset});
+// The share of a unit pixel on the inner side of a straight edge `s` pixels beyond its centre,
+// the edge's normal having components a >= b >= 0 (a² + b² = 1): the pixel's box seen along the
+// normal spreads over a trapezoid.
+inline double edgeCoverage(double s, double a, double b) {
+    const double outer = (a + b) / 2;
+    if (s <= -outer) {
+        return 0;
+    }
+    if (s >= outer) {
+        return 1;
+    }
+    const double inner = (a - b) / 2;
+    if (s < -inner) {
+        const double u = s + outer;
+        return u * u / (2 * a * b);
+    }
+    if (s > inner) {
+        const double u = outer - s;
+        return 1 - u * u / (2 * a * b);
+    }
+    return 0.5 + s / a;
+}
+
+// A half-plane { p : n·p <= c } in device pixels.
+struct HalfPlane {
+    double nx;
+    double ny;
+    double c;
+};
+
+// An edge that cuts a pixel: its outward normal and how far inside the pixel's centre lies.
+struct Cut {
+    double nx;
+    double ny;
+    double s;
+};
+
+// The area of a unit pixel inside all the edges that cut it: a single edge by the pixel's
+// spread along its normal, several by clipping the square with each in turn.
+double clippedArea(const Cut* cutting, int cuts) {
+    if (cuts == 1) {
+        const double a = std::abs(cutting[0].nx);
+        const double b = std::abs(cutting[0].ny);
+        return a >= b ? edgeCoverage(cutting[0].s, a, b) : edgeCoverage(cutting[0].s, b, a);
+    }
+    std::array<double, 24> polygon{-0.5, -0.5, 0.5, -0.5, 0.5, 0.5, -0.5, 0.5};
+    std::array<double, 24> cut;
+    std::size_t corners = 4;
+    for (int k = 0; k < cuts; ++k) {
+        const Cut& h = cutting[k];
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < corners && kept + 2 <= 12; ++i) {
+            const std::size_t j = (i + 1) % corners;
+            const double px0 = polygon[2 * i];
+            const double py0 = polygon[2 * i + 1];
+            const double dp = px0 * h.nx + py0 * h.ny - h.s;
+            const double dq = polygon[2 * j] * h.nx + polygon[2 * j + 1] * h.ny - h.s;
+            if (dp <= 0) {
+                cut[2 * kept] = px0;
+                cut[2 * kept + 1] = py0;
+                ++kept;
+            }
+            if ((dp < 0) != (dq < 0) && dp != dq) {
+                const double f = dp / (dp - dq);
+                cut[2 * kept] = px0 + (polygon[2 * j] - px0) * f;
+                cut[2 * kept + 1] = py0 + (polygon[2 * j + 1] - py0) * f;
+                ++kept;
             }
         }
+        std::copy_n(cut.begin(), 2 * kept, polygon.begin());
+        corners = kept;
+    }
+    double twice = 0;
+    for (std::size_t i = 0; i < corners; ++i) {
+        const std::size_t j = (i + 1) % corners;
+        twice += polygon[2 * i] * polygon[2 * j + 1] - polygon[2 * j] * polygon[2 * i + 1];
+    }
+    return std::abs(twice) / 2;
+}
+
+// One piece of a stroke's outline as Qt builds it: a segment's rectangle, or the part of the
+// pen's disc a round join or cap adds. Qt fills the outline by its winding, so a pixel's
+// coverage is the sum of what the pieces cover of it, up to all of it: where the rectangles of
+// a bend, or of a stroke crossing itself, overlap, their areas add.
+struct Piece {
+    std::array<HalfPlane, 4> planes;
+    std::array<double, 4> halves{}; // how far each edge may lie from a pixel's centre and cut it
+    int count = 0;
+    bool round = false; // also inside the disc of radius r about (x, y)
+    double x = 0;
+    double y = 0;
+    // The device rows of the segment or point it lies along.
+    double top = 0;
+    double bottom = 0;
+};
+
+struct Strip {
+    std::vector<float> sums;
+    std::vector<std::vector<std::pair<int, int>>> spans; // per row, the columns pieces reached
+};
+
+// Adds what the piece covers to `rows` rows of the strip from device row `row`.
+void addPiece(const Piece& g, double r, int row, int rows, int width, Strip& strip) {
+    // A pixel whose centre is this far off takes no ink.
+    const double reach = r + pixelReach;
+    const double low = g.top - reach;
+    const double high = g.bottom + reach;
+    const int from = std::max(row, int(std::floor(low - 0.5)));
+    const int to = std::min(row + rows - 1, int(std::ceil(high - 0.5)));
+    for (int y = from; y <= to; ++y) {
+        const double cy = y + 0.5;
+        // A rectangle's sides bound it; a disc bounds the round pieces.
+        double left = -std::numeric_limits<double>::infinity();
+        double right = -left;
+        if (g.round) {
+            const double h = reach * reach - (cy - g.y) * (cy - g.y);
+            if (h < 0) {
+                continue;
+            }
+            left = g.x - std::sqrt(h);
+            right = g.x + std::sqrt(h);
+        }
+        // The pixels wholly outside a side of the piece take nothing from it. Those within a
+        // pixel's reach of the centre line lie wholly inside the stroke, whatever the pieces
+        // that share them: the centres within the rectangle's sides by that much, or within
+        // the smaller disc.
+        double inLeft = -std::numeric_limits<double>::infinity();
+        double inRight = -inLeft;
+        bool inside = true;
+        bool reached = true;
+        for (int i = 0; i < g.count; ++i) {
+            const HalfPlane& h = g.planes[std::size_t(i)];
+            const double half = g.halves[std::size_t(i)];
+            const double margin = g.round ? -std::numeric_limits<double>::infinity() : i < 2 ? pixelReach : 0;
+            const double bound = h.c - h.ny * cy;
+            if (h.nx > 0) {
+                inRight = std::min(inRight, (bound - margin) / h.nx);
+                right = std::min(right, (bound + half) / h.nx);
+            } else if (h.nx < 0) {
+                inLeft = std::max(inLeft, (bound - margin) / h.nx);
+                left = std::max(left, (bound + half) / h.nx);
+            } else {
+                inside = inside && bound >= margin;
+                reached = reached && bound > -half;
+            }
+        }
+        if (!reached || !(left <= right)) {
+            continue;
+        }
+        const int x0 = std::max(0, int(std::ceil(left - 0.5)));
+        const int x1 = std::min(width - 1, int(std::floor(right - 0.5)));
+        if (x0 > x1) {
+            continue;
+        }
+        float* sums = strip.sums.data() + std::size_t(y - row) * std::size_t(width);
+        if (g.round) {
+            const double inner = r - pixelReach;
+            const double h = inner * inner - (cy - g.y) * (cy - g.y);
+            if (inner > 0 && h > 0) {
+                inLeft = std::max(inLeft, g.x - std::sqrt(h));
+                inRight = std::min(inRight, g.x + std::sqrt(h));
+            } else {
+                inside = false;
+            }
+        }
+        int firstInside = x1 + 1;
+        int lastInside = x1;
+        if (inside && inLeft <= inRight) {
+            firstInside = int(std::max(double(x0), std::ceil(inLeft - 0.5)));
+            lastInside = int(std::min(double(x1), std::floor(inRight - 0.5)));
+            if (firstInside > lastInside) {
+                firstInside = x1 + 1;
+                lastInside = x1;
+            }
+        }
+        std::array<double, 4> base;
+        for (int i = 0; i < g.count; ++i) {
+            base[std::size_t(i)] = g.planes[std::size_t(i)].c - g.planes[std::size_t(i)].ny * cy;
+        }
+        for (int x = x0; x <= x1; ++x) {
+            if (x == firstInside) {
+                for (; x <= lastInside; ++x) {
+                    sums[x] = std::max(sums[x], 1.0f);
+                }
+                if (x > x1) {
+                    break;
+                }
+            }
+            if (sums[x] >= 1) {
+                continue;
+            }
+            const double cx = x + 0.5;
+            std::array<Cut, 4> cuts;
+            int count = 0;
+            bool outside = false;
+            for (int i = 0; i < g.count; ++i) {
+                const double s = base[std::size_t(i)] - g.planes[std::size_t(i)].nx * cx;
+                if (s <= -g.halves[std::size_t(i)]) {
+                    outside = true;
+                    break;
+                }
+                if (s < g.halves[std::size_t(i)]) {
+                    cuts[std::size_t(count++)] = {g.planes[std::size_t(i)].nx, g.planes[std::size_t(i)].ny, s};
+                }
+            }
+            if (outside) {
+                continue;
+            }
+            if (g.round) {
+                // The circle, where it cuts the pixel, by its tangent there.
+                const double vx = cx - g.x;
+                const double vy = cy - g.y;
+                const double d = std::sqrt(vx * vx + vy * vy);
+                if (d >= reach) {
+                    continue;
+                }
+                if (d > 1e-9) {
+                    const double s = r - d;
+                    const double half = (std::abs(vx) + std::abs(vy)) / (2 * d);
+                    if (s <= -half) {
+                        continue;
+                    }
+                    if (s < half && count < 4) {
+                        cuts[std::size_t(count++)] = {vx / d, vy / d, s};
+                    }
+                }
+            }
+            sums[x] += count == 0 ? 1.0f : float(clippedArea(cuts.data(), count));
+        }
+        strip.spans[std::size_t(y - row)].emplace_back(x0, x1);
     }
 }
 
-// Strokes `whole` in white into scratch strips of the image's rows and keeps what each pixel got.
-std::shared_ptr<const Coverage> strokeCoverage(const QTransform& world, const QSize& size,
-                                               std::span<const Vec2> points, bool closed, double width,
-                                               const QPainterPath& whole) {
-    auto coverage = std::make_shared<Coverage>();
-    const QPen pen(Qt::white, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    const std::size_t n = points.size();
-    std::vector<double> xs(n);
-    std::vector<double> ys(n);
-    double top = std::numeric_limits<double>::infinity();
-    double bottom = -top;
-    bool finite = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        const QPointF p = world.map(QPointF(points[i].x, points[i].y));
-        xs[i] = p.x();
-        ys[i] = p.y();
-        finite = finite && std::isfinite(p.x()) && std::isfinite(p.y());
-        top = std::min(top, p.y());
-        bottom = std::max(bottom, p.y());
-    }
-    // How far a capsule reaches from its segment, with room for the rasteriser's flattening of
-    // the round ends.
-    const double reach = width / 2 * std::hypot(world.m12(), world.m22()) + 2;
-    const double reachX = width / 2 * std::hypot(world.m11(), world.m21()) + 2;
-    if (!finite || n == 0 || !std::isfinite(reach) || !std::isfinite(reachX)) {
-        return coverage;
-    }
-    // Clamped before the conversion: stored points may lie anywhere.
-    const int first = int(std::clamp(std::floor(top - reach), 0.0, double(size.height())));
-    const int last = int(std::clamp(std::ceil(bottom + reach), 0.0, double(size.height())));
-    if (first >= last) {
-        return coverage;
-    }
-    // Short strokes go whole, in one strip of all their rows.
-    const int chunk = bottom - top + 2 * reach < 3 * stripRows ? last - first : stripRows;
-    thread_local std::vector<uchar> buffer;
-    const qsizetype stride = qsizetype(size.width()) * 4;
-    if (qsizetype(buffer.size()) < stride * chunk) {
-        buffer.resize(std::size_t(stride * chunk));
-    }
-    const std::size_t segments = n == 1 ? 1 : closed ? n : n - 1;
-    auto low = [&](std::size_t i) { return std::min(ys[i], ys[(i + 1) % n]) - reach; };
-    auto high = [&](std::size_t i) { return std::max(ys[i], ys[(i + 1) % n]) + reach; };
-    std::vector<char> near(segments);
-    std::vector<std::pair<int, int>> spans;
-    for (int row = first; row < last; row += chunk) {
-        const int rows = std::min(chunk, size.height() - row);
-        const double from = row - 1;
-        const double to = row + rows + 1;
-        std::size_t count = 0;
-        spans.clear();
-        for (std::size_t i = 0; i < segments; ++i) {
-            near[i] = high(i) >= from && low(i) <= to;
-            if (near[i]) {
-                ++count;
-                // Only the columns the near capsules reach can take ink.
-                const double a = xs[i];
-                const double b = xs[(i + 1) % n];
-                const int left = int(std::clamp(std::floor(std::min(a, b) - reachX), 0.0, double(size.width())));
-                const int right = int(std::clamp(std::ceil(std::max(a, b) + reachX), 0.0, double(size.width())));
-                if (left < right) {
-                    spans.emplace_back(left, right);
-                }
-            }
+// The pieces of a round-capped, round-joined stroke through the device points.
+std::vector<Piece> strokePieces(const std::vector<QPointF>& points, bool closed, double r) {
+    std::vector<Piece> pieces;
+    // Qt skips the steps that go nowhere.
+    std::vector<QPointF> at;
+    at.reserve(points.size());
+    for (const QPointF& p : points) {
+        if (at.empty() || p != at.back()) {
+            at.push_back(p);
         }
-        if (count == 0 || spans.empty()) {
+    }
+    if (closed && at.size() > 1 && at.front() == at.back()) {
+        at.pop_back();
+    }
+    const std::size_t n = at.size();
+    if (n < 2) {
+        return pieces;
+    }
+    const std::size_t segments = closed && n > 2 ? n : n - 1;
+    auto direction = [&](std::size_t i) {
+        const QPointF d = at[(i + 1) % n] - at[i];
+        const double l = std::hypot(d.x(), d.y());
+        return QPointF(d.x() / l, d.y() / l);
+    };
+    auto disc = [&](const QPointF& centre, const QPointF& u, bool behind) {
+        Piece piece;
+        piece.round = true;
+        piece.x = centre.x();
+        piece.y = piece.top = piece.bottom = centre.y();
+        // Behind: { (p - centre)·u <= 0 }, ahead: { (p - centre)·u >= 0 }.
+        const double sign = behind ? 1 : -1;
+        piece.planes[0] = {sign * u.x(), sign * u.y(), sign * (u.x() * centre.x() + u.y() * centre.y())};
+        piece.count = 1;
+        return piece;
+    };
+    for (std::size_t i = 0; i < segments; ++i) {
+        const QPointF& a = at[i];
+        const QPointF& b = at[(i + 1) % n];
+        const QPointF u = direction(i);
+        const QPointF normal(-u.y(), u.x());
+        const double across = normal.x() * a.x() + normal.y() * a.y();
+        const double along = u.x() * a.x() + u.y() * a.y();
+        Piece quad;
+        quad.planes[0] = {normal.x(), normal.y(), across + r};
+        quad.planes[1] = {-normal.x(), -normal.y(), -across + r};
+        quad.planes[2] = {-u.x(), -u.y(), -along};
+        quad.planes[3] = {u.x(), u.y(), u.x() * b.x() + u.y() * b.y()};
+        quad.count = 4;
+        quad.top = std::min(a.y(), b.y());
+        quad.bottom = std::max(a.y(), b.y());
+        pieces.push_back(quad);
+    }
+    // Joins: the wedge of the pen's disc on the outer side, ahead of the incoming segment's end
+    // and behind the outgoing one's start.
+    for (std::size_t i = closed && n > 2 ? 0 : 1; i < n - (closed && n > 2 ? 0 : 1); ++i) {
+        const std::size_t before = (i + segments - 1) % segments;
+        const QPointF u1 = direction(before);
+        const QPointF u2 = direction(i % segments);
+        if (u1.x() * u2.y() - u1.y() * u2.x() == 0 && u1.x() * u2.x() + u1.y() * u2.y() > 0) {
             continue;
         }
-        std::sort(spans.begin(), spans.end());
-        std::size_t merged = 0;
-        for (std::size_t i = 1; i < spans.size(); ++i) {
-            if (spans[i].first <= spans[merged].second) {
-                spans[merged].second = std::max(spans[merged].second, spans[i].second);
-            } else {
-                spans[++merged] = spans[i];
-            }
+        Piece join = disc(at[i], u1, false);
+        join.planes[1] = {u2.x(), u2.y(), u2.x() * at[i].x() + u2.y() * at[i].y()};
+        join.count = 2;
+        pieces.push_back(join);
+    }
+    if (!(closed && n > 2)) {
+        pieces.push_back(disc(at.front(), direction(0), true));
+        pieces.push_back(disc(at.back(), direction(segments - 1), false));
+    }
+    return pieces;
+}
+
+std::shared_ptr<const Coverage> strokeCoverage(const QTransform& world, const QSize& size,
+                                               std::span<const Vec2> points, bool closed, double width) {
+    auto coverage = std::make_shared<Coverage>();
+    std::vector<QPointF> device;
+    device.reserve(points.size());
+    double top = std::numeric_limits<double>::infinity();
+    double bottom = -top;
+    for (const Vec2& p : points) {
+        device.push_back(world.map(QPointF(p.x, p.y)));
+        top = std::min(top, device.back().y());
+        bottom = std::max(bottom, device.back().y());
+    }
+    const double r = width / 2 * std::sqrt(std::abs(world.determinant()));
+    std::vector<Piece> pieces = strokePieces(device, closed, r);
+    if (pieces.empty()) {
+        return coverage;
+    }
+    for (Piece& piece : pieces) {
+        for (int i = 0; i < piece.count; ++i) {
+            const HalfPlane& h = piece.planes[std::size_t(i)];
+            piece.halves[std::size_t(i)] = (std::abs(h.nx) + std::abs(h.ny)) / 2;
         }
-        spans.resize(merged + 1);
-        QPainterPath piece;
-        if (count == segments) {
-            piece = whole;
-        } else {
-            piece.setFillRule(Qt::WindingFill);
-            // A ring is cut where it leaves the strip, so the runs never split a join.
-            std::size_t start = 0;
-            if (closed) {
-                while (near[start]) {
-                    ++start;
-                }
-            }
-            bool open = false;
-            for (std::size_t k = 0; k < segments; ++k) {
-                const std::size_t i = (start + k) % segments;
-                if (!near[i]) {
-                    open = false;
-                    continue;
-                }
-                if (!open) {
-                    piece.moveTo(points[i].x, points[i].y);
-                    open = true;
-                }
-                const Vec2& next = points[(i + 1) % n];
-                piece.lineTo(next.x, next.y);
+    }
+    const double reach = r + 1;
+    const int first = int(std::clamp(std::floor(top - reach), 0.0, double(size.height())));
+    const int last = int(std::clamp(std::ceil(bottom + reach), 0.0, double(size.height())));
+    const int columns = size.width();
+    thread_local Strip strip;
+    if (strip.sums.size() < std::size_t(columns) * stripRows) {
+        strip.sums.assign(std::size_t(columns) * stripRows, 0);
+    }
+    strip.spans.resize(stripRows);
+    for (int row = first; row < last; row += stripRows) {
+        const int rows = std::min(stripRows, last - row);
+        for (const Piece& g : pieces) {
+            if (g.bottom + reach >= row && g.top - reach <= row + rows) {
+                addPiece(g, r, row, rows, columns, strip);
             }
         }
         for (int y = 0; y < rows; ++y) {
-            for (const auto& [left, right] : spans) {
-                std::fill_n(buffer.data() + y * stride + left * 4, (right - left) * 4, uchar(0));
+            std::vector<std::pair<int, int>>& spans = strip.spans[std::size_t(y)];
+            if (spans.empty()) {
+                continue;
             }
+            std::sort(spans.begin(), spans.end());
+            float* sums = strip.sums.data() + std::size_t(y) * std::size_t(columns);
+            std::size_t i = 0;
+            while (i < spans.size()) {
+                const int lo = spans[i].first;
+                int hi = spans[i].second;
+                for (++i; i < spans.size() && spans[i].first <= hi + 1; ++i) {
+                    hi = std::max(hi, spans[i].second);
+                }
+                int x = lo;
+                while (x <= hi) {
+                    while (x <= hi && !(sums[x] > 0)) {
+                        ++x;
+                    }
+                    const int begin = x;
+                    for (; x <= hi && sums[x] > 0; ++x) {
+                        const int value = std::min(255, int(sums[x] * 256));
+                        sums[x] = 0;
+                        if (value == 0) {
+                            break;
+                        }
+                        coverage->values.push_back(uchar(value));
+                    }
+                    if (x > begin) {
+                        const qsizetype length = x - begin;
+                        coverage->runs.push_back(
+                            {row + y, begin, int(length), qsizetype(coverage->values.size()) - length});
+                    }
+                }
+            }
+            spans.clear();
         }
-        // The rows themselves, not a clip: the rasteriser bounds its work by the device.
-        QImage strip(buffer.data(), size.width(), rows, stride, QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter stripPainter(&strip);
-            stripPainter.setRenderHint(QPainter::Antialiasing, true);
-            stripPainter.setTransform(world * QTransform::fromTranslate(0, -row));
-            stripPainter.strokePath(piece, pen);
-        }
-        collectRuns(strip, row, rows, spans, *coverage);
     }
     coverage->runs.shrink_to_fit();
     coverage->values.shrink_to_fit();
@@ -435,24 +675,38 @@ QByteArray coverageKey(const QTransform& world, const QSize& size, std::span<con
     return key;
 }
 
-void strokeByCoverage(QPainter& painter, QImage& image, std::span<const Vec2> points, bool closed, double width,
-                     const QColor& color, const QPainterPath& whole) {
+void strokeByCoverage(QPainter& painter, QImage& image, std::span<const Vec2> points, bool closed, const QPen& pen,
+                      const QPainterPath& whole) {
     const QTransform world = painter.worldTransform();
-    const QByteArray key = coverageKey(world, image.size(), points, closed, width);
+    // Under two pixels wide Qt's rasteriser thins the stroke in ways not worth copying, and such
+    // strokes cover few pixels; absurd widths are Qt's to clip.
+    const double deviceWidth = pen.widthF() * std::sqrt(std::abs(world.determinant()));
+    if (!(deviceWidth >= 2 && deviceWidth <= farOff)) {
+        painter.strokePath(whole, pen);
+        return;
+    }
+    for (const Vec2& p : points) {
+        const QPointF d = world.map(QPointF(p.x, p.y));
+        if (!(std::abs(d.x()) <= farOff) || !(std::abs(d.y()) <= farOff)) {
+            painter.strokePath(whole, pen);
+            return;
+        }
+    }
+    const QByteArray key = coverageKey(world, image.size(), points, closed, pen.widthF());
     std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
     if (!coverage) {
-        coverage = strokeCoverage(world, image.size(), points, closed, width, whole);
+        coverage = strokeCoverage(world, image.size(), points, closed, pen.widthF());
         coverageCache().insert(key, coverage);
     }
     if (!coverage->runs.empty()) {
-        blendCoverage(image, *coverage, engineColor(painter, color));
+        blendCoverage(image, *coverage, engineColor(painter, pen.color()));
     }
 }
 
 void strokePath(Context& context, std::span<const Vec2> points, bool closed, const QPainterPath& path) {
     const QPen pen = strokePen(context);
     if (QImage* image = strokeTarget(context.painter, pen)) {
-        strokeByCoverage(context.painter, *image, points, closed, pen.widthF(), pen.color(), path);
+        strokeByCoverage(context.painter, *image, points, closed, pen, path);
     } else {
         context.painter.strokePath(path, pen);
     }

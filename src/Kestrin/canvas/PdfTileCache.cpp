@@ -43,8 +43,12 @@ std::vector<PdfTileCache::PageGeometry> PdfTileCache::readGeometry(const PdfDocu
     std::vector<PageGeometry> result;
     const int count = document.pageCount();
     result.reserve(static_cast<std::size_t>(count));
+    // One walk of the page tree: looking each page up walks it again, which for a long flat
+    // tree costs more than reading the pages.
+    const std::vector<PdfPage> pages = document.pages();
     for (int i = 0; i < count; ++i) {
-        const std::optional<PdfPage> page = document.page(i);
+        const std::optional<PdfPage> page =
+            std::size_t(i) < pages.size() ? std::optional<PdfPage>(pages[std::size_t(i)]) : document.page(i);
         result.push_back(page ? PageGeometry{page->size(), page->transform()}
                               : PageGeometry{QSizeF(612, 792), QTransform(1, 0, 0, -1, 0, 792)});
     }

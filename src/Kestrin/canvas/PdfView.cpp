@@ -805,31 +805,40 @@ void PdfView::paintEvent(QPaintEvent* event) {
             return QRectF(r.topLeft() + QPointF(pixels.topLeft()) * (m_scale / scale),
                           QSizeF(pixels.size()) * (m_scale / scale));
         };
-        bool missing = false;
-        for (int row = r0; row <= r1 && !missing; ++row) {
-            for (int col = c0; col <= c1 && !missing; ++col) {
+        // Where tiles of this scale are missing, in what this paint redraws.
+        QRegion missing;
+        for (int row = r0; row <= r1; ++row) {
+            for (int col = c0; col <= c1; ++col) {
                 const PdfTileCache::Tile* t = m_cache->find(Key{i, ds, col, row});
-                missing = !t || !t->hasBase;
+                if (!t || !t->hasBase) {
+                    missing += targetOf(QRect(col * kTile, row * kTile, kTile, kTile) & all, ds).toAlignedRect();
+                }
             }
         }
-        if (missing) {
-            // Whatever other scales left of the page, coarse first, until the tiles arrive.
+        missing &= event->region();
+        if (!missing.isEmpty()) {
+            // Whatever other scales left of the page, coarse first, there alone: scaling them
+            // over tiles that are there already would only cost the main thread time.
             std::vector<std::pair<Key, const PdfTileCache::Tile*>> others = m_cache->tilesOfPage(i);
             std::sort(others.begin(), others.end(),
                       [](const auto& a, const auto& b) { return a.first.scale < b.first.scale; });
+            painter.save();
+            painter.setClipRegion(missing, Qt::IntersectClip);
+            const QRectF area = missing.boundingRect();
             for (const auto& [key, tile] : others) {
                 if (key.scale == ds) {
                     continue;
                 }
                 const QRect pixels(key.column * kTile, key.row * kTile, tile->base.width(), tile->base.height());
                 const QRectF target = targetOf(pixels, key.scale);
-                if (target.intersects(shown)) {
+                if (target.intersects(area) && missing.intersects(target.toAlignedRect())) {
                     painter.drawImage(target, tile->base);
                     if (tile->hasMarkups && !tile->markups.isNull()) {
                         painter.drawImage(target, tile->markups);
                     }
                 }
             }
+            painter.restore();
         }
 
         const std::vector<MarkupEntry>& markups = m_markups[i];

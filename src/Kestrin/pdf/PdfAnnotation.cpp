@@ -81,6 +81,7 @@ bool PdfAnnotation::setValue(QByteArrayView key, const PdfValue& value, QString*
         ctx, [&] { pdf_dict_puts_drop(ctx, dict, name.constData(), PdfObjects::build(ctx, data.doc, value)); },
         reason);
     data.displayLists.dropAnnotation(ctx, m_number);
+    data.annotationEdited(m_number);
     return ok;
 }
 
@@ -99,6 +100,7 @@ bool PdfAnnotation::removeValue(QByteArrayView key, QString* reason) {
     pdf_obj* dict = m_object->obj;
     const bool ok = guarded(ctx, [&] { pdf_dict_dels(ctx, dict, name.constData()); }, reason);
     data.displayLists.dropAnnotation(ctx, m_number);
+    data.annotationEdited(m_number);
     return ok;
 }
 

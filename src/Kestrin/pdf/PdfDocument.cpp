@@ -62,6 +62,17 @@ int countedPages(fz_context* ctx, PdfDocumentData& data) {
     return data.pageCount;
 }
 
+// Pages a document must claim before its recorder is made ready in the background.
+constexpr int kLongDocument = 100;
+
+void warmRecorderOfLongDocument(fz_context* ctx, const std::shared_ptr<PdfDocumentData>& data) {
+    int claimed = 0;
+    guarded(ctx, [&] { claimed = pdf_count_pages(ctx, data->doc); });
+    if (claimed >= kLongDocument) {
+        warmRecorder(data);
+    }
+}
+
 } // namespace
 
 std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reason) {
@@ -80,16 +91,33 @@ std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reaso
         setReason(reason, kNoContext);
         return std::nullopt;
     }
-    const QByteArray name = QFile::encodeName(path);
+    // Read through a descriptor of our own, which a recorder of the same file reads as well.
+    auto source = std::make_unique<PdfSource>();
+    if (!source->openFile(QFile::encodeName(path))) {
+        setReason(reason, QStringLiteral("cannot open the file"));
+        return std::nullopt;
+    }
     pdf_document* doc = nullptr;
-    if (!guarded(ctx, [&] { doc = pdf_open_document(ctx, name.constData()); }, reason)) {
+    fz_stream* stream = nullptr;
+    const bool ok = guarded(
+        ctx,
+        [&] {
+            stream = source->open(ctx);
+            doc = pdf_open_document_with_stream(ctx, stream);
+        },
+        reason);
+    fz_drop_stream(ctx, stream);
+    if (!ok) {
         return std::nullopt;
     }
     doc = unlockAndCheck(ctx, doc, reason);
     if (!doc) {
         return std::nullopt;
     }
-    return PdfDocument(std::make_shared<PdfDocumentData>(doc));
+    auto data = std::make_shared<PdfDocumentData>(doc);
+    data->source = std::move(source);
+    warmRecorderOfLongDocument(ctx, data);
+    return PdfDocument(std::move(data));
 }
 
 std::optional<PdfDocument> PdfDocument::openData(const QByteArray& data, QString* reason) {
@@ -116,15 +144,23 @@ std::optional<PdfDocument> PdfDocument::openData(const QByteArray& data, QString
         },
         reason);
     fz_drop_stream(ctx, stream);
+    auto source = std::make_unique<PdfSource>();
+    if (ok) {
+        source->setBuffer(ctx, buffer);
+    }
     fz_drop_buffer(ctx, buffer);
     if (!ok) {
         return std::nullopt;
     }
     doc = unlockAndCheck(ctx, doc, reason);
     if (!doc) {
+        source->release(ctx);
         return std::nullopt;
     }
-    return PdfDocument(std::make_shared<PdfDocumentData>(doc));
+    auto shared = std::make_shared<PdfDocumentData>(doc);
+    shared->source = std::move(source);
+    warmRecorderOfLongDocument(ctx, shared);
+    return PdfDocument(std::move(shared));
 }
 
 std::optional<PdfDocument> PdfDocument::createBlank(QString* reason) {

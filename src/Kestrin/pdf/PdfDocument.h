@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,6 +88,10 @@ public:
     // How many times the document recorded a page's content for rendering (a test hook: edits
     // of the application's own annotations must never make a page record again).
     int pageRecordings() const;
+    // Test hook: runs on a rendering thread while it records a page of a document opened from a
+    // file or from memory, which records beside the document and leaves it free for every
+    // other thread meanwhile. Empty to remove.
+    static void setSideRecordingHookForTesting(std::function<void()> hook);
 
     // Same underlying document.
     bool operator==(const PdfDocument& other) const { return m_data == other.m_data; }

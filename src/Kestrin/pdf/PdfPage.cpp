@@ -5,11 +5,15 @@
 #include "pdf/detail/PdfPageGeometry.h"
 #include "pdf/detail/PdfPageText.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 
 namespace kestrin {
 
@@ -46,11 +50,24 @@ std::vector<int> drawnAnnotationsImpl(fz_context* ctx, pdf_obj* page, const std:
     return drawn;
 }
 
-// Records the page content, then every annotation and widget that is not skipped. A broken
-// annotation or content stream leaves out only itself; an abort through the cookie leaves
-// nothing.
-fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int index, const int* skipped,
-                            std::size_t skippedCount, fz_cookie* cookie) {
+// Which annotations a recording draws: every one but the skipped, or (when `only` is set) just
+// those (sorted object numbers).
+struct AnnotationChoice {
+    const std::vector<int>* skipped = nullptr;
+    const std::vector<int>* only = nullptr;
+
+    bool takes(int number) const {
+        if (only) {
+            return std::binary_search(only->begin(), only->end(), number);
+        }
+        return !std::binary_search(skipped->begin(), skipped->end(), number);
+    }
+};
+
+// Records the page content, then every annotation and widget chosen. A broken annotation or
+// content stream leaves out only itself; an abort through the cookie leaves nothing.
+fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int index, const AnnotationChoice& choice,
+                            fz_cookie* cookie) {
     pdf_page* page = nullptr;
     fz_display_list* list = nullptr;
     fz_device* device = nullptr;
@@ -63,8 +80,7 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int index, const
         guarded(ctx, [&] { fz_run_page_contents(ctx, &page->super, device, fz_identity, cookie); });
         auto drawAll = [&](pdf_annot* first, pdf_annot* (*next)(fz_context*, pdf_annot*)) {
             for (pdf_annot* annot = first; annot; annot = next(ctx, annot)) {
-                const int number = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));
-                if (!std::binary_search(skipped, skipped + skippedCount, number)) {
+                if (choice.takes(pdf_to_num(ctx, pdf_annot_obj(ctx, annot)))) {
                     guarded(ctx, [&] { pdf_run_annot(ctx, annot, device, fz_identity, cookie); });
                 }
             }
@@ -82,6 +98,127 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int index, const
         return nullptr;
     }
     return list;
+}
+
+} // namespace
+
+namespace pdfdetail {
+
+bool openRecorder(fz_context* ctx, PdfDocumentData& data) {
+    if (data.recorder) {
+        return true;
+    }
+    if (data.recorderFailed || !data.source) {
+        return false;
+    }
+    fz_stream* stream = nullptr;
+    pdf_document* doc = nullptr;
+    const bool opened = guarded(ctx, [&] {
+        stream = data.source->open(ctx);
+        doc = pdf_open_document_with_stream(ctx, stream);
+        if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, "")) {
+            fz_throw(ctx, FZ_ERROR_GENERIC, "locked");
+        }
+    });
+    fz_drop_stream(ctx, stream);
+    if (!opened) {
+        pdf_drop_document(ctx, doc);
+        data.recorderFailed = true;
+        return false;
+    }
+    data.recorder = doc;
+    return true;
+}
+
+void warmRecorder(const std::shared_ptr<PdfDocumentData>& data) {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    pool->start([weak = std::weak_ptr<PdfDocumentData>(data)] {
+        const std::shared_ptr<PdfDocumentData> data = weak.lock();
+        fz_context* ctx = threadContext();
+        if (!data || !ctx) {
+            return;
+        }
+        std::lock_guard lock(data->recorderMutex);
+        if (!openRecorder(ctx, *data)) {
+            return;
+        }
+        // Finding the last page loads every page object before it in a flat tree.
+        guarded(ctx, [&] {
+            const int count = pdf_count_pages(ctx, data->recorder);
+            if (count > 0) {
+                pdf_lookup_page_obj(ctx, data->recorder, count - 1);
+            }
+        });
+    });
+}
+
+} // namespace pdfdetail
+
+namespace {
+
+// The page recorded from the document's recorder (opened here on first use), drawing exactly
+// the annotations `drawn` (the document's own list for the render) turned by `rotate` as the
+// document has it. Sets `unusable` instead when the recorder cannot stand in: it failed to
+// open, or its page does not hold those annotations in that order (the document's /Annots
+// changed). The caller holds the recorder mutex.
+fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int index, const std::vector<int>& drawn,
+                                    int rotate, fz_cookie* cookie, bool& unusable) {
+    unusable = true;
+    if (!openRecorder(ctx, data)) {
+        return nullptr;
+    }
+    pdf_document* doc = data.recorder;
+    std::vector<int> held;
+    const bool same = guarded(ctx, [&] {
+        pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        const int n = pdf_array_len(ctx, annots);
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* entry = pdf_array_get(ctx, annots, i);
+            const int number = pdf_to_num(ctx, entry);
+            if (pdf_is_dict(ctx, entry) && std::find(drawn.begin(), drawn.end(), number) != drawn.end()) {
+                held.push_back(number);
+            }
+        }
+        if (pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate))) != rotate) {
+            pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), rotate);
+        }
+    });
+    if (!same || held != drawn) {
+        return nullptr;
+    }
+    unusable = false;
+    std::vector<int> only = drawn;
+    std::sort(only.begin(), only.end());
+    return recordPage(ctx, doc, index, AnnotationChoice{nullptr, &only}, cookie);
+}
+
+std::function<void()>& sideRecordingHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Whether a list recorded from the recorder still shows the page: nothing it drew and not the
+// page's rotation changed since `stamp`. The caller holds the document mutex.
+bool unchangedSince(fz_context* ctx, const PdfDocumentData& data, pdf_obj* page, int index,
+                    const std::vector<int>& drawn, const std::vector<int>& skipped, std::uint64_t stamp) {
+    auto editedAfter = [stamp](const std::unordered_map<int, std::uint64_t>& edits, int key) {
+        const auto found = edits.find(key);
+        return found != edits.end() && found->second > stamp;
+    };
+    if (editedAfter(data.rotationEdits, index)) {
+        return false;
+    }
+    for (int number : drawn) {
+        if (editedAfter(data.annotationEdits, number)) {
+            return false;
+        }
+    }
+    return drawnAnnotationsImpl(ctx, page, skipped) == drawn;
 }
 
 } // namespace
@@ -129,6 +266,10 @@ std::vector<int> PdfPage::drawnAnnotations(const QSet<int>& skipped) const {
     return drawnAnnotationsImpl(ctx, m_object->obj, skip);
 }
 
+void PdfDocument::setSideRecordingHookForTesting(std::function<void()> hook) {
+    sideRecordingHook() = std::move(hook);
+}
+
 PdfDocument PdfPage::document() const {
     return PdfDocument(m_object->data);
 }
@@ -171,6 +312,7 @@ bool PdfPage::setRotation(int degrees, QString* reason) {
     pdf_obj* page = m_object->obj;
     const bool ok = guarded(ctx, [&] { pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), rotation); }, reason);
     m_object->data->displayLists.dropPage(ctx, m_index);
+    m_object->data->rotationEdited(m_index);
     return ok;
 }
 
@@ -303,7 +445,7 @@ bool PdfPage::addAnnotation(const PdfAnnotation& annotation, QString* reason) {
             return false;
         }
     }
-    return guarded(
+    const bool ok = guarded(
         ctx,
         [&] {
             if (!pdf_is_array(ctx, annots)) {
@@ -315,6 +457,8 @@ bool PdfPage::addAnnotation(const PdfAnnotation& annotation, QString* reason) {
             }
         },
         reason);
+    m_object->data->annotationEdited(number);
+    return ok;
 }
 
 bool PdfPage::removeAnnotation(const PdfAnnotation& annotation, QString* reason) {
@@ -403,21 +547,70 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
 
     PdfDocumentData& data = *m_object->data;
     fz_display_list* list = nullptr;
+    std::vector<int> drawn;
+    std::uint64_t stamp = 0;
+    int rotate = 0;
     {
         // Recording touches the document; rasterising below only the list.
         std::lock_guard lock(data.mutex);
-        std::vector<int> drawn = drawnAnnotationsImpl(ctx, m_object->obj, skip);
+        drawn = drawnAnnotationsImpl(ctx, m_object->obj, skip);
         if (cookieData) {
             cookieData->drawn = drawn;
         }
         list = data.displayLists.find(ctx, m_index, drawn);
         if (!list) {
-            list = recordPage(ctx, data.doc, m_index, skip.data(), skip.size(), cookie);
-            ++data.recordings;
+            const bool recorderFits = data.source && std::none_of(drawn.begin(), drawn.end(), [&](int number) {
+                                          return data.annotationEdits.count(number) > 0;
+                                      });
+            if (!recorderFits || !guarded(ctx, [&] {
+                    rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, m_object->obj, PDF_NAME(Rotate)));
+                })) {
+                list = recordPage(ctx, data.doc, m_index, AnnotationChoice{&skip, nullptr}, cookie);
+                ++data.recordings;
+                if (!list) {
+                    return {};
+                }
+                data.displayLists.store(ctx, m_index, drawn, list);
+            }
+            stamp = data.editClock;
+        }
+    }
+    if (!list) {
+        // A heavy page records for seconds: from the recorder, the document stays free for
+        // everyone else meanwhile.
+        bool unusable = false;
+        {
+            std::lock_guard recorderLock(data.recorderMutex);
+            {
+                // Renders of the page's other tiles queue here while one records it.
+                std::lock_guard lock(data.mutex);
+                list = data.displayLists.find(ctx, m_index, drawn);
+            }
+            if (!list) {
+                if (const std::function<void()>& hook = sideRecordingHook()) {
+                    hook();
+                }
+                list = recordFromRecorder(ctx, data, m_index, drawn, rotate, cookie, unusable);
+                std::lock_guard lock(data.mutex);
+                ++data.recordings;
+                if (list && !unusable && unchangedSince(ctx, data, m_object->obj, m_index, drawn, skip, stamp)) {
+                    data.displayLists.store(ctx, m_index, drawn, list);
+                }
+            }
+        }
+        if (unusable) {
+            std::lock_guard lock(data.mutex);
+            drawn = drawnAnnotationsImpl(ctx, m_object->obj, skip);
+            if (cookieData) {
+                cookieData->drawn = drawn;
+            }
+            list = recordPage(ctx, data.doc, m_index, AnnotationChoice{&skip, nullptr}, cookie);
             if (!list) {
                 return {};
             }
-            data.displayLists.store(ctx, m_index, std::move(drawn), list);
+            data.displayLists.store(ctx, m_index, drawn, list);
+        } else if (!list) {
+            return {};
         }
     }
 

@@ -4,6 +4,17 @@
 #include "pdf/PdfAnnotation.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
+#include "pdf/PdfTestFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <thread>
 
 using namespace kestrin;
 
@@ -135,4 +146,84 @@ TEST(PdfRender, AnAbortedRenderAnswersNothingAndKeepsNoRecording) {
     EXPECT_EQ(p.page.drawnAnnotations({}), std::vector<int>{p.square.objectNumber()});
     EXPECT_TRUE(p.page.drawnAnnotations({p.square.objectNumber()}).empty());
     EXPECT_EQ(p.doc.pageRecordings(), 1);
+}
+
+// A document opened from a file records its pages from a second reading of the same bytes, so a
+// heavy page never holds the document: what it shows must still follow every change, and the
+// bytes must stay the ones opened even when a save renames another file over the path.
+TEST(PdfRender, PagesOfAnOpenedFileRecordBesideTheDocumentAndFollowItsChanges) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("square.pdf"));
+    ASSERT_TRUE(SquarePage("1 0 0").doc.save(path));
+    PdfDocument doc = *PdfDocument::open(path);
+    PdfPage page = *doc.page(0);
+    PdfAnnotation square = page.annotations().at(0);
+    auto render = [&](const QSet<int>& skipped = {}) { return page.render(1.0, page.pixelBounds(1.0), skipped); };
+
+    std::atomic<int> sideRecordings{0};
+    PdfDocument::setSideRecordingHookForTesting([&] { ++sideRecordings; });
+    EXPECT_EQ(pixelAt(render(), 150, 150), qRgb(255, 0, 0));
+    EXPECT_EQ(sideRecordings.load(), 1);
+
+    // Another file renamed over the path changes nothing the document reads.
+    const QString other = dir.filePath(QStringLiteral("other.pdf"));
+    ASSERT_TRUE(PdfDocument::createBlank()->save(other));
+    ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    page.setRotation(90);
+    const QImage turned = render();
+    ASSERT_EQ(turned.size(), QSize(792, 612));
+    const QPoint centre = page.transform().map(QPointF(150, 150)).toPoint();
+    EXPECT_EQ(turned.pixel(centre), qRgb(255, 0, 0));
+    EXPECT_EQ(sideRecordings.load(), 2);
+    page.setRotation(0);
+
+    // The file's annotation edited, skipped, taken off and put back; a new one drawn.
+    const std::optional<PdfValue> blue = doc.addStream({{"Type", PdfValue::name("XObject")},
+                                                        {"Subtype", PdfValue::name("Form")},
+                                                        {"BBox", PdfValue::numbers({0, 0, 100, 100})}},
+                                                       "0 0 1 rg 0 0 100 100 re f");
+    ASSERT_TRUE(blue);
+    square.setValue("AP", PdfValue::dictionary({{"N", *blue}}));
+    EXPECT_EQ(pixelAt(render(), 150, 150), qRgb(0, 0, 255));
+    EXPECT_EQ(pixelAt(render({square.objectNumber()}), 150, 150), qRgb(255, 255, 255));
+    page.removeAnnotation(square);
+    EXPECT_EQ(pixelAt(render(), 150, 150), qRgb(255, 255, 255));
+    page.addAnnotation(square);
+    EXPECT_EQ(pixelAt(render(), 150, 150), qRgb(0, 0, 255));
+    PdfAnnotation added = *page.createAnnotation("Square");
+    added.setValue("Rect", PdfValue::numbers({300, 300, 400, 400}));
+    added.setValue("AP", PdfValue::dictionary({{"N", *blue}}));
+    EXPECT_EQ(pixelAt(render({square.objectNumber()}), 350, 350), qRgb(0, 0, 255));
+    PdfDocument::setSideRecordingHookForTesting({});
+}
+
+// While a page records beside the document, another thread reads and edits the document
+// without waiting for the recording, and its edit to what the page draws is not lost to the
+// list recorded meanwhile.
+TEST(PdfRender, ARecordingBesideTheDocumentLeavesItFree) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("square.pdf"));
+    ASSERT_TRUE(SquarePage("1 0 0").doc.save(path));
+    PdfDocument doc = *PdfDocument::openData(pdftest::readFile(path));
+    PdfPage page = *doc.page(0);
+    PdfAnnotation square = page.annotations().at(0);
+
+    std::atomic<int> answered{0};
+    std::atomic<int> stuck{0};
+    PdfDocument::setSideRecordingHookForTesting([&] {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> finished = done->get_future();
+        std::thread([doc, square, done]() mutable {
+            if (doc.pageCount() == 1 && square.setValue("F", PdfValue::integer(2))) {  // hidden
+                done->set_value();
+            }
+        }).detach();
+        // A document held by the recording would keep the other thread waiting for good.
+        ++(finished.wait_for(std::chrono::seconds(60)) == std::future_status::ready ? answered : stuck);
+    });
+    EXPECT_FALSE(page.render(1.0, page.pixelBounds(1.0)).isNull());
+    PdfDocument::setSideRecordingHookForTesting({});
+    EXPECT_EQ(answered.load(), 1);
+    EXPECT_EQ(stuck.load(), 0);
+    EXPECT_EQ(pixelAt(page.render(1.0, page.pixelBounds(1.0)), 150, 150), qRgb(255, 255, 255));
 }

@@ -9,6 +9,10 @@ PdfDocumentData::~PdfDocumentData() {
     }
     displayLists.clear(ctx);
     pdf_drop_document(ctx, doc);
+    pdf_drop_document(ctx, recorder);
+    if (source) {
+        source->release(ctx);
+    }
 }
 
 PdfObjectRef::~PdfObjectRef() {

@@ -2,9 +2,12 @@
 
 #include "pdf/detail/PdfContext.h"
 #include "pdf/detail/PdfDisplayListCache.h"
+#include "pdf/detail/PdfSource.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 namespace kestrin::pdfdetail {
 
@@ -21,11 +24,35 @@ struct PdfDocumentData {
     // Pages recorded into display lists so far; guarded by mutex.
     int recordings = 0;
 
+    // What rendering reads of the document changed since it was opened, so a page may be
+    // recorded from `recorder` instead: edits to annotations by object number, and rotations by
+    // page, each stamped from `editClock`. Guarded by mutex.
+    std::uint64_t editClock = 0;
+    std::unordered_map<int, std::uint64_t> annotationEdits;
+    std::unordered_map<int, std::uint64_t> rotationEdits;
+    void annotationEdited(int number) { annotationEdits[number] = ++editClock; }
+    void rotationEdited(int page) { rotationEdits[page] = ++editClock; }
+
+    // A second MuPDF document of the same bytes, opened on first use, that records pages
+    // whose drawn annotations were never edited: a heavy page then records under
+    // `recorderMutex` alone, and everything else the document does goes on meanwhile.
+    std::unique_ptr<PdfSource> source;  // set once when opened; none for a new document
+    std::mutex recorderMutex;
+    pdf_document* recorder = nullptr;  // guarded by recorderMutex
+    bool recorderFailed = false;       // guarded by recorderMutex
+
     explicit PdfDocumentData(pdf_document* d) : doc(d) {}
     ~PdfDocumentData();
     PdfDocumentData(const PdfDocumentData&) = delete;
     PdfDocumentData& operator=(const PdfDocumentData&) = delete;
 };
+
+// Opens the document's recorder unless it is open or failed before; the caller holds the
+// recorder mutex. False without one.
+bool openRecorder(fz_context* ctx, PdfDocumentData& data);
+// Opens the recorder and reads its page tree on a background thread: a long document's first
+// render of a late page would otherwise wait while the recorder walks the tree to find it.
+void warmRecorder(const std::shared_ptr<PdfDocumentData>& data);
 
 // One kept MuPDF object of a document (a page dictionary or an /Annots entry), dropped under
 // the document's mutex. Keeps the document alive.
