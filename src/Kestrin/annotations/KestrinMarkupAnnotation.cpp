@@ -6,10 +6,22 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace kestrin {
 
 using ostrel::Markup;
+using ostrel::MarkupStyle;
 using ostrel::PageScale;
+
+namespace {
+
+// Equal, or both not numbers (written alike).
+bool sameNumber(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+} // namespace
 
 KestrinMarkupAnnotation::KestrinMarkupAnnotation(PdfAnnotation annotation, const Markup& markup,
                                                  const std::optional<PageScale>& scale)
@@ -52,19 +64,35 @@ void KestrinMarkupAnnotation::update(const Markup& m, const std::optional<PageSc
 
 void KestrinMarkupAnnotation::update(const Markup& m, const std::optional<PageScale>& scale,
                                      const ostrel::AnnotationSpec& spec) {
+    // Only the main thread writes, so the markup last written is read without the lock.
+    const Markup was = m_markup;
+    const bool coloursKnown = m_coloursFromMarkup;
     setMarkup(m, scale);
+    m_coloursFromMarkup = true;
     PdfAnnotation a = m_annotation;
+    // Keys already written from the same values are left as they are: a style edit of many
+    // markups writes what it changed, not every key again. The bounds are always written, as
+    // saving puts the appearance's box in /Rect.
+    const MarkupStyle& before = was.style;
+    const MarkupStyle& after = m.style;
     // The drawing bounds, not the record's rectangle (text boxes, callouts and counts differ).
     AnnotationBridge::setBounds(m.drawingBounds(), a);
-    AnnotationBridge::applyBorder(m.style.lineWidth, m.style.pattern, a);
-    AnnotationBridge::applyBorderEffect(m.isCloudy(), m.style.cloudIntensity, a);
-    if (m.style.stroke.a > 0) {
-        AnnotationBridge::setColor(m.style.stroke, a);
+    if (!sameNumber(before.lineWidth, after.lineWidth) || before.pattern != after.pattern) {
+        AnnotationBridge::applyBorder(after.lineWidth, after.pattern, a);
     }
-    AnnotationBridge::setInteriorColor(m.style.fill, a);
+    if (was.isCloudy() != m.isCloudy() || !sameNumber(before.cloudIntensity, after.cloudIntensity)) {
+        AnnotationBridge::applyBorderEffect(m.isCloudy(), after.cloudIntensity, a);
+    }
+    if (after.stroke.a > 0 && (!coloursKnown || !(before.stroke == after.stroke))) {
+        AnnotationBridge::setColor(after.stroke, a);
+    }
+    if (!coloursKnown || before.fill != after.fill) {
+        AnnotationBridge::setInteriorColor(after.fill, a);
+    }
     AnnotationBridge::setContents(spec.contents, spec.payloadJSON, a);
-    AnnotationBridge::setBorderWidth(m.style.lineWidth, a);
-    AnnotationBridge::setAlignment(m.style.textAlignment, a);
+    if (before.textAlignment != after.textAlignment) {
+        AnnotationBridge::setAlignment(after.textAlignment, a);
+    }
 }
 
 Markup KestrinMarkupAnnotation::markup() const {

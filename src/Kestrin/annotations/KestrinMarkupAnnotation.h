@@ -40,7 +40,8 @@ public:
 
     // In place: bounds, border, border effect, colours, contents with payload and alignment.
     // Subtype, flags, name, author, dates, line and quad points, ink and font keep the values
-    // of creation until the annotation is made again.
+    // of creation until the annotation is made again. Border, effect, alignment and (once
+    // updated) colour keys are left alone when their style values did not change.
     void update(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale);
     void update(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale,
                 const ostrel::AnnotationSpec& spec);
@@ -66,6 +67,9 @@ private:
     mutable std::mutex m_mutex;
     ostrel::Markup m_markup;
     std::optional<ostrel::PageScale> m_pageScale;
+    // The colour keys were last written by update() from m_markup's style (creation writes the
+    // record's colours); border, effect and alignment always come from the style.
+    bool m_coloursFromMarkup = false;
 };
 
 } // namespace kestrin

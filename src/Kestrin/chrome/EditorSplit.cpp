@@ -485,7 +485,12 @@ void EditorSplit::rescueSessionWidgets(QWidget* body) {
 void EditorSplit::retire(QWidget* body) {
     rescueSessionWidgets(body);
     body->hide();
-    body->setParent(nullptr);
+    if (QWidget* holder = body->parentWidget(); holder && holder->layout()) {
+        holder->layout()->removeWidget(body);
+    }
+    // Gone on the next turn, or with this layout if that comes first: its panels hold the
+    // workspace and the session, which may not outlive the layout by much.
+    body->setParent(this);
     body->deleteLater();
 }
 

@@ -102,7 +102,7 @@ class EditorSplit : public QWidget {
     void rescueSessionWidgets(QWidget* body);
 
     DocumentSession& m_session;
-    // The workspace may delete the session (and its grid with it) before this layout goes.
+    // A closed tab's session can go before its layout, which is deleted later.
     QPointer<DocumentSession> m_sessionAlive;
     WorkspaceModel& m_workspace;
 

@@ -171,6 +171,46 @@ TEST_F(KestrinMarkupAnnotationTest, UpdateRewritesBoundsStyleAndPayloadOnly) {
     EXPECT_EQ(pdf.value("DA"), font);
 }
 
+// Updates after the first write only the keys whose style values changed; after every step of
+// a chain of edits the keys must be those a first update writes from scratch.
+TEST_F(KestrinMarkupAnnotationTest, LaterUpdatesLeaveTheSameKeysAsAFirstOne) {
+    const std::function<void(Markup&)> edits[] = {
+        [](Markup& m) { m.style.stroke = RGBA{0.1, 0.5, 0.2, 1}; },
+        [](Markup& m) { m.style.fill = RGBA{0.9, 0.9, 0.1, 0.5}; },
+        [](Markup& m) { m.style.lineWidth = 4.5; },
+        [](Markup& m) { m.style.pattern = MarkupStrokePattern::dashed; },
+        [](Markup& m) { m.style.pattern = MarkupStrokePattern::cloud; },
+        [](Markup& m) { m.style.cloudIntensity = 1.5; },
+        [](Markup& m) { m.style.textAlignment = MarkupTextAlignment::right; },
+        [](Markup& m) { m.style.stroke = RGBA::clear; },
+        [](Markup& m) { m.style.stroke = RGBA::blue; },
+        [](Markup& m) {
+            m.style.fill.reset();
+            m.style.pattern = MarkupStrokePattern::solid;
+        },
+        [](Markup& m) { m.geometry = MarkupGeometry::Text{{30, 60, 90, 40}, QStringLiteral("Moved"), std::nullopt}; },
+        [](Markup& m) { m.style.lineWidth = 1; },
+    };
+    Markup m = samples::sampleMarkup(MarkupKind::textBox);
+    const auto annotation = create(m);
+    annotation->update(m, std::nullopt);
+    int step = 0;
+    for (const auto& edit : edits) {
+        SCOPED_TRACE("step " + std::to_string(++step));
+        edit(m);
+        annotation->update(m, std::nullopt);
+        const auto fresh = create(m);
+        fresh->update(m, std::nullopt);
+        for (const char* key : {"Rect", "BS", "Border", "BE", "C", "IC", "Q", "Contents"}) {
+            // A clear stroke is not written: /C keeps the last colour.
+            if (QByteArrayView(key) == "C" && m.style.stroke.a == 0) {
+                continue;
+            }
+            EXPECT_EQ(annotation->pdfAnnotation().value(key), fresh->pdfAnnotation().value(key)) << key;
+        }
+    }
+}
+
 TEST_F(KestrinMarkupAnnotationTest, UpdateLeavesLinePointsAsMade) {
     Markup line = samples::sampleMarkup(MarkupKind::arrow);
     const auto annotation = create(line);

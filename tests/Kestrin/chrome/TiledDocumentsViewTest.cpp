@@ -313,6 +313,8 @@ TEST_F(TiledPanesTest, APressOnAMarkupInAnInactivePaneActivatesItAtTheRelease) {
 
     const ostrel::Rect2 box = a.bounds();
     const QPointF from = canvas->convertToView(QPointF(box.x + 10, box.y + 10), 0);
+    // Activation rebuilds the layout, and this canvas goes with the old one.
+    const double scale = canvas->scaleFactor();
     mouse(canvas, QEvent::MouseButtonPress, from, Qt::LeftButton);
     EXPECT_EQ(first.selection(), QSet<QUuid>({a.id}));
     // The gesture goes on in this pane: the document is not activated under it.
@@ -326,7 +328,7 @@ TEST_F(TiledPanesTest, APressOnAMarkupInAnInactivePaneActivatesItAtTheRelease) {
     // Moved by the pointer's distance, in page points.
     const std::optional<ostrel::Markup> moved = first.markup(a.id);
     ASSERT_TRUE(moved);
-    EXPECT_NEAR(moved->bounds().x, box.x + 30 / canvas->scaleFactor(), 1e-6);
+    EXPECT_NEAR(moved->bounds().x, box.x + 30 / scale, 1e-6);
 }
 
 } // namespace

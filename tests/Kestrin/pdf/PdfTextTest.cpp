@@ -129,3 +129,35 @@ TEST(PdfText, TextBetweenTwoPointsRunsInReadingOrderFromGapToGap) {
     expectOnLine(two.lineRects[0], 700, 72, kWorldLeft + kWorld);
     expectOnLine(two.lineRects[1], 660, 72, 72 + kSecond);
 }
+
+TEST(PdfText, APointBesideAColumnStaysWithItNotWithALevelLineAcrossThePage) {
+    // Two 12-point lines on the left (baselines 500 and 460) and one on the right at 480, whose
+    // band holds the gap between the left ones.
+    std::optional<PdfDocument> doc = PdfDocument::openData(pdftest::buildPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+        "/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        pdftest::stream("", "BT /F1 12 Tf 72 500 Td (Upper left) Tj 0 -40 Td (Lower left) Tj ET "
+                            "BT /F1 12 Tf 400 480 Td (Far right) Tj ET"),
+    }));
+    ASSERT_TRUE(doc);
+    const PdfPage page = *doc->page(0);
+    struct Case {
+        const char* name;
+        QPointF from;
+        QPointF to;
+        QString text;
+    };
+    const Case cases[] = {
+        {"left of the gap, nearer the lower line", {60, 502}, {60, 480}, QStringLiteral("Upper left")},
+        {"right of the gap, nearer the lower line", {60, 502}, {140, 480},
+         QStringLiteral("Upper left\nLower left")},
+        {"beyond the right line's start, level with it", {395, 482}, {500, 482}, QStringLiteral("Far right")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(page.textBetween(c.from, c.to).text, c.text);
+    }
+}
