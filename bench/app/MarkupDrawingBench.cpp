@@ -1,8 +1,8 @@
 // Drawing markups as the page view does: a sheet of mixed kinds, one in ten
 // turned, into a page image at two zoom factors; 1,000 of them over the floor
 // plan's first page at 150 dpi next to the page's own render; one markup of each kind.
-// scripts/bench-markup-drawing counts the instructions of the floor plan case next to
-// `mutool draw` of the bare page.
+// Run the floor plan case under `valgrind --tool=callgrind` to count its instructions
+// next to those of `mutool draw` of the bare page.
 
 #include "../core/BenchMarkups.h"
 
