@@ -1,13 +1,19 @@
 #pragma once
 
-// What the application benchmarks share: the one application object, blank sheets to put
-// markups on, and a user interface that answers nothing.
+// What the application benchmarks share: the one application object, the benchmark corpus,
+// peak memory, blank sheets to put markups on, and a user interface that answers nothing.
 
 #include "workspace/UiServices.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QByteArray>
+#include <QDir>
 #include <QGuiApplication>
 #include <QList>
+#include <QString>
+
+#include <sys/resource.h>
 
 namespace bench {
 
@@ -20,6 +26,21 @@ inline void ensureApplication() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static QGuiApplication app(argc, argv);
     }
+}
+
+// A file of the benchmark corpus: $KESTRIN_BENCH_CORPUS, else the folder beside the shared one.
+inline QString corpusFile(const char* name) {
+    QString folder = qEnvironmentVariable("KESTRIN_BENCH_CORPUS");
+    if (folder.isEmpty()) {
+        folder = QStringLiteral(KESTRIN_SHARED_DIR "/../bench-corpus");
+    }
+    return QDir(folder).filePath(QString::fromUtf8(name));
+}
+
+inline void reportPeakMemory(benchmark::State& state) {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // A PDF of `pages` empty pages the size of the benchmark sheet (2592 x 1728 points).

@@ -3,6 +3,7 @@
 // folder), offscreen. scripts/bench-canvas runs these next to `mutool draw` and prints the
 // ratios. Every benchmark reports the process's peak resident memory as peak_rss_MB.
 
+#include "BenchApp.h"
 #include "MainThreadGaps.h"
 
 #include "annotations/AnnotationBridge.h"
@@ -28,21 +29,12 @@
 
 namespace {
 
+using bench::corpusFile;
+using bench::reportPeakMemory;
+
 using namespace kestrin;
 
-QString corpusFile(const char* name) {
-    QString folder = qEnvironmentVariable("KESTRIN_BENCH_CORPUS");
-    if (folder.isEmpty()) {
-        folder = QStringLiteral(KESTRIN_SHARED_DIR "/../bench-corpus");
-    }
-    return QDir(folder).filePath(QString::fromUtf8(name));
-}
 
-void reportPeakMemory(benchmark::State& state) {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 constexpr double kDpi150 = 150.0 / 72.0;
 constexpr double kDpi96 = 96.0 / 72.0;

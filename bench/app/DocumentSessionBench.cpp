@@ -34,17 +34,12 @@
 
 namespace {
 
+using bench::corpusFile;
+
 using namespace kestrin;
 using ostrel::Markup;
 using ostrel::MarkupCommand;
 
-QString corpusFile(const char* name) {
-    QString dir = qEnvironmentVariable("KESTRIN_BENCH_CORPUS");
-    if (dir.isEmpty()) {
-        dir = QStringLiteral(KESTRIN_SHARED_DIR "/../bench-corpus");
-    }
-    return QDir(dir).filePath(QString::fromUtf8(name));
-}
 
 // A session holding the markups, taken in as one step and then marked clean.
 std::unique_ptr<DocumentSession> sessionWith(const QList<Markup>& markups, int pages) {

@@ -5,6 +5,7 @@
 // next to those of `mutool draw` of the bare page.
 
 #include "../core/BenchMarkups.h"
+#include "BenchApp.h"
 
 #include "annotations/MarkupDrawing.h"
 #include "pdf/PdfDocument.h"
@@ -18,6 +19,8 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+
+using bench::corpusFile;
 
 // Fonts need an application object; benchmark_main makes none.
 void ensureApplication() {
@@ -48,13 +51,6 @@ void drawSheet(benchmark::State& state) {
 }
 BENCHMARK(drawSheet)->Args({1000, 50})->Args({1000, 100})->Unit(benchmark::kMillisecond);
 
-QString corpusFile(const char* name) {
-    QString folder = qEnvironmentVariable("KESTRIN_BENCH_CORPUS");
-    if (folder.isEmpty()) {
-        folder = QStringLiteral(KESTRIN_SHARED_DIR "/../bench-corpus");
-    }
-    return QDir(folder).filePath(QString::fromUtf8(name));
-}
 
 constexpr double dpi150 = 150.0 / 72.0;
 

@@ -3,6 +3,7 @@
 // folder). scripts/bench-pdf-layer runs these next to `mutool draw` and prints the ratios.
 // Every benchmark reports the process's peak resident memory as peak_rss_MB.
 
+#include "BenchApp.h"
 #include "pdf/PdfAnnotation.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
@@ -20,15 +21,11 @@
 
 namespace {
 
+using bench::corpusFile;
+using bench::reportPeakMemory;
+
 using namespace kestrin;
 
-QString corpusFile(const char* name) {
-    QString folder = qEnvironmentVariable("KESTRIN_BENCH_CORPUS");
-    if (folder.isEmpty()) {
-        folder = QStringLiteral(KESTRIN_SHARED_DIR "/../bench-corpus");
-    }
-    return QDir(folder).filePath(QString::fromUtf8(name));
-}
 
 std::optional<PdfDocument> openOrSkip(benchmark::State& state, const char* name) {
     std::optional<PdfDocument> doc = PdfDocument::open(corpusFile(name));
@@ -38,11 +35,6 @@ std::optional<PdfDocument> openOrSkip(benchmark::State& state, const char* name)
     return doc;
 }
 
-void reportPeakMemory(benchmark::State& state) {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 constexpr double kDpi150 = 150.0 / 72.0;
 

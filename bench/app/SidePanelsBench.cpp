@@ -30,6 +30,8 @@
 
 namespace {
 
+using bench::corpusFile;
+
 using namespace kestrin;
 using ostrel::Markup;
 using ostrel::MarkupCommand;
@@ -45,13 +47,6 @@ void ensureApplication() {
     }
 }
 
-QString corpusFile(const char* name) {
-    QString dir = qEnvironmentVariable("KESTRIN_BENCH_CORPUS");
-    if (dir.isEmpty()) {
-        dir = QStringLiteral(KESTRIN_SHARED_DIR "/../bench-corpus");
-    }
-    return QDir(dir).filePath(QString::fromUtf8(name));
-}
 
 // A session of 10,000 markups on 50 pages and its markups list, shown offscreen.
 struct ListedDocument {

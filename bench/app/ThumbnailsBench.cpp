@@ -35,6 +35,9 @@
 
 namespace {
 
+using bench::corpusFile;
+using bench::reportPeakMemory;
+
 using namespace kestrin;
 
 // The panel and the window are widgets: one QApplication for the whole program.
@@ -48,19 +51,7 @@ void ensureWidgetsApplication() {
     }
 }
 
-QString corpusFile(const char* name) {
-    QString folder = qEnvironmentVariable("KESTRIN_BENCH_CORPUS");
-    if (folder.isEmpty()) {
-        folder = QStringLiteral(KESTRIN_SHARED_DIR "/../bench-corpus");
-    }
-    return QDir(folder).filePath(QString::fromUtf8(name));
-}
 
-void reportPeakMemory(benchmark::State& state) {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // Runs the event loop until `done`, ticking a 1 ms timer: the largest gaps between two ticks
 // are the longest the main thread was busy meanwhile (see MainThreadGaps).
