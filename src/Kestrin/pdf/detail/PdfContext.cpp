@@ -24,10 +24,12 @@ constexpr size_t kStoreBytes = size_t(64) << 20;
 
 fz_context* makeBaseContext() {
 #if defined(__GLIBC__)
-    // Each render thread would get a malloc arena of its own, and every arena keeps the high
-    // water mark of the pixmaps and display lists rendered in it: two arenas hold the program
-    // near what it uses, at no cost in speed measured here.
-    mallopt(M_ARENA_MAX, 2);
+    // Large blocks (pixmaps, tiles, display lists) are mapped and unmapped at every use rather
+    // than kept in the arena that freed them, which is what made an arena per render thread
+    // hold their high water marks. With that, render threads get arenas of their own: shared
+    // with the main thread, their allocations held it up waiting for the arena's lock.
+    mallopt(M_ARENA_MAX, 16);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
     static const fz_locks_context locks{nullptr, lockMuPdf, unlockMuPdf};
     fz_context* ctx = fz_new_context(nullptr, &locks, kStoreBytes);
