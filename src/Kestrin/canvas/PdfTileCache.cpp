@@ -175,12 +175,15 @@ void PdfTileCache::setLimit(qint64 bytes) {
 }
 
 void PdfTileCache::evict() {
-    while (m_bytes > m_limit && !m_tiles.isEmpty()) {
-        auto oldest = m_tiles.begin();
+    while (m_bytes > m_limit) {
+        auto oldest = m_tiles.end();
         for (auto it = m_tiles.begin(); it != m_tiles.end(); ++it) {
-            if (it->lastUse < oldest->lastUse) {
+            if (it->lastUse < m_paintStart && (oldest == m_tiles.end() || it->lastUse < oldest->lastUse)) {
                 oldest = it;
             }
+        }
+        if (oldest == m_tiles.end()) {
+            return;  // all on screen
         }
         account(oldest->base, -1);
         account(oldest->composed, -1);

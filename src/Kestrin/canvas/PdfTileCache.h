@@ -65,6 +65,9 @@ public:
     std::vector<int> reloadGeometry(const PdfDocument& document);
 
     Tile* find(const Key& key);
+    // A paint begins: the tiles it finds are kept whatever the limit until the next paint
+    // begins, or a view larger than the limit would evict its own tiles and render forever.
+    void beginPaint() { m_paintStart = m_clock + 1; }
     // Stored only when the page's generation is still `generation` (no rotation since).
     void storeBase(const Key& key, quint64 generation, QImage image, quint64 signature);
     void storeComposed(const Key& key, quint64 generation, QImage image, quint64 stamp, qint64 from);
@@ -111,6 +114,7 @@ private:
     qint64 m_bytes = 0;
     qint64 m_limit = kDefaultLimit;
     quint64 m_clock = 0;
+    quint64 m_paintStart = 0;
 
     friend size_t qHash(const Key& key, size_t seed) noexcept;
 };

@@ -859,6 +859,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
     bool complete = true;
     QSet<Key> neededBase;
     QSet<Key> neededCompose;
+    m_cache->beginPaint();
 
     // What to draw, worked out first; tiles are requested for the whole view, drawn only
     // where the update asks.

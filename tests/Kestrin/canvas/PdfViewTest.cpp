@@ -559,3 +559,17 @@ TEST(PdfViewRendering, TilesComposedAgainAfterChangesMatchANewView) {
         EXPECT_EQ(kept.pixel(was), qRgb(255, 255, 255));
     }
 }
+
+// A view showing more tiles than the cache may hold still completes its frame: the tiles on
+// screen are kept, and it does not render them again and again.
+TEST(PdfViewRendering, AViewLargerThanTheTileCacheCompletesItsFrame) {
+    std::optional<PdfDocument> doc = PdfDocument::openData(canvastest::pagesPdf({PageSpec{}}));
+    ASSERT_TRUE(doc);
+    PdfTileCache::forDocument(*doc)->setLimit(PdfTileCache::kTileSize * PdfTileCache::kTileSize * 4);  // one tile
+    ShownView shown(QSize(1000, 1000));
+    PdfView& view = shown.view;
+    view.setScaleFactor(1.0);
+    view.setDocument(*doc);
+    shown.waitForFrame();
+    EXPECT_GT(PdfTileCache::forDocument(*doc)->bytes(), PdfTileCache::kTileSize * PdfTileCache::kTileSize * 4);
+}
