@@ -19,6 +19,7 @@ namespace {
 // Larger frames (a very tall page) are painted with paths each time instead of from a kept image.
 constexpr int kMaxKeptPixels = 2048;
 constexpr int kMaxKeptFrames = 64;
+constexpr int kMaxKeptLabels = 4096;
 // Qt's raster engine hands a blend of more rows than about this, on a painter clipped to more
 // than one rectangle, to its thread pool and waits for it; a thumbnail is copied in bands.
 constexpr int kBandRows = 64;
@@ -118,6 +119,19 @@ const QImage* ThumbnailItemDelegate::keptOverlay(const QSizeF& frameSize, double
     return &*m_overlays.insert(key, std::move(overlay));
 }
 
+const QString& ThumbnailItemDelegate::elidedLabel(const QString& text, const QFont& font, int width,
+                                                  bool selected) const {
+    // Measuring the text is most of an item's painting: each label is elided once per width.
+    const QString key = text + QLatin1Char('|') + QString::number(width) + (selected ? u's' : u'n');
+    if (auto found = m_labels.constFind(key); found != m_labels.cend()) {
+        return *found;
+    }
+    if (m_labels.size() >= kMaxKeptLabels) {
+        m_labels.clear();
+    }
+    return *m_labels.insert(key, QFontMetrics(font).elidedText(text, Qt::ElideMiddle, width));
+}
+
 void ThumbnailItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
     const int page = index.row();
@@ -165,9 +179,9 @@ void ThumbnailItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setFont(font);
     painter->setPen(systemColor(selected ? SystemColor::label : SystemColor::secondaryLabel));
     const QRectF label(frame.left(), frame.bottom() + 4, frame.width(), ThumbnailGridView::kLabelBand - 4);
-    const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle,
-                                                       int(std::floor(label.width())));
-    painter->drawText(label, Qt::AlignHCenter | Qt::AlignVCenter, text);
+    painter->drawText(label, Qt::AlignHCenter | Qt::AlignVCenter,
+                      elidedLabel(index.data(Qt::DisplayRole).toString(), font, int(std::floor(label.width())),
+                                  selected));
     painter->restore();
 }
 

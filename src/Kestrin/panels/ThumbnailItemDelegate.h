@@ -37,8 +37,12 @@ private:
     // frame too large to keep.
     const QImage* keptOverlay(const QSizeF& frameSize, double ratio, bool selected) const;
 
+    // The label elided to the width, measured once.
+    const QString& elidedLabel(const QString& text, const QFont& font, int width, bool selected) const;
+
     ThumbnailGridView* m_grid;
     mutable QHash<QString, QImage> m_overlays;
+    mutable QHash<QString, QString> m_labels;
     mutable QRgb m_overlayColours[3] = {};
 };
 

@@ -289,6 +289,37 @@ TEST(ThumbnailGridViewTest, FramesLookAsDrawnWithPaths) {
     }
 }
 
+// The scroller floating over the items shows a knob and nothing else: no track, no arrows.
+TEST(ThumbnailGridViewTest, TheFloatingScrollerShowsOnlyItsKnob) {
+    ShownGrid shown(letterPages(60));
+    auto* scroller = shown.grid->findChild<QScrollBar*>(QStringLiteral("thumbnailScroller"));
+    ASSERT_TRUE(scroller);
+    ASSERT_TRUE(scroller->isVisible());
+    // The rows of the knob: where the middle column is darker than the scroller's edge.
+    auto knobRows = [&] {
+        const QImage image = scroller->grab().toImage();
+        const int middle = image.width() / 2;
+        std::vector<int> rows;
+        for (int y = 0; y < image.height(); ++y) {
+            EXPECT_EQ(image.pixel(0, y), image.pixel(0, 0)) << y;
+            if (qGray(image.pixel(middle, y)) < qGray(image.pixel(0, y)) - 10) {
+                rows.push_back(y);
+            }
+        }
+        return rows;
+    };
+    const std::vector<int> top = knobRows();
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(top.back() - top.front() + 1, int(top.size())) << "one piece";
+    EXPECT_LT(top.size(), std::size_t(scroller->height() / 2));
+
+    shown.grid->verticalScrollBar()->setValue(shown.grid->verticalScrollBar()->maximum());
+    const std::vector<int> bottom = knobRows();
+    ASSERT_FALSE(bottom.empty());
+    EXPECT_EQ(bottom.size(), top.size());
+    EXPECT_GT(bottom.front(), top.back());
+}
+
 TEST(ThumbnailGridViewTest, AClickMakesThePageCurrentWithoutScrolling) {
     ShownGrid shown(letterPages(40));
     const QRect seven = shown.grid->frameRect(7);
