@@ -3,10 +3,9 @@
 #include "annotations/OstrelPayload.h"
 #include "support/Json.h"
 
-#include <QByteArray>
-
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <variant>
 
 namespace ostrel {
@@ -27,42 +26,44 @@ public:
     Writer() { m_out.reserve(1024); }
 
     bool exact() const { return m_exact; }
-    QByteArray take() { return std::move(m_out); }
+    const std::string& text() const { return m_out; }
 
     void beginObject() {
         separate();
-        m_out.append('{');
+        m_out += '{';
         m_first = true;
     }
     void endObject() {
-        m_out.append('}');
+        m_out += '}';
         m_first = false;
     }
     void beginArray() {
         separate();
-        m_out.append('[');
+        m_out += '[';
         m_first = true;
     }
     void endArray() {
-        m_out.append(']');
+        m_out += ']';
         m_first = false;
     }
     // Keys are ASCII names without characters to escape.
     void key(const char* name) {
         separate();
-        m_out.append('"').append(name).append("\":");
+        m_out += '"';
+        m_out += name;
+        m_out += "\":";
         m_first = true;
     }
 
     void boolean(bool value) {
         separate();
-        m_out.append(value ? "true" : "false");
+        m_out += value ? "true" : "false";
     }
     void integer(qint64 value) {
         separate();
         char digits[24];
         const auto result = std::to_chars(digits, digits + sizeof digits, value);
-        m_out.append(digits, result.ptr - digits);
+        m_out.append(digits, size_t(result.ptr - digits));
     }
     // As a JSON value holds a double: whole numbers within 2^53 are integers, others are
     // written shortest.
@@ -70,7 +71,7 @@ public:
         if (!std::isfinite(value)) {
             m_exact = false;
             separate();
-            m_out.append('0');
+            m_out += '0';
             return;
         }
         constexpr double limit = 9007199254740992.0; // 2^53
@@ -79,81 +80,140 @@ public:
             return;
         }
         separate();
-        m_out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+        shortest(value);
     }
     void string(QStringView text) {
         separate();
-        m_out.append('"');
+        m_out += '"';
         const qsizetype n = text.size();
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = text[i].unicode();
             if (c < 0x80) {
                 appendAscii(char(c));
             } else if (c < 0x800) {
-                m_out.append(char(0xC0 | (c >> 6))).append(char(0x80 | (c & 0x3F)));
+                m_out += char(0xC0 | (c >> 6));
+                m_out += char(0x80 | (c & 0x3F));
             } else if (c < 0xD800 || c > 0xDFFF) {
-                m_out.append(char(0xE0 | (c >> 12)))
-                    .append(char(0x80 | ((c >> 6) & 0x3F)))
-                    .append(char(0x80 | (c & 0x3F)));
+                m_out += char(0xE0 | (c >> 12));
+                m_out += char(0x80 | ((c >> 6) & 0x3F));
+                m_out += char(0x80 | (c & 0x3F));
             } else if (c < 0xDC00 && i + 1 < n && text[i + 1].isLowSurrogate()) {
                 const char32_t u = QChar::surrogateToUcs4(c, text[i + 1].unicode());
                 ++i;
-                m_out.append(char(0xF0 | (u >> 18)))
-                    .append(char(0x80 | ((u >> 12) & 0x3F)))
-                    .append(char(0x80 | ((u >> 6) & 0x3F)))
-                    .append(char(0x80 | (u & 0x3F)));
+                m_out += char(0xF0 | (u >> 18));
+                m_out += char(0x80 | ((u >> 12) & 0x3F));
+                m_out += char(0x80 | ((u >> 6) & 0x3F));
+                m_out += char(0x80 | (u & 0x3F));
             } else {
                 m_exact = false; // an unpaired surrogate
             }
         }
-        m_out.append('"');
+        m_out += '"';
     }
 
 private:
+    // The shortest digits that read back, in scientific form only when that is shorter
+    // ("1e-05", "1e+16"), as QByteArray::number(value, 'g', FloatingPointShortest) writes them.
+    void shortest(double value) {
+        char scientific[32];
+        const auto written = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                           std::chars_format::scientific);
+        const char* p = scientific;
+        if (*p == '-') {
+            m_out += '-';
+            ++p;
+        }
+        char digits[24];
+        int n = 0;
+        for (; *p != 'e'; ++p) {
+            if (*p != '.') {
+                digits[n++] = *p;
+            }
+        }
+        ++p; // 'e'
+        if (*p == '+') {
+            ++p;
+        }
+        int exponent = 0;
+        std::from_chars(p, written.ptr, exponent);
+        const int point = exponent + 1; // digits before the decimal point
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        const int scientificLength = n + (n > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+        const int decimalLength = point <= 0 ? 2 - point + n : point < n ? n + 1 : point;
+        if (scientificLength < decimalLength) {
+            m_out += digits[0];
+            if (n > 1) {
+                m_out += '.';
+                m_out.append(digits + 1, size_t(n - 1));
+            }
+            m_out += 'e';
+            m_out += exponent < 0 ? '-' : '+';
+            if (magnitude < 10) {
+                m_out += '0';
+            }
+            char exponentDigits[8];
+            const auto e = std::to_chars(exponentDigits, exponentDigits + sizeof exponentDigits, magnitude);
+            m_out.append(exponentDigits, size_t(e.ptr - exponentDigits));
+        } else if (point <= 0) {
+            m_out += "0.";
+            m_out.append(size_t(-point), '0');
+            m_out.append(digits, size_t(n));
+        } else if (point < n) {
+            m_out.append(digits, size_t(point));
+            m_out += '.';
+            m_out.append(digits + point, size_t(n - point));
+        } else {
+            m_out.append(digits, size_t(n));
+            m_out.append(size_t(point - n), '0');
+        }
+    }
+
     void separate() {
         if (!m_first) {
-            m_out.append(',');
+            m_out += ',';
         }
         m_first = false;
     }
     void appendAscii(char c) {
         switch (c) {
         case '"':
-            m_out.append("\\\"");
+            m_out += "\\\"";
             return;
         case '\\':
-            m_out.append("\\\\");
+            m_out += "\\\\";
             return;
         case '/':
-            m_out.append("\\/");
+            m_out += "\\/";
             return;
         case '\b':
-            m_out.append("\\b");
+            m_out += "\\b";
             return;
         case '\f':
-            m_out.append("\\f");
+            m_out += "\\f";
             return;
         case '\n':
-            m_out.append("\\n");
+            m_out += "\\n";
             return;
         case '\r':
-            m_out.append("\\r");
+            m_out += "\\r";
             return;
         case '\t':
-            m_out.append("\\t");
+            m_out += "\\t";
             return;
         default:
             break;
         }
         if (uchar(c) < 0x20) {
             static const char hex[] = "0123456789abcdef";
-            m_out.append("\\u00").append(hex[uchar(c) >> 4]).append(hex[uchar(c) & 0xF]);
+            m_out += "\\u00";
+            m_out += hex[uchar(c) >> 4];
+            m_out += hex[uchar(c) & 0xF];
             return;
         }
-        m_out.append(c);
+        m_out += c;
     }
 
-    QByteArray m_out;
+    std::string m_out;
     bool m_first = true;
     bool m_exact = true;
 };
@@ -373,7 +433,7 @@ std::optional<QString> markupPayloadText(const Markup& markup) {
     if (!w.exact()) {
         return std::nullopt;
     }
-    return QString::fromUtf8(w.take());
+    return QString::fromUtf8(w.text().data(), qsizetype(w.text().size()));
 }
 
 } // namespace ostrel

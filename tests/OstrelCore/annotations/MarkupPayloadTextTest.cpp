@@ -6,7 +6,9 @@
 #include "markup/MarkupSamples.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 using namespace ostrel;
 
@@ -66,7 +68,20 @@ TEST(MarkupPayloadText, WritesNumbersAsTheGeneralCoderDoes) {
                               1e22,   -1e300,    two53,        -two53,   two53 + 2, -two53 - 2, two53 - 1,   4.5e15 + 0.5,
                               5e-324, std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
                               2592.123456789012, 1727.9999999999998};
-    for (double x : numbers) {
+    // And numbers of every size: random bit patterns, and page coordinates.
+    std::vector<double> all(std::begin(numbers), std::end(numbers));
+    std::mt19937_64 random(21);
+    std::uniform_real_distribution<double> page(-3000, 3000);
+    while (all.size() < 2000) {
+        const quint64 bits = random();
+        double x = 0;
+        std::memcpy(&x, &bits, sizeof x);
+        if (std::isfinite(x)) {
+            all.push_back(x);
+        }
+        all.push_back(page(random));
+    }
+    for (double x : all) {
         SCOPED_TRACE(x);
         Markup m = samples::sampleMarkup(MarkupKind::count);
         m.rotationDegrees = x;
