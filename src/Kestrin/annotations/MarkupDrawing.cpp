@@ -16,10 +16,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <list>
 #include <memory>
+#include <numbers>
 #include <unordered_map>
 #include <vector>
 
@@ -115,11 +119,10 @@ QList<Vec2> corners(const Rect2& rect) {
 // Qt's anti-aliasing rasteriser fills a stroke's outline in bands of a few dozen pixel rows,
 // walking the whole outline again for every band and splitting a band whenever its cells
 // overflow a small pool: a pen or cloud of many segments costs it hundreds of instructions per
-// inked pixel. Solid round-capped, round-joined strokes at least two pixels wide are measured
-// here instead, piece by piece of the outline Qt would fill (see Piece), strip by strip of
-// rows; each pixel gets the area the pieces cover of it, so the picture is Qt's to within a few
-// levels at the edges. Thinner, dashed and cosmetic strokes, clipped painters and other devices
-// go to Qt.
+// inked pixel. Solid round-capped, round-joined strokes at least two pixels wide are filled
+// here instead: the outline Qt would fill (see Outline), gathered as signed area edge by edge
+// (see Accumulator), strip by strip of rows, so the picture is Qt's to within a few levels at
+// the edges. Thinner, dashed and cosmetic strokes, clipped painters and other devices go to Qt.
 //
 // That coverage depends only on the points, the width, the transform and the image size, so it
 // is kept (a markup is redrawn with every repaint of its page) and blended as the raster engine
@@ -128,8 +131,6 @@ constexpr int stripRows = 64;
 constexpr qsizetype coverageBudgetBytes = 48 * 1024 * 1024;
 // Beyond this many device pixels off the image Qt's own clipping is the safer path.
 constexpr double farOff = 1e6;
-// Half a pixel's diagonal, and a little: no point of a pixel lies further from its centre.
-constexpr double pixelReach = 0.7072;
 
 // An image the coverage can be blended into as the raster engine would blend it.
 QImage* coverageTarget(const QPainter& painter) {
@@ -175,242 +176,310 @@ struct Coverage {
     qsizetype bytes() const { return qsizetype(runs.size() * sizeof(Run) + values.size()) + 64; }
 };
 
-// The share of a unit pixel on the inner side of a straight edge `s` pixels beyond its centre,
-// the edge's normal having components a >= b >= 0 (a² + b² = 1): the pixel's box seen along the
-// normal spreads over a trapezoid.
-inline double edgeCoverage(double s, double a, double b) {
-    const double outer = (a + b) / 2;
-    if (s <= -outer) {
-        return 0;
+// Signed area coverage gathered edge by edge, as an outline filler gathers it: in each row an
+// edge crosses, it adds to the cells under it the change it makes to the coverage of the
+// pixels on its right, so a running sum along the row gives each pixel's coverage, exactly for
+// straight edges. Loops wound the same way add where they overlap, and the sum is capped at
+// full. Rows are gathered a strip at a time; cells are marked in blocks so that a row's walk
+// skips the blocks no edge reached, which hold the running sum unchanged.
+class Accumulator {
+public:
+    // Image columns [left, right) and rows [row, row + rows); edges beyond the columns are
+    // pressed onto them, which keeps the coverage of the pixels inside.
+    void begin(int left, int right, int row, int rows) {
+        m_left = left;
+        m_width = right - left;
+        m_row = row;
+        m_rows = rows;
+        m_stride = m_width + 2;
+        m_blocks = (m_stride + blockCells - 1) / blockCells;
+        const std::size_t cells = std::size_t(m_stride) * std::size_t(rows);
+        // Every cell is back at zero after a walk, so the buffer is only ever grown.
+        if (m_cells.size() < cells) {
+            m_cells.resize(cells, 0.0f);
+        }
+        m_words = (m_blocks + 63) / 64;
+        m_touched.assign(std::size_t(m_words) * std::size_t(rows), 0);
     }
-    if (s >= outer) {
-        return 1;
-    }
-    const double inner = (a - b) / 2;
-    if (s < -inner) {
-        const double u = s + outer;
-        return u * u / (2 * a * b);
-    }
-    if (s > inner) {
-        const double u = outer - s;
-        return 1 - u * u / (2 * a * b);
-    }
-    return 0.5 + s / a;
-}
 
-// A half-plane { p : n·p <= c } in device pixels.
-struct HalfPlane {
-    double nx;
-    double ny;
-    double c;
-};
-
-// An edge that cuts a pixel: its outward normal and how far inside the pixel's centre lies.
-struct Cut {
-    double nx;
-    double ny;
-    double s;
-};
-
-// The area of a unit pixel inside all the edges that cut it: a single edge by the pixel's
-// spread along its normal, several by clipping the square with each in turn.
-double clippedArea(const Cut* cutting, int cuts) {
-    if (cuts == 1) {
-        const double a = std::abs(cutting[0].nx);
-        const double b = std::abs(cutting[0].ny);
-        return a >= b ? edgeCoverage(cutting[0].s, a, b) : edgeCoverage(cutting[0].s, b, a);
+    void edge(QPointF from, QPointF to) {
+        if (from.y() == to.y() || std::max(from.y(), to.y()) <= m_row ||
+            std::min(from.y(), to.y()) >= m_row + m_rows) {
+            return;
+        }
+        const double lo = m_left;
+        const double hi = m_left + m_width;
+        if (from.x() >= lo && from.x() <= hi && to.x() >= lo && to.x() <= hi) {
+            line(from, to);
+            return;
+        }
+        // Cut where the edge crosses a side, each part pressed onto the side it lies beyond.
+        std::array<double, 4> at{0, 0, 0, 1};
+        int cuts = 1;
+        const double dx = to.x() - from.x();
+        if ((from.x() < lo) != (to.x() < lo)) {
+            at[std::size_t(cuts++)] = (lo - from.x()) / dx;
+        }
+        if ((from.x() > hi) != (to.x() > hi)) {
+            at[std::size_t(cuts++)] = (hi - from.x()) / dx;
+        }
+        at[std::size_t(cuts)] = 1;
+        if (cuts == 3 && at[1] > at[2]) {
+            std::swap(at[1], at[2]);
+        }
+        auto point = [&](double t) {
+            const QPointF p = t <= 0 ? from : t >= 1 ? to : from + (to - from) * t;
+            return QPointF(std::clamp(p.x(), lo, hi), p.y());
+        };
+        for (int i = 0; i < cuts; ++i) {
+            line(point(at[std::size_t(i)]), point(at[std::size_t(i + 1)]));
+        }
     }
-    std::array<double, 24> polygon{-0.5, -0.5, 0.5, -0.5, 0.5, 0.5, -0.5, 0.5};
-    std::array<double, 24> cut;
-    std::size_t corners = 4;
-    for (int k = 0; k < cuts; ++k) {
-        const Cut& h = cutting[k];
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < corners && kept + 2 <= 12; ++i) {
-            const std::size_t j = (i + 1) % corners;
-            const double px0 = polygon[2 * i];
-            const double py0 = polygon[2 * i + 1];
-            const double dp = px0 * h.nx + py0 * h.ny - h.s;
-            const double dq = polygon[2 * j] * h.nx + polygon[2 * j + 1] * h.ny - h.s;
-            if (dp <= 0) {
-                cut[2 * kept] = px0;
-                cut[2 * kept + 1] = py0;
-                ++kept;
-            }
-            if ((dp < 0) != (dq < 0) && dp != dq) {
-                const double f = dp / (dp - dq);
-                cut[2 * kept] = px0 + (polygon[2 * j] - px0) * f;
-                cut[2 * kept + 1] = py0 + (polygon[2 * j + 1] - py0) * f;
-                ++kept;
-            }
-        }
-        std::copy_n(cut.begin(), 2 * kept, polygon.begin());
-        corners = kept;
-    }
-    double twice = 0;
-    for (std::size_t i = 0; i < corners; ++i) {
-        const std::size_t j = (i + 1) % corners;
-        twice += polygon[2 * i] * polygon[2 * j + 1] - polygon[2 * j] * polygon[2 * i + 1];
-    }
-    return std::abs(twice) / 2;
-}
 
-// One piece of a stroke's outline as Qt builds it: a segment's rectangle, or the part of the
-// pen's disc a round join or cap adds. Qt fills the outline by its winding, so a pixel's
-// coverage is the sum of what the pieces cover of it, up to all of it: where the rectangles of
-// a bend, or of a stroke crossing itself, overlap, their areas add.
-struct Piece {
-    std::array<HalfPlane, 4> planes;
-    std::array<double, 4> halves{}; // how far each edge may lie from a pixel's centre and cut it
-    int count = 0;
-    bool round = false; // also inside the disc of radius r about (x, y)
-    double x = 0;
-    double y = 0;
-    // The device rows of the segment or point it lies along.
-    double top = 0;
-    double bottom = 0;
-};
-
-struct Strip {
-    std::vector<float> sums;
-    std::vector<std::vector<std::pair<int, int>>> spans; // per row, the columns pieces reached
-};
-
-// Adds what the piece covers to `rows` rows of the strip from device row `row`.
-void addPiece(const Piece& g, double r, int row, int rows, int width, Strip& strip) {
-    // A pixel whose centre is this far off takes no ink.
-    const double reach = r + pixelReach;
-    const double low = g.top - reach;
-    const double high = g.bottom + reach;
-    const int from = std::max(row, int(std::floor(low - 0.5)));
-    const int to = std::min(row + rows - 1, int(std::ceil(high - 0.5)));
-    for (int y = from; y <= to; ++y) {
-        const double cy = y + 0.5;
-        // A rectangle's sides bound it; a disc bounds the round pieces.
-        double left = -std::numeric_limits<double>::infinity();
-        double right = -left;
-        if (g.round) {
-            const double h = reach * reach - (cy - g.y) * (cy - g.y);
-            if (h < 0) {
-                continue;
-            }
-            left = g.x - std::sqrt(h);
-            right = g.x + std::sqrt(h);
+    // The strip's pixels as runs of coverage, every cell left at zero.
+    void collect(Coverage& coverage) {
+        if (m_levels.size() < std::size_t(m_stride)) {
+            m_levels.resize(std::size_t(m_stride));
         }
-        // The pixels wholly outside a side of the piece take nothing from it. Those within a
-        // pixel's reach of the centre line lie wholly inside the stroke, whatever the pieces
-        // that share them: the centres within the rectangle's sides by that much, or within
-        // the smaller disc.
-        double inLeft = -std::numeric_limits<double>::infinity();
-        double inRight = -inLeft;
-        bool inside = true;
-        bool reached = true;
-        for (int i = 0; i < g.count; ++i) {
-            const HalfPlane& h = g.planes[std::size_t(i)];
-            const double half = g.halves[std::size_t(i)];
-            const double margin = g.round ? -std::numeric_limits<double>::infinity() : i < 2 ? pixelReach : 0;
-            const double bound = h.c - h.ny * cy;
-            if (h.nx > 0) {
-                inRight = std::min(inRight, (bound - margin) / h.nx);
-                right = std::min(right, (bound + half) / h.nx);
-            } else if (h.nx < 0) {
-                inLeft = std::max(inLeft, (bound - margin) / h.nx);
-                left = std::max(left, (bound + half) / h.nx);
-            } else {
-                inside = inside && bound >= margin;
-                reached = reached && bound > -half;
-            }
-        }
-        if (!reached || !(left <= right)) {
-            continue;
-        }
-        const int x0 = std::max(0, int(std::ceil(left - 0.5)));
-        const int x1 = std::min(width - 1, int(std::floor(right - 0.5)));
-        if (x0 > x1) {
-            continue;
-        }
-        float* sums = strip.sums.data() + std::size_t(y - row) * std::size_t(width);
-        if (g.round) {
-            const double inner = r - pixelReach;
-            const double h = inner * inner - (cy - g.y) * (cy - g.y);
-            if (inner > 0 && h > 0) {
-                inLeft = std::max(inLeft, g.x - std::sqrt(h));
-                inRight = std::min(inRight, g.x + std::sqrt(h));
-            } else {
-                inside = false;
-            }
-        }
-        int firstInside = x1 + 1;
-        int lastInside = x1;
-        if (inside && inLeft <= inRight) {
-            firstInside = int(std::max(double(x0), std::ceil(inLeft - 0.5)));
-            lastInside = int(std::min(double(x1), std::floor(inRight - 0.5)));
-            if (firstInside > lastInside) {
-                firstInside = x1 + 1;
-                lastInside = x1;
-            }
-        }
-        std::array<double, 4> base;
-        for (int i = 0; i < g.count; ++i) {
-            base[std::size_t(i)] = g.planes[std::size_t(i)].c - g.planes[std::size_t(i)].ny * cy;
-        }
-        for (int x = x0; x <= x1; ++x) {
-            if (x == firstInside) {
-                for (; x <= lastInside; ++x) {
-                    sums[x] = std::max(sums[x], 1.0f);
+        uchar* levels = m_levels.data();
+        for (int r = 0; r < m_rows; ++r) {
+            float* cells = m_cells.data() + std::size_t(r) * std::size_t(m_stride);
+            float sum = 0;
+            int start = -1;
+            auto flush = [&](int end) {
+                if (start >= 0) {
+                    coverage.runs.push_back(
+                        {m_row + r, m_left + start, end - start, qsizetype(coverage.values.size())});
+                    coverage.values.insert(coverage.values.end(), levels + start, levels + end);
+                    start = -1;
                 }
-                if (x > x1) {
-                    break;
-                }
-            }
-            if (sums[x] >= 1) {
-                continue;
-            }
-            const double cx = x + 0.5;
-            std::array<Cut, 4> cuts;
-            int count = 0;
-            bool outside = false;
-            for (int i = 0; i < g.count; ++i) {
-                const double s = base[std::size_t(i)] - g.planes[std::size_t(i)].nx * cx;
-                if (s <= -g.halves[std::size_t(i)]) {
-                    outside = true;
-                    break;
-                }
-                if (s < g.halves[std::size_t(i)]) {
-                    cuts[std::size_t(count++)] = {g.planes[std::size_t(i)].nx, g.planes[std::size_t(i)].ny, s};
-                }
-            }
-            if (outside) {
-                continue;
-            }
-            if (g.round) {
-                // The circle, where it cuts the pixel, by its tangent there.
-                const double vx = cx - g.x;
-                const double vy = cy - g.y;
-                const double d = std::sqrt(vx * vx + vy * vy);
-                if (d >= reach) {
+            };
+            std::uint64_t* words = m_touched.data() + std::size_t(r) * std::size_t(m_words);
+            int b = 0;
+            while (b < m_blocks) {
+                const int next = nextTouched(words, b);
+                if (next > b) {
+                    // No edge in these blocks: the running sum holds across them.
+                    const int from = b * blockCells;
+                    const int to = std::min(next * blockCells, m_stride);
+                    const uchar value = level(sum);
+                    if (value == 0) {
+                        flush(std::min(from, m_width));
+                    } else {
+                        std::memset(levels + from, value, std::size_t(to - from));
+                        if (start < 0 && from < m_width) {
+                            start = from;
+                        }
+                    }
+                    b = next;
                     continue;
                 }
-                if (d > 1e-9) {
-                    const double s = r - d;
-                    const double half = (std::abs(vx) + std::abs(vy)) / (2 * d);
-                    if (s <= -half) {
-                        continue;
-                    }
-                    if (s < half && count < 4) {
-                        cuts[std::size_t(count++)] = {vx / d, vy / d, s};
+                const int from = b * blockCells;
+                const int to = std::min(from + blockCells, m_stride);
+                const int inside = std::min(to, m_width);
+                int x = from;
+                for (; x < inside; ++x) {
+                    sum += cells[x];
+                    cells[x] = 0;
+                    const uchar value = level(sum);
+                    levels[x] = value;
+                    if (value == 0) {
+                        flush(x);
+                    } else if (start < 0) {
+                        start = x;
                     }
                 }
+                for (; x < to; ++x) {
+                    sum += cells[x];
+                    cells[x] = 0;
+                    levels[x] = level(sum);
+                }
+                ++b;
             }
-            sums[x] += count == 0 ? 1.0f : float(clippedArea(cuts.data(), count));
+            std::fill_n(words, m_words, 0);
+            flush(m_width);
         }
-        strip.spans[std::size_t(y - row)].emplace_back(x0, x1);
     }
-}
 
-// The pieces of a round-capped, round-joined stroke through the device points.
-std::vector<Piece> strokePieces(const std::vector<QPointF>& points, bool closed, double r) {
-    std::vector<Piece> pieces;
+private:
+    static constexpr int blockCells = 8;
+
+    // Coverage to the byte, a full pixel at 255.
+    static uchar level(float sum) { return uchar(std::min(std::abs(sum) * 256.0f, 255.0f)); }
+
+    // An edge within the columns, row by row of the strip.
+    void line(QPointF from, QPointF to) {
+        float sign = 1;
+        if (from.y() > to.y()) {
+            std::swap(from, to);
+            sign = -1;
+        }
+        const double top = std::max(from.y(), double(m_row));
+        const double bottom = std::min(to.y(), double(m_row + m_rows));
+        if (!(top < bottom)) {
+            return;
+        }
+        const double dxdy = (to.x() - from.x()) / (to.y() - from.y());
+        double x = from.x() + (top - from.y()) * dxdy - m_left;
+        for (int y = int(std::floor(top)); y < bottom; ++y) {
+            const double dy = std::min(double(y + 1), bottom) - std::max(double(y), top);
+            const double next = x + dxdy * dy;
+            cross(y - m_row, std::clamp(x, 0.0, double(m_width)), std::clamp(next, 0.0, double(m_width)),
+                  sign * float(dy));
+            x = next;
+        }
+    }
+
+    // The area within [a, b] under clamp(c - x, 0, 1): how much of the pixel ending at c lies
+    // right of an edge running from a to b, times b - a.
+    static double share(double a, double b, double c) {
+        double area = std::max(0.0, std::min(b, c - 1) - a);
+        const double u0 = std::max(a, c - 1);
+        const double u1 = std::min(b, c);
+        if (u1 > u0) {
+            area += ((c - u0) * (c - u0) - (c - u1) * (c - u1)) / 2;
+        }
+        return area;
+    }
+
+    // One row's part of an edge, from column position a to b, `d` of the row high (signed).
+    void cross(int r, double a, double b, float d) {
+        if (a > b) {
+            std::swap(a, b);
+        }
+        float* cells = m_cells.data() + std::size_t(r) * std::size_t(m_stride);
+        const int first = int(a);
+        if (b <= first + 1) {
+            const double middle = (a + b) / 2 - first;
+            cells[first] += float(d * (1 - middle));
+            cells[first + 1] += float(d * middle);
+            touch(r, first, first + 1);
+            return;
+        }
+        const int last = int(std::ceil(b)) - 1;
+        const double across = 1 / (b - a);
+        double before = 0;
+        for (int x = first; x <= last; ++x) {
+            const double covered = std::clamp(share(a, b, x + 1) * across, 0.0, 1.0);
+            cells[x] += float(d * (covered - before));
+            before = covered;
+        }
+        cells[last + 1] += float(d * (1 - before));
+        touch(r, first, last + 1);
+    }
+
+    void touch(int r, int from, int to) {
+        std::uint64_t* words = m_touched.data() + std::size_t(r) * std::size_t(m_words);
+        for (int b = from / blockCells; b <= to / blockCells; ++b) {
+            words[b / 64] |= std::uint64_t(1) << (b % 64);
+        }
+    }
+
+    // The first block from b on that an edge reached, or m_blocks.
+    int nextTouched(const std::uint64_t* words, int b) const {
+        int w = b / 64;
+        std::uint64_t bits = words[w] & (~std::uint64_t(0) << (b % 64));
+        while (bits == 0) {
+            if (++w == m_words) {
+                return m_blocks;
+            }
+            bits = words[w];
+        }
+        return std::min(m_blocks, w * 64 + std::countr_zero(bits));
+    }
+
+    int m_left = 0;
+    int m_width = 0;
+    int m_row = 0;
+    int m_rows = 0;
+    int m_stride = 0;
+    int m_blocks = 0;
+    int m_words = 0;
+    std::vector<float> m_cells;
+    std::vector<std::uint64_t> m_touched; // per row, a bit for each block an edge reached
+    std::vector<uchar> m_levels; // one row's coverage, column by column
+};
+
+// The outline of a round-capped, round-joined stroke as Qt's stroker draws it: each side of the
+// path offset by the pen's radius, walked forward and then back. A bend's outer side follows
+// the pen's circle; its inner side runs into the bend's point and out again, a small loop wound
+// like the rest, so the overlap there counts twice, as in Qt's fill by winding. An open path's
+// two sides meet in half circles at its ends; a closed one gives two separate rings.
+struct Outline {
+    struct Contour {
+        std::size_t first;
+        std::size_t count;
+        double top;
+        double bottom;
+    };
+    std::vector<QPointF> points;
+    std::vector<Contour> contours;
+
+    void close(std::size_t first) {
+        const std::size_t count = points.size() - first;
+        if (count < 3) {
+            points.resize(first);
+            return;
+        }
+        double top = std::numeric_limits<double>::infinity();
+        double bottom = -top;
+        for (std::size_t i = first; i < points.size(); ++i) {
+            top = std::min(top, points[i].y());
+            bottom = std::max(bottom, points[i].y());
+        }
+        contours.push_back({first, count, top, bottom});
+    }
+
+    // Points on an arc of the pen's circle about `centre`, from the unit direction `from`
+    // turning by `sweep` radians, in steps whose chords stray from the circle by a fiftieth of a
+    // pixel either way (the points lie that little beyond it).
+    void arc(const QPointF& centre, QPointF from, double sweep, double r) {
+        const double largest = std::min(std::numbers::pi / 4, std::sqrt(0.32 / r));
+        const int steps = std::max(1, int(std::ceil(std::abs(sweep) / largest)));
+        const double step = sweep / steps;
+        const double reach = 2 * r / (1 + std::cos(step / 2));
+        const double c = std::cos(step);
+        const double s = std::sin(step);
+        for (int k = 0; k <= steps; ++k) {
+            points.push_back(centre + from * reach);
+            from = QPointF(from.x() * c - from.y() * s, from.x() * s + from.y() * c);
+        }
+    }
+
+    // One side of the path through `at`, on the left of its direction of travel, with the joins
+    // on that side and, for an open path, the half circle round its far end.
+    void side(const std::vector<QPointF>& at, bool ring, double r) {
+        const std::size_t n = at.size();
+        const std::size_t segments = ring ? n : n - 1;
+        auto direction = [&](std::size_t i) {
+            const QPointF d = at[(i + 1) % n] - at[i];
+            return d / std::sqrt(d.x() * d.x() + d.y() * d.y());
+        };
+        QPointF u = direction(0);
+        for (std::size_t i = 0; i < segments; ++i) {
+            const QPointF left(-u.y(), u.x());
+            const QPointF& end = at[(i + 1) % n];
+            points.push_back(at[i] + left * r);
+            points.push_back(end + left * r);
+            if (i + 1 == segments && !ring) {
+                arc(end, left, -std::numbers::pi, r);
+                break;
+            }
+            const QPointF next = direction((i + 1) % segments);
+            const double cross = u.x() * next.y() - u.y() * next.x();
+            const double dot = u.x() * next.x() + u.y() * next.y();
+            if (cross < 0 || (cross == 0 && dot < 0)) {
+                arc(end, left, -std::atan2(std::abs(cross), dot), r);
+            } else if (cross > 0) {
+                points.push_back(end);
+            }
+            u = next;
+        }
+    }
+};
+
+Outline strokeOutline(const std::vector<QPointF>& points, bool closed, double r) {
+    Outline outline;
     // Qt skips the steps that go nowhere.
     std::vector<QPointF> at;
     at.reserve(points.size());
@@ -424,61 +493,23 @@ std::vector<Piece> strokePieces(const std::vector<QPointF>& points, bool closed,
     }
     const std::size_t n = at.size();
     if (n < 2) {
-        return pieces;
+        return outline;
     }
-    const std::size_t segments = closed && n > 2 ? n : n - 1;
-    auto direction = [&](std::size_t i) {
-        const QPointF d = at[(i + 1) % n] - at[i];
-        const double l = std::hypot(d.x(), d.y());
-        return QPointF(d.x() / l, d.y() / l);
-    };
-    auto disc = [&](const QPointF& centre, const QPointF& u, bool behind) {
-        Piece piece;
-        piece.round = true;
-        piece.x = centre.x();
-        piece.y = piece.top = piece.bottom = centre.y();
-        // Behind: { (p - centre)·u <= 0 }, ahead: { (p - centre)·u >= 0 }.
-        const double sign = behind ? 1 : -1;
-        piece.planes[0] = {sign * u.x(), sign * u.y(), sign * (u.x() * centre.x() + u.y() * centre.y())};
-        piece.count = 1;
-        return piece;
-    };
-    for (std::size_t i = 0; i < segments; ++i) {
-        const QPointF& a = at[i];
-        const QPointF& b = at[(i + 1) % n];
-        const QPointF u = direction(i);
-        const QPointF normal(-u.y(), u.x());
-        const double across = normal.x() * a.x() + normal.y() * a.y();
-        const double along = u.x() * a.x() + u.y() * a.y();
-        Piece quad;
-        quad.planes[0] = {normal.x(), normal.y(), across + r};
-        quad.planes[1] = {-normal.x(), -normal.y(), -across + r};
-        quad.planes[2] = {-u.x(), -u.y(), -along};
-        quad.planes[3] = {u.x(), u.y(), u.x() * b.x() + u.y() * b.y()};
-        quad.count = 4;
-        quad.top = std::min(a.y(), b.y());
-        quad.bottom = std::max(a.y(), b.y());
-        pieces.push_back(quad);
+    const bool ring = closed && n > 2;
+    std::vector<QPointF> back(at.rbegin(), at.rend());
+    if (ring) {
+        // The same ring from the same start, the other way round.
+        std::rotate(back.begin(), back.end() - 1, back.end());
     }
-    // Joins: the wedge of the pen's disc on the outer side, ahead of the incoming segment's end
-    // and behind the outgoing one's start.
-    for (std::size_t i = closed && n > 2 ? 0 : 1; i < n - (closed && n > 2 ? 0 : 1); ++i) {
-        const std::size_t before = (i + segments - 1) % segments;
-        const QPointF u1 = direction(before);
-        const QPointF u2 = direction(i % segments);
-        if (u1.x() * u2.y() - u1.y() * u2.x() == 0 && u1.x() * u2.x() + u1.y() * u2.y() > 0) {
-            continue;
-        }
-        Piece join = disc(at[i], u1, false);
-        join.planes[1] = {u2.x(), u2.y(), u2.x() * at[i].x() + u2.y() * at[i].y()};
-        join.count = 2;
-        pieces.push_back(join);
+    outline.points.reserve(n * 8 + 64);
+    outline.side(at, ring, r);
+    if (ring) {
+        outline.close(0);
     }
-    if (!(closed && n > 2)) {
-        pieces.push_back(disc(at.front(), direction(0), true));
-        pieces.push_back(disc(at.back(), direction(segments - 1), false));
-    }
-    return pieces;
+    const std::size_t second = outline.points.size();
+    outline.side(back, ring, r);
+    outline.close(ring ? second : 0);
+    return outline;
 }
 
 std::shared_ptr<const Coverage> strokeCoverage(const QTransform& world, const QSize& size,
@@ -486,77 +517,45 @@ std::shared_ptr<const Coverage> strokeCoverage(const QTransform& world, const QS
     auto coverage = std::make_shared<Coverage>();
     std::vector<QPointF> device;
     device.reserve(points.size());
-    double top = std::numeric_limits<double>::infinity();
-    double bottom = -top;
+    double minX = std::numeric_limits<double>::infinity();
+    double maxX = -minX;
+    double top = minX;
+    double bottom = -minX;
     for (const Vec2& p : points) {
         device.push_back(world.map(QPointF(p.x, p.y)));
+        minX = std::min(minX, device.back().x());
+        maxX = std::max(maxX, device.back().x());
         top = std::min(top, device.back().y());
         bottom = std::max(bottom, device.back().y());
     }
     const double r = width / 2 * std::sqrt(std::abs(world.determinant()));
-    std::vector<Piece> pieces = strokePieces(device, closed, r);
-    if (pieces.empty()) {
+    const Outline outline = strokeOutline(device, closed, r);
+    if (outline.contours.empty()) {
         return coverage;
-    }
-    for (Piece& piece : pieces) {
-        for (int i = 0; i < piece.count; ++i) {
-            const HalfPlane& h = piece.planes[std::size_t(i)];
-            piece.halves[std::size_t(i)] = (std::abs(h.nx) + std::abs(h.ny)) / 2;
-        }
     }
     const double reach = r + 1;
     const int first = int(std::clamp(std::floor(top - reach), 0.0, double(size.height())));
     const int last = int(std::clamp(std::ceil(bottom + reach), 0.0, double(size.height())));
-    const int columns = size.width();
-    thread_local Strip strip;
-    if (strip.sums.size() < std::size_t(columns) * stripRows) {
-        strip.sums.assign(std::size_t(columns) * stripRows, 0);
+    const int left = int(std::clamp(std::floor(minX - reach), 0.0, double(size.width())));
+    const int right = int(std::clamp(std::ceil(maxX + reach), 0.0, double(size.width())));
+    if (left >= right) {
+        return coverage;
     }
-    strip.spans.resize(stripRows);
+    thread_local Accumulator accumulator;
     for (int row = first; row < last; row += stripRows) {
         const int rows = std::min(stripRows, last - row);
-        for (const Piece& g : pieces) {
-            if (g.bottom + reach >= row && g.top - reach <= row + rows) {
-                addPiece(g, r, row, rows, columns, strip);
-            }
-        }
-        for (int y = 0; y < rows; ++y) {
-            std::vector<std::pair<int, int>>& spans = strip.spans[std::size_t(y)];
-            if (spans.empty()) {
+        accumulator.begin(left, right, row, rows);
+        for (const Outline::Contour& contour : outline.contours) {
+            if (contour.bottom < row || contour.top > row + rows) {
                 continue;
             }
-            std::sort(spans.begin(), spans.end());
-            float* sums = strip.sums.data() + std::size_t(y) * std::size_t(columns);
-            std::size_t i = 0;
-            while (i < spans.size()) {
-                const int lo = spans[i].first;
-                int hi = spans[i].second;
-                for (++i; i < spans.size() && spans[i].first <= hi + 1; ++i) {
-                    hi = std::max(hi, spans[i].second);
-                }
-                int x = lo;
-                while (x <= hi) {
-                    while (x <= hi && !(sums[x] > 0)) {
-                        ++x;
-                    }
-                    const int begin = x;
-                    for (; x <= hi && sums[x] > 0; ++x) {
-                        const int value = std::min(255, int(sums[x] * 256));
-                        sums[x] = 0;
-                        if (value == 0) {
-                            break;
-                        }
-                        coverage->values.push_back(uchar(value));
-                    }
-                    if (x > begin) {
-                        const qsizetype length = x - begin;
-                        coverage->runs.push_back(
-                            {row + y, begin, int(length), qsizetype(coverage->values.size()) - length});
-                    }
-                }
+            const QPointF* p = outline.points.data() + contour.first;
+            for (std::size_t i = 0; i + 1 < contour.count; ++i) {
+                accumulator.edge(p[i], p[i + 1]);
             }
-            spans.clear();
+            accumulator.edge(p[contour.count - 1], p[0]);
         }
+        accumulator.collect(*coverage);
     }
     coverage->runs.shrink_to_fit();
     coverage->values.shrink_to_fit();
@@ -576,8 +575,10 @@ inline uint byteMul(uint x, uint a) {
 }
 
 void blendCoverage(QImage& image, const Coverage& coverage, QRgb color) {
+    uchar* bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
     for (const Coverage::Run& run : coverage.runs) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(run.y)) + run.x;
+        auto* line = reinterpret_cast<QRgb*>(bits + run.y * bytesPerLine) + run.x;
         const uchar* values = coverage.values.data() + run.offset;
         for (int i = 0; i < run.length; ++i) {
             const uint a = values[i];

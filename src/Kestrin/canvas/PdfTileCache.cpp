@@ -107,18 +107,28 @@ void PdfTileCache::storeBase(const Key& key, quint64 generation, QImage image, q
     evict();
 }
 
-void PdfTileCache::storeMarkups(const Key& key, quint64 generation, QImage image, quint64 stamp) {
+void PdfTileCache::storeComposed(const Key& key, quint64 generation, QImage image, quint64 stamp, qint64 from) {
     if (generation != this->generation(key.page)) {
         return;
     }
     Tile& tile = m_tiles[key];
-    account(tile.markups, -1);
-    tile.markups = std::move(image);
-    tile.markupStamp = stamp;
-    tile.hasMarkups = true;
-    account(tile.markups, +1);
+    account(tile.composed, -1);
+    tile.composed = std::move(image);
+    tile.composedStamp = stamp;
+    tile.composedFrom = from;
+    account(tile.composed, +1);
     touch(tile);
     evict();
+}
+
+void PdfTileCache::dropComposed(const Key& key) {
+    auto it = m_tiles.find(key);
+    if (it != m_tiles.end() && !it->composed.isNull()) {
+        account(it->composed, -1);
+        it->composed = QImage();
+        it->composedStamp = 0;
+        it->composedFrom = 0;
+    }
 }
 
 std::vector<std::pair<PdfTileCache::Key, const PdfTileCache::Tile*>> PdfTileCache::tilesOfPage(int page) const {
@@ -141,7 +151,7 @@ void PdfTileCache::retirePage(int page) {
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         if (it.key().page == page) {
             account(it->base, -1);
-            account(it->markups, -1);
+            account(it->composed, -1);
             it = m_tiles.erase(it);
         } else {
             ++it;
@@ -173,7 +183,7 @@ void PdfTileCache::evict() {
             }
         }
         account(oldest->base, -1);
-        account(oldest->markups, -1);
+        account(oldest->composed, -1);
         m_tiles.erase(oldest);
     }
 }

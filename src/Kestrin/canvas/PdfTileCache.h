@@ -18,8 +18,10 @@ namespace kestrin {
 // view made anew (the editor layout is rebuilt at every tab switch) shows its pages at once.
 //
 // A tile is a square of a page's pixels at one device scale: the page content with the foreign
-// annotations as MuPDF draws them (base), and on a transparent layer of its own the markups
-// that meet it (drawn with MarkupDrawing), so an edit redraws only the layers it touches.
+// annotations as MuPDF draws them (base), and, where markups meet it, a copy of the base with
+// those markups drawn over it (composed, by MarkupDrawing): an edit composes again only the
+// tiles it touches, and painting a tile is one opaque copy whatever it shows. Tiles are
+// opaque RGB32, so the main thread blits them instead of blending.
 // Bounded in bytes; the least recently painted tiles go first.
 //
 // Main thread only: renders run on workers and hand their images back through the main thread.
@@ -45,9 +47,9 @@ public:
         QImage base;                // null until rendered; white when MuPDF failed
         quint64 baseSignature = 0;  // annotations MuPDF drew (see pageSignature)
         bool hasBase = false;
-        QImage markups;             // null when no markup meets the tile
-        quint64 markupStamp = 0;    // which markup revisions the layer shows; 0 = none
-        bool hasMarkups = false;
+        QImage composed;            // base and markups; null when no markup meets the tile
+        quint64 composedStamp = 0;  // which markup revisions it shows
+        qint64 composedFrom = 0;    // the cacheKey() of the base it was made from
         quint64 lastUse = 0;
     };
 
@@ -65,7 +67,9 @@ public:
     Tile* find(const Key& key);
     // Stored only when the page's generation is still `generation` (no rotation since).
     void storeBase(const Key& key, quint64 generation, QImage image, quint64 signature);
-    void storeMarkups(const Key& key, quint64 generation, QImage image, quint64 stamp);
+    void storeComposed(const Key& key, quint64 generation, QImage image, quint64 stamp, qint64 from);
+    // When no markup meets the tile any more.
+    void dropComposed(const Key& key);
     // Tiles of the page at every scale, to paint something until the right ones arrive.
     std::vector<std::pair<Key, const Tile*>> tilesOfPage(int page) const;
 

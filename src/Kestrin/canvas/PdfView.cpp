@@ -130,7 +130,14 @@ void PdfView::relayout() {
     cancelAll();
     m_cache->reloadGeometry(*m_document);
     m_pages = m_cache->geometry(*m_document);
-    m_markups.resize(m_pages.size());
+    // The markups' places on turned pages change with them.
+    std::vector<ostrel::Markup> shown;
+    for (const PageMarkupIndex& index : m_markups) {
+        for (const PageMarkupIndex::Entry& e : index.entries()) {
+            shown.push_back(e.markup);
+        }
+    }
+    indexMarkups(shown);
     layoutAgainKeepingPage();
 }
 
@@ -508,6 +515,26 @@ void PdfView::setBackgroundColor(const QColor& color) {
 
 // ---- markups and annotations ----
 
+void PdfView::indexMarkups(const std::vector<ostrel::Markup>& markups) {
+    m_markups.assign(m_pages.size(), PageMarkupIndex());
+    std::vector<std::vector<PageMarkupIndex::Entry>> entries(m_pages.size());
+    for (const ostrel::Markup& m : markups) {
+        if (m.pageIndex < 0 || m.pageIndex >= pageCount()) {
+            continue;
+        }
+        const ostrel::Rect2 b = m.drawingBounds();
+        const QRectF user = QRectF(b.x, b.y, b.width, b.height)
+                                .adjusted(-kCullPadding, -kCullPadding, kCullPadding, kCullPadding);
+        entries[std::size_t(m.pageIndex)].push_back(
+            {m, m_pages[std::size_t(m.pageIndex)].transform.mapRect(user), m_cache->revisionOf(m)});
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].empty()) {
+            m_markups[i] = PageMarkupIndex(std::move(entries[i]), m_pages[i].size);
+        }
+    }
+}
+
 void PdfView::setSkippedAnnotations(const QSet<int>& objectNumbers) {
     if (objectNumbers == m_skipped) {
         return;
@@ -519,21 +546,14 @@ void PdfView::setSkippedAnnotations(const QSet<int>& objectNumbers) {
 void PdfView::setMarkups(const std::vector<ostrel::Markup>& markups, const std::map<int, ostrel::PageScale>& scales) {
     const bool scalesChanged = m_scales != scales;
     m_scales = scales;
-    std::vector<std::vector<MarkupEntry>> before(m_markups.size());
+    std::vector<PageMarkupIndex> before(m_markups.size());
     std::swap(before, m_markups);
+    m_markups.resize(before.size());
     if (!m_cache) {
         return;
     }
-    for (const ostrel::Markup& m : markups) {
-        if (m.pageIndex < 0 || m.pageIndex >= pageCount()) {
-            continue;
-        }
-        const ostrel::Rect2 b = m.drawingBounds();
-        const QRectF user = QRectF(b.x, b.y, b.width, b.height)
-                                .adjusted(-kCullPadding, -kCullPadding, kCullPadding, kCullPadding);
-        m_markups[m.pageIndex].push_back(
-            MarkupEntry{m, m_pages[m.pageIndex].transform.mapRect(user), m_cache->revisionOf(m)});
-    }
+    before.resize(m_pages.size());
+    indexMarkups(markups);
     if (scalesChanged) {
         viewport()->update();
         return;
@@ -546,13 +566,13 @@ void PdfView::setMarkups(const std::vector<ostrel::Markup>& markups, const std::
         if (!page.intersects(visible)) {
             continue;
         }
-        auto toView = [&](const QRectF& cull) {
-            return QRectF(page.topLeft() + cull.topLeft() * m_scale, cull.size() * m_scale)
+        auto toView = [&](const QRectF& bounds) {
+            return QRectF(page.topLeft() + bounds.topLeft() * m_scale, bounds.size() * m_scale)
                 .toAlignedRect()
                 .adjusted(-1, -1, 1, 1);
         };
-        const std::vector<MarkupEntry>& was = before[std::size_t(i)];
-        const std::vector<MarkupEntry>& now = m_markups[std::size_t(i)];
+        const std::vector<PageMarkupIndex::Entry>& was = before[std::size_t(i)].entries();
+        const std::vector<PageMarkupIndex::Entry>& now = m_markups[std::size_t(i)].entries();
         const bool sameOrder = was.size() == now.size() &&
                                std::equal(was.begin(), was.end(), now.begin(), [](const auto& a, const auto& b) {
                                    return a.markup.id == b.markup.id;
@@ -563,8 +583,8 @@ void PdfView::setMarkups(const std::vector<ostrel::Markup>& markups, const std::
         }
         for (std::size_t k = 0; k < now.size(); ++k) {
             if (was[k].revision != now[k].revision) {
-                dirty += toView(was[k].cull);
-                dirty += toView(now[k].cull);
+                dirty += toView(was[k].bounds);
+                dirty += toView(now[k].bounds);
             }
         }
     }
@@ -608,8 +628,10 @@ void PdfView::requestSignatureCheck() {
             }
         }
         onMainThread([self, cache, signatures] {
+            bool changed = false;
             if (std::shared_ptr<PdfTileCache> c = cache.lock()) {
                 for (const auto& [page, signature] : signatures) {
+                    changed = changed || c->pageSignature(page) != signature;
                     c->setPageSignature(page, signature);
                 }
             }
@@ -618,7 +640,9 @@ void PdfView::requestSignatureCheck() {
                 if (std::exchange(self->m_checkAgain, false)) {
                     self->requestSignatureCheck();
                 }
-                self->viewport()->update();
+                if (changed) {
+                    self->viewport()->update();  // stale tiles render again
+                }
             }
         });
     });
@@ -630,18 +654,72 @@ double PdfView::deviceScale() const {
     return m_scale * viewport()->devicePixelRatioF();
 }
 
-void PdfView::requestBase(const Key& key, const QRect& pixels) {
+PdfView::Markups PdfView::markupsMeeting(const Key& key, const QRect& pixels, bool copy) {
+    Markups result;
+    const PageMarkupIndex& index = m_markups[std::size_t(key.page)];
+    if (index.empty()) {
+        return result;
+    }
+    index.meeting(QRectF(QPointF(pixels.topLeft()) / key.scale, QSizeF(pixels.size()) / key.scale), m_meeting);
+    if (m_meeting.empty()) {
+        return result;
+    }
+    const std::vector<PageMarkupIndex::Entry>& entries = index.entries();
+    quint64 stamp = 0;
+    for (int i : m_meeting) {
+        stamp = qHashMulti(stamp, entries[std::size_t(i)].revision);
+    }
+    result.stamp = stamp | 1;
+    if (copy) {
+        result.copies.reserve(m_meeting.size());
+        for (int i : m_meeting) {
+            result.copies.push_back(entries[std::size_t(i)].markup);
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// The base with the markups drawn over it; null when cancelled.
+QImage composeTile(const QImage& base, const QTransform& toPixels, const std::optional<ostrel::PageScale>& scale,
+                   const std::vector<ostrel::Markup>& markups, const std::atomic<bool>& cancelled) {
+    QImage image = base.copy();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(toPixels);
+    for (const ostrel::Markup& m : markups) {
+        if (cancelled.load()) {
+            return {};
+        }
+        MarkupDrawing::draw(m, scale, painter);
+    }
+    return image;
+}
+
+} // namespace
+
+void PdfView::requestBase(const Key& key, const QRect& pixels, Markups markups) {
     if (m_baseJobs.contains(key)) {
         return;
     }
     auto job = std::make_shared<PendingJob>();
+    job->stamp = markups.stamp;
     m_baseJobs.insert(key, job);
     QPointer<PdfView> self(this);
     std::weak_ptr<PdfTileCache> cache = m_cache;
     const quint64 generation = m_cache->generation(key.page);
+    const QTransform toPixels = m_pages[key.page].transform * QTransform::fromScale(key.scale, key.scale) *
+                                QTransform::fromTranslate(-pixels.left(), -pixels.top());
+    std::optional<ostrel::PageScale> scale;
+    if (auto it = m_scales.find(key.page); it != m_scales.end()) {
+        scale = it->second;
+    }
     renderPool().start([self, cache, job, key, pixels, generation, document = *m_document, skipped = m_skipped,
-                        hook = m_renderHook] {
+                        hook = m_renderHook, toPixels, scale, markups = std::move(markups.copies)] {
         QImage image;
+        QImage composed;
         quint64 signature = 0;
         if (!job->cancelled.load()) {
             if (hook) {
@@ -652,16 +730,29 @@ void PdfView::requestBase(const Key& key, const QRect& pixels) {
                 signature = signatureOf(job->cookie.drawnAnnotations());
             }
         }
-        const bool aborted = job->cancelled.load() || job->cookie.aborted();
+        bool aborted = job->cancelled.load() || job->cookie.aborted();
         if (!aborted && image.isNull()) {
             // MuPDF could not draw it: white, rather than asking again and again.
-            image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            image = QImage(pixels.size(), QImage::Format_RGB32);
             image.fill(Qt::white);
         }
-        onMainThread([self, cache, job, key, generation, image = std::move(image), signature, aborted]() mutable {
+        // MuPDF's pixels are opaque: as RGB32 the main thread copies them instead of blending.
+        if (image.format() == QImage::Format_ARGB32_Premultiplied) {
+            image.reinterpretAsFormat(QImage::Format_RGB32);
+        }
+        if (!aborted && !markups.empty()) {
+            composed = composeTile(image, toPixels, scale, markups, job->cancelled);
+            aborted = job->cancelled.load();
+        }
+        onMainThread([self, cache, job, key, generation, image = std::move(image), composed = std::move(composed),
+                      signature, aborted]() mutable {
             std::shared_ptr<PdfTileCache> c = cache.lock();
             if (c && !aborted) {
+                const qint64 from = image.cacheKey();
                 c->storeBase(key, generation, std::move(image), signature);
+                if (!composed.isNull()) {
+                    c->storeComposed(key, generation, std::move(composed), job->stamp, from);
+                }
                 if (c->pageSignature(key.page) != signature && generation == c->generation(key.page)) {
                     c->setPageSignature(key.page, signature);
                 }
@@ -673,17 +764,17 @@ void PdfView::requestBase(const Key& key, const QRect& pixels) {
     });
 }
 
-void PdfView::requestMarkups(const Key& key, const QRect& pixels, quint64 stamp, std::vector<ostrel::Markup> markups) {
-    if (auto it = m_markupJobs.find(key); it != m_markupJobs.end()) {
-        if ((*it)->stamp == stamp) {
+void PdfView::requestCompose(const Key& key, const QRect& pixels, const QImage& base, Markups markups) {
+    if (auto it = m_composeJobs.find(key); it != m_composeJobs.end()) {
+        if ((*it)->stamp == markups.stamp) {
             return;
         }
         (*it)->cancel();
-        m_markupJobs.erase(it);
+        m_composeJobs.erase(it);
     }
     auto job = std::make_shared<PendingJob>();
-    job->stamp = stamp;
-    m_markupJobs.insert(key, job);
+    job->stamp = markups.stamp;
+    m_composeJobs.insert(key, job);
     QPointer<PdfView> self(this);
     std::weak_ptr<PdfTileCache> cache = m_cache;
     const quint64 generation = m_cache->generation(key.page);
@@ -693,27 +784,17 @@ void PdfView::requestMarkups(const Key& key, const QRect& pixels, quint64 stamp,
     if (auto it = m_scales.find(key.page); it != m_scales.end()) {
         scale = it->second;
     }
-    renderPool().start([self, cache, job, key, pixels, generation, toPixels, scale, markups = std::move(markups)] {
+    renderPool().start([self, cache, job, key, generation, toPixels, scale, base, markups = std::move(markups.copies)] {
         QImage image;
         if (!job->cancelled.load()) {
-            image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.setTransform(toPixels);
-            for (const ostrel::Markup& m : markups) {
-                if (job->cancelled.load()) {
-                    break;
-                }
-                MarkupDrawing::draw(m, scale, painter);
-            }
+            image = composeTile(base, toPixels, scale, markups, job->cancelled);
         }
-        const bool aborted = job->cancelled.load();
-        onMainThread([self, cache, job, key, generation, image = std::move(image), aborted]() mutable {
+        const bool aborted = job->cancelled.load() || image.isNull();
+        onMainThread([self, cache, job, key, generation, image = std::move(image), from = base.cacheKey(),
+                      aborted]() mutable {
             std::shared_ptr<PdfTileCache> c = cache.lock();
             if (c && !aborted) {
-                c->storeMarkups(key, generation, std::move(image), job->stamp);
+                c->storeComposed(key, generation, std::move(image), job->stamp, from);
             }
             if (self) {
                 self->jobEnded(key, job, true);
@@ -722,8 +803,8 @@ void PdfView::requestMarkups(const Key& key, const QRect& pixels, quint64 stamp,
     });
 }
 
-void PdfView::jobEnded(const Key& key, const std::shared_ptr<PendingJob>& job, bool markups) {
-    QHash<Key, std::shared_ptr<PendingJob>>& jobs = markups ? m_markupJobs : m_baseJobs;
+void PdfView::jobEnded(const Key& key, const std::shared_ptr<PendingJob>& job, bool compose) {
+    QHash<Key, std::shared_ptr<PendingJob>>& jobs = compose ? m_composeJobs : m_baseJobs;
     if (auto it = jobs.find(key); it != jobs.end() && *it == job) {
         jobs.erase(it);
     }
@@ -738,7 +819,7 @@ void PdfView::jobEnded(const Key& key, const std::shared_ptr<PendingJob>& job, b
     viewport()->update(tile.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
-void PdfView::cancelUnneeded(const QSet<Key>& base, const QSet<Key>& markups) {
+void PdfView::cancelUnneeded(const QSet<Key>& base, const QSet<Key>& composed) {
     for (auto it = m_baseJobs.begin(); it != m_baseJobs.end();) {
         if (!base.contains(it.key())) {
             (*it)->cancel();
@@ -747,10 +828,10 @@ void PdfView::cancelUnneeded(const QSet<Key>& base, const QSet<Key>& markups) {
             ++it;
         }
     }
-    for (auto it = m_markupJobs.begin(); it != m_markupJobs.end();) {
-        if (!markups.contains(it.key())) {
+    for (auto it = m_composeJobs.begin(); it != m_composeJobs.end();) {
+        if (!composed.contains(it.key())) {
             (*it)->cancel();
-            it = m_markupJobs.erase(it);
+            it = m_composeJobs.erase(it);
         } else {
             ++it;
         }
@@ -765,8 +846,8 @@ void PdfView::paintOverPages(QPainter&) {}
 
 void PdfView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), m_background);
     if (!m_document || !m_cache) {
+        painter.fillRect(event->rect(), m_background);
         m_frameComplete = false;
         return;
     }
@@ -777,8 +858,21 @@ void PdfView::paintEvent(QPaintEvent* event) {
     const QPointF offset = documentOffset();
     bool complete = true;
     QSet<Key> neededBase;
-    QSet<Key> neededMarkups;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QSet<Key> neededCompose;
+
+    // What to draw, worked out first; tiles are requested for the whole view, drawn only
+    // where the update asks.
+    struct Blit {
+        QRectF target;
+        QImage image;
+    };
+    struct PagePaint {
+        QRect rect;
+        QRegion missing;  // no tile of this scale yet
+        std::vector<Blit> standIns;
+        std::vector<Blit> tiles;
+    };
+    std::vector<PagePaint> pages;
 
     for (int i = 0; i < pageCount(); ++i) {
         if (m_slots[i].isEmpty()) {
@@ -796,109 +890,126 @@ void PdfView::paintEvent(QPaintEvent* event) {
         const int c1 = std::min((all.width() - 1) / kTile, int(std::ceil(inPage.right())) / kTile);
         const int r1 = std::min((all.height() - 1) / kTile, int(std::ceil(inPage.bottom())) / kTile);
         const quint64 signature = m_cache->pageSignature(i);
-
-        painter.save();
-        painter.setClipRect(r);
-        painter.fillRect(r, Qt::white);
-
         auto targetOf = [&](const QRect& pixels, double scale) {
             return QRectF(r.topLeft() + QPointF(pixels.topLeft()) * (m_scale / scale),
                           QSizeF(pixels.size()) * (m_scale / scale));
         };
-        // Where tiles of this scale are missing, in what this paint redraws.
-        QRegion missing;
+
+        PagePaint page;
+        page.rect = r.toAlignedRect();
         for (int row = r0; row <= r1; ++row) {
             for (int col = c0; col <= c1; ++col) {
-                const PdfTileCache::Tile* t = m_cache->find(Key{i, ds, col, row});
-                if (!t || !t->hasBase) {
-                    missing += targetOf(QRect(col * kTile, row * kTile, kTile, kTile) & all, ds).toAlignedRect();
+                const Key key{i, ds, col, row};
+                const QRect pixels = QRect(col * kTile, row * kTile, kTile, kTile) & all;
+                const QRectF target = targetOf(pixels, ds);
+                PdfTileCache::Tile* tile = m_cache->find(key);
+                const bool hasBase = tile && tile->hasBase;
+                const bool baseCurrent = hasBase && (signature == 0 || tile->baseSignature == signature);
+                const Markups markups = markupsMeeting(key, pixels, false);
+                QImage image;
+                if (hasBase && markups.stamp == 0) {
+                    if (!tile->composed.isNull() && baseCurrent) {
+                        m_cache->dropComposed(key);
+                    }
+                    image = tile->base;
+                } else if (hasBase) {
+                    // An older composition stays until the new one comes.
+                    image = tile->composed.isNull() ? tile->base : tile->composed;
+                    const bool composedCurrent = !tile->composed.isNull() && tile->composedStamp == markups.stamp &&
+                                                 tile->composedFrom == tile->base.cacheKey();
+                    if (!composedCurrent) {
+                        complete = false;
+                        if (baseCurrent) {
+                            neededCompose.insert(key);
+                            requestCompose(key, pixels, tile->base, markupsMeeting(key, pixels, true));
+                        }
+                    }
+                }
+                if (!baseCurrent) {
+                    complete = false;
+                    neededBase.insert(key);
+                    if (!m_baseJobs.contains(key)) {
+                        requestBase(key, pixels, markupsMeeting(key, pixels, true));
+                    }
+                }
+                if (image.isNull()) {
+                    page.missing += target.toAlignedRect();
+                } else if (target.intersects(updated)) {
+                    page.tiles.push_back({target, std::move(image)});
                 }
             }
         }
-        missing &= event->region();
-        if (!missing.isEmpty()) {
+        page.missing &= event->region();
+        if (!page.missing.isEmpty()) {
             // Whatever other scales left of the page, coarse first, there alone: scaling them
             // over tiles that are there already would only cost the main thread time.
             std::vector<std::pair<Key, const PdfTileCache::Tile*>> others = m_cache->tilesOfPage(i);
             std::sort(others.begin(), others.end(),
                       [](const auto& a, const auto& b) { return a.first.scale < b.first.scale; });
-            painter.save();
-            painter.setClipRegion(missing, Qt::IntersectClip);
-            const QRectF area = missing.boundingRect();
+            const QRect area = page.missing.boundingRect();
             for (const auto& [key, tile] : others) {
                 if (key.scale == ds) {
                     continue;
                 }
                 const QRect pixels(key.column * kTile, key.row * kTile, tile->base.width(), tile->base.height());
                 const QRectF target = targetOf(pixels, key.scale);
-                if (target.intersects(area) && missing.intersects(target.toAlignedRect())) {
-                    painter.drawImage(target, tile->base);
-                    if (tile->hasMarkups && !tile->markups.isNull()) {
-                        painter.drawImage(target, tile->markups);
-                    }
-                }
-            }
-            painter.restore();
-        }
-
-        const std::vector<MarkupEntry>& markups = m_markups[i];
-        for (int row = r0; row <= r1; ++row) {
-            for (int col = c0; col <= c1; ++col) {
-                const Key key{i, ds, col, row};
-                const QRect pixels = QRect(col * kTile, row * kTile, kTile, kTile) & all;
-                const QRectF target = targetOf(pixels, ds);
-                // Outside the update area a tile is only checked: Qt keeps what is there.
-                const bool drawn = target.intersects(updated);
-                PdfTileCache::Tile* tile = m_cache->find(key);
-                if (tile && tile->hasBase) {
-                    if (drawn) {
-                        painter.drawImage(target, tile->base);
-                    }
-                    if (signature != 0 && tile->baseSignature != signature) {
-                        complete = false;
-                        neededBase.insert(key);
-                        requestBase(key, pixels);
-                    }
-                } else {
-                    complete = false;
-                    neededBase.insert(key);
-                    requestBase(key, pixels);
-                }
-
-                // Markups meeting the tile, by their padded drawing bounds in device points.
-                const QRectF tileDevice(QPointF(pixels.topLeft()) / ds, QSizeF(pixels.size()) / ds);
-                std::vector<const MarkupEntry*> meeting;
-                quint64 stamp = 0;
-                for (const MarkupEntry& e : markups) {
-                    if (e.cull.intersects(tileDevice)) {
-                        meeting.push_back(&e);
-                        stamp = qHashMulti(stamp, e.revision);
-                    }
-                }
-                if (meeting.empty()) {
-                    continue;
-                }
-                stamp |= 1;
-                tile = m_cache->find(key);
-                const bool current = tile && tile->hasMarkups && tile->markupStamp == stamp;
-                if (drawn && tile && tile->hasMarkups && !tile->markups.isNull()) {
-                    painter.drawImage(target, tile->markups);  // stale until the new layer comes
-                }
-                if (!current) {
-                    complete = false;
-                    neededMarkups.insert(key);
-                    std::vector<ostrel::Markup> copies;
-                    copies.reserve(meeting.size());
-                    for (const MarkupEntry* e : meeting) {
-                        copies.push_back(e->markup);
-                    }
-                    requestMarkups(key, pixels, stamp, std::move(copies));
+                if (target.intersects(area) && page.missing.intersects(target.toAlignedRect())) {
+                    page.standIns.push_back({target, tile->composed.isNull() ? tile->base : tile->composed});
                 }
             }
         }
-        painter.restore();
+        pages.push_back(std::move(page));
     }
-    cancelUnneeded(neededBase, neededMarkups);
+    cancelUnneeded(neededBase, neededCompose);
+
+    // Drawn one rectangle of the update at a time: clipped to a plain rectangle, Qt copies
+    // the opaque tiles and fills with memset. Under a clip of several rectangles every row
+    // goes through its span functions, which Qt 6.4 splits over the global thread pool while
+    // this thread waits for those threads. For the same reason stand-ins are scaled without
+    // smoothing (a moment's blockiness instead of a stall).
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    QRegion pageArea;
+    for (const PagePaint& page : pages) {
+        pageArea += page.rect;
+    }
+    auto blit = [&](const Blit& b) {
+        if (b.target.size() == QSizeF(b.image.size())) {
+            painter.drawImage(b.target.topLeft(), b.image);
+        } else {
+            painter.drawImage(b.target, b.image);
+        }
+    };
+    for (const QRect& area : event->region()) {
+        painter.setClipRect(area);
+        for (const QRect& background : QRegion(area) - pageArea) {
+            painter.fillRect(background, m_background);
+        }
+        for (const PagePaint& page : pages) {
+            const QRect part = page.rect & area;
+            if (part.isEmpty()) {
+                continue;
+            }
+            if (dpr != 1.0) {
+                painter.fillRect(part, Qt::white);  // tiles may end half a point short
+            }
+            for (const QRect& hole : page.missing & part) {
+                painter.setClipRect(hole);
+                painter.fillRect(hole, Qt::white);
+                for (const Blit& b : page.standIns) {
+                    if (b.target.intersects(hole)) {
+                        blit(b);
+                    }
+                }
+            }
+            painter.setClipRect(part);
+            for (const Blit& b : page.tiles) {
+                if (b.target.intersects(part)) {
+                    blit(b);
+                }
+            }
+        }
+    }
+    painter.setClipping(false);
     paintTextSelection(painter);
     paintOverPages(painter);
     m_frameComplete = complete;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/PageMarkupIndex.h"
 #include "canvas/PdfTileCache.h"
 #include "markup/Markup.h"
 #include "measure/PageScale.h"
@@ -31,8 +32,9 @@ namespace kestrin {
 // the main thread never waits for MuPDF. Until a tile arrives the view paints the page at
 // another scale, or white. Tiles are kept per document (PdfTileCache), not per view.
 // The application's own markups are not drawn by MuPDF: their annotations are skipped, and
-// the markups given to the view (value copies) are drawn over the pages with MarkupDrawing,
-// also on workers.
+// the markups given to the view (value copies) are drawn into the tiles they meet with
+// MarkupDrawing, also on workers; a change composes again only the tiles where the changed
+// markups were and are.
 //
 // Coordinates: view points are the viewport's; page points are the page's user space (PDF,
 // y up, rotation not applied). The scale is view points per page point.
@@ -143,12 +145,11 @@ private:
         int page = -1;
         QPointF point;  // page space
     };
-    struct MarkupEntry {
-        ostrel::Markup markup;
-        QRectF cull;  // device points of the page, padded
-        quint64 revision = 0;
-    };
     struct PendingJob;
+    struct Markups {
+        quint64 stamp = 0;  // of the revisions drawn; 0 when none
+        std::vector<ostrel::Markup> copies;
+    };
 
     void selectTextTo(const QPointF& viewPoint);
     void paintTextSelection(QPainter& painter) const;
@@ -169,13 +170,15 @@ private:
     std::vector<int> fitPages() const;
     double deviceScale() const;
 
-    void requestBase(const PdfTileCache::Key& key, const QRect& pixels);
-    void requestMarkups(const PdfTileCache::Key& key, const QRect& pixels, quint64 stamp,
-                        std::vector<ostrel::Markup> markups);
-    void cancelUnneeded(const QSet<PdfTileCache::Key>& base, const QSet<PdfTileCache::Key>& markups);
+    void indexMarkups(const std::vector<ostrel::Markup>& markups);
+    Markups markupsMeeting(const PdfTileCache::Key& key, const QRect& pixels, bool copy);
+    // Renders the tile's base and, with markups, composes it as well.
+    void requestBase(const PdfTileCache::Key& key, const QRect& pixels, Markups markups);
+    void requestCompose(const PdfTileCache::Key& key, const QRect& pixels, const QImage& base, Markups markups);
+    void cancelUnneeded(const QSet<PdfTileCache::Key>& base, const QSet<PdfTileCache::Key>& composed);
     void cancelAll();
     void requestSignatureCheck();
-    void jobEnded(const PdfTileCache::Key& key, const std::shared_ptr<PendingJob>& job, bool markups);
+    void jobEnded(const PdfTileCache::Key& key, const std::shared_ptr<PendingJob>& job, bool compose);
 
     std::optional<PdfDocument> m_document;
     std::shared_ptr<PdfTileCache> m_cache;
@@ -193,11 +196,12 @@ private:
     QColor m_background = QColor(128, 128, 128);
 
     QSet<int> m_skipped;
-    std::vector<std::vector<MarkupEntry>> m_markups;  // per page
+    std::vector<PageMarkupIndex> m_markups;  // per page
+    std::vector<int> m_meeting;  // scratch of markupsMeeting
     std::map<int, ostrel::PageScale> m_scales;
 
     QHash<PdfTileCache::Key, std::shared_ptr<PendingJob>> m_baseJobs;
-    QHash<PdfTileCache::Key, std::shared_ptr<PendingJob>> m_markupJobs;
+    QHash<PdfTileCache::Key, std::shared_ptr<PendingJob>> m_composeJobs;
     bool m_checkRunning = false;
     bool m_checkAgain = false;
     bool m_frameComplete = false;

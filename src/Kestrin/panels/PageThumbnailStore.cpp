@@ -44,8 +44,14 @@ struct PageThumbnailStore::State {
         std::vector<Completion> waiters;
     };
 
+    // A render and its copy at the display's size (the same image when the sizes agree).
+    struct Cached {
+        QImage image;
+        QImage shown;
+    };
+
     mutable QMutex mutex;
-    QCache<QString, QImage> cache{kCacheBytes};
+    QCache<QString, Cached> cache{kCacheBytes};
     QHash<int, QSet<QString>> keysByPage; // may name keys the cache evicted since
     PdfDocument::WeakRef document;
     quint64 counter = 0;
@@ -56,6 +62,7 @@ struct PageThumbnailStore::State {
     QHash<QString, Render> inFlight;
     quint64 renderCounter = 0;
     int underWay = 0;
+    double displayRatio = 0;
     ContentSource contentSource;
     Renderer renderer = &PageThumbnailStore::renderPage;
     std::atomic<bool> alive{true};
@@ -83,10 +90,10 @@ struct PageThumbnailStore::State {
         pageGenerations.insert(pageIndex, ++counter);
     }
 
-    void insert(int pageIndex, const QString& key, const QImage& image) {
+    void insert(int pageIndex, const QString& key, const QImage& image, const QImage& shown) {
         QMutexLocker lock(&mutex);
         const qsizetype cost = std::max<qsizetype>(1, qsizetype(image.width()) * image.height() * 4);
-        if (!cache.insert(key, new QImage(image), cost)) {
+        if (!cache.insert(key, new Cached{image, shown}, cost)) {
             return;
         }
         keysByPage[pageIndex].insert(key);
@@ -102,7 +109,8 @@ struct PageThumbnailStore::State {
     static void start(const std::shared_ptr<State>& self, const QString& key, int pageIndex, const QSizeF& size,
                       std::vector<Completion> waiters);
     // Back on the main thread with a worker's image.
-    static void finish(const std::shared_ptr<State>& self, const QString& key, quint64 id, const QImage& image);
+    static void finish(const std::shared_ptr<State>& self, const QString& key, quint64 id, const QImage& image,
+                       const QImage& shown);
 };
 
 void PageThumbnailStore::State::start(const std::shared_ptr<State>& self, const QString& key, int pageIndex,
@@ -125,25 +133,32 @@ void PageThumbnailStore::State::start(const std::shared_ptr<State>& self, const 
     ++self->underWay;
 
     ThumbnailContent content = self->contentSource ? self->contentSource(pageIndex) : ThumbnailContent{};
+    const QSize shownPixels = self->displayRatio > 0 ? shownSize(size, self->displayRatio) : QSize();
     self->pool.start([state = self, document = std::move(*document), key, id, pageIndex, pixels = renderSize(size),
-                      content = std::move(content), renderer = self->renderer]() mutable {
+                      shownPixels, content = std::move(content), renderer = self->renderer]() mutable {
         QImage image;
+        QImage shown;
         if (state->alive.load()) {
             image = renderer(document, pageIndex, pixels, content);
+            // Scaled here, so that the main thread paints it without scaling.
+            if (!image.isNull() && shownPixels.isValid()) {
+                shown = image.size() == shownPixels
+                            ? image
+                            : image.scaled(shownPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
         }
         // The document and the state are let go on the main thread, never in the pool that
         // the state owns.
         QMetaObject::invokeMethod(
             qApp,
-            [state = std::move(state), document = std::move(document), key, id, image = std::move(image)] {
-                finish(state, key, id, image);
-            },
+            [state = std::move(state), document = std::move(document), key, id, image = std::move(image),
+             shown = std::move(shown)] { finish(state, key, id, image, shown); },
             Qt::QueuedConnection);
     });
 }
 
 void PageThumbnailStore::State::finish(const std::shared_ptr<State>& self, const QString& key, quint64 id,
-                                       const QImage& image) {
+                                       const QImage& image, const QImage& shown) {
     --self->underWay;
     auto found = self->inFlight.find(key);
     if (found == self->inFlight.end() || found->id != id) {
@@ -159,7 +174,7 @@ void PageThumbnailStore::State::finish(const std::shared_ptr<State>& self, const
     std::optional<QImage> result;
     if (!image.isNull()) {
         result = image;
-        self->insert(render.pageIndex, key, image);
+        self->insert(render.pageIndex, key, image, shown);
     }
     for (const Completion& waiter : render.waiters) {
         waiter(result);
@@ -189,6 +204,12 @@ void PageThumbnailStore::configure(const PdfDocument& document) {
 void PageThumbnailStore::setContentSource(ContentSource source) { m_state->contentSource = std::move(source); }
 
 void PageThumbnailStore::setRenderer(Renderer renderer) { m_state->renderer = std::move(renderer); }
+
+void PageThumbnailStore::setDisplayRatio(double ratio) {
+    m_state->displayRatio = std::isfinite(ratio) && ratio > 0 ? std::min(ratio, 8.0) : 0;
+}
+
+double PageThumbnailStore::displayRatio() const { return m_state->displayRatio; }
 
 void PageThumbnailStore::image(int pageIndex, const QSizeF& size, Completion completion) {
     const QString name = key(pageIndex, size);
@@ -252,6 +273,16 @@ QSize PageThumbnailStore::renderSize(const QSizeF& size) {
     return {pixels(size.width()), pixels(size.height())};
 }
 
+QSize PageThumbnailStore::shownSize(const QSizeF& size, double ratio) {
+    auto pixels = [ratio](double points) {
+        if (!std::isfinite(points) || points <= 0 || !std::isfinite(ratio) || ratio <= 0) {
+            return 1;
+        }
+        return std::max(1, int(std::round(ratio * std::min(points, kMaxPoints))));
+    };
+    return {pixels(size.width()), pixels(size.height())};
+}
+
 QImage PageThumbnailStore::renderPage(const PdfDocument& document, int pageIndex, QSize pixels,
                                       const ThumbnailContent& content) {
     const std::optional<PdfPage> page = document.page(pageIndex);
@@ -284,8 +315,16 @@ QImage PageThumbnailStore::renderPage(const PdfDocument& document, int pageIndex
 
 std::optional<QImage> PageThumbnailStore::cachedImage(const QString& key) const {
     QMutexLocker lock(&m_state->mutex);
-    if (const QImage* image = m_state->cache.object(key)) {
-        return *image;
+    if (const State::Cached* cached = m_state->cache.object(key)) {
+        return cached->image;
+    }
+    return std::nullopt;
+}
+
+std::optional<QImage> PageThumbnailStore::cachedShownImage(const QString& key) const {
+    QMutexLocker lock(&m_state->mutex);
+    if (const State::Cached* cached = m_state->cache.object(key); cached && !cached->shown.isNull()) {
+        return cached->shown;
     }
     return std::nullopt;
 }

@@ -79,6 +79,18 @@ public:
     static QImage renderPage(const PdfDocument& document, int pageIndex, QSize pixels, const ThumbnailContent& content);
 
     std::optional<QImage> cachedImage(const QString& key) const;
+    // The cached thumbnail as the display shows it: the requested size at the display ratio
+    // the store was given, scaled on the worker (the render itself when that is its size), its
+    // device pixel ratio set. Absent when not cached or made without a display ratio.
+    std::optional<QImage> cachedShownImage(const QString& key) const;
+
+    // The display's device pixel ratio: renders from now on also make the thumbnail at the
+    // requested size in device pixels, so that painting it is a plain copy. 0 (the default)
+    // makes none.
+    void setDisplayRatio(double ratio);
+    double displayRatio() const;
+    // The requested size in device pixels at the ratio, rounded, at least 1 x 1.
+    static QSize shownSize(const QSizeF& size, double ratio);
     // Absent before configure() and once the document is released.
     std::optional<PdfDocument> document() const;
     // Changes whenever the page's thumbnails, or all of the document's, are invalidated.

@@ -242,8 +242,16 @@ std::optional<QImage> ThumbnailGridView::picture(int pageIndex) {
         return std::nullopt;
     }
     PageThumbnailStore& store = m_session->pageThumbnailStore();
+    // Renders from now on come with a copy at the size the items paint.
+    const double ratio = viewport()->devicePixelRatioF();
+    store.setDisplayRatio(ratio);
     const QSizeF size = imageSize(pageIndex);
     const QString key = PageThumbnailStore::key(pageIndex, size);
+    if (std::optional<QImage> shown = store.cachedShownImage(key);
+        shown && shown->size() == PageThumbnailStore::shownSize(size, ratio)) {
+        m_requests.remove(pageIndex);
+        return shown;
+    }
     if (std::optional<QImage> cached = store.cachedImage(key)) {
         m_requests.remove(pageIndex);
         return cached;

@@ -64,7 +64,8 @@ public:
     QRect frameRect(int pageIndex) const;
 
     // For the delegate: the picture to paint for the page now, asking the store when it has
-    // none yet.
+    // none yet. The store's copy at the item's size in device pixels when it has one (painted
+    // as it is), else its render (scaled to the frame).
     std::optional<QImage> picture(int pageIndex);
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "chrome/SystemColors.h"
 #include "chrome/TextStyles.h"
+#include "panels/PageThumbnailStore.h"
 #include "panels/ThumbnailGridView.h"
 
 #include <QFontMetrics>
@@ -38,8 +39,14 @@ void ThumbnailItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     if (const std::optional<QImage> picture = m_grid->picture(page)) {
         painter->save();
         painter->setClipPath(rounded);
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawImage(frame, *picture); // both axes scaled to the frame
+        const double ratio = painter->device()->devicePixelRatioF();
+        if (picture->size() == PageThumbnailStore::shownSize(frame.size(), ratio)) {
+            // Made at the frame's size in device pixels: a plain copy, no scaling here.
+            painter->drawImage(QRectF(frame.topLeft(), QSizeF(picture->size()) / ratio), *picture);
+        } else {
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(frame, *picture); // both axes scaled to the frame
+        }
         painter->restore();
     }
     // The border lies inside the frame, as a layer's border does.

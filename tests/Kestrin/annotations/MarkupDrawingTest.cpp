@@ -772,6 +772,103 @@ TEST(MarkupDrawing, RedrawnStrokesMatchTheFirstDrawingInAnyColour) {
     }
 }
 
+// A page drawn tile by tile, as the view draws it, must put together into the page drawn whole:
+// no seam where a tile, a strip of rows or a block of columns ends, and strokes running far off
+// a tile (one of them a hundred thousand pixels each way) still cover what lies inside it. The
+// whole page must also look like Qt's strokes of the same outlines, wide pens' solid middles
+// included.
+TEST(MarkupDrawing, TilesOfAPagePutTogetherIntoThePageDrawnWhole) {
+    QList<Vec2> walk{{10, 20}};
+    for (int i = 1; i < 70; ++i) {
+        walk.append(walk.back() + Vec2{i % 5 == 0 ? -4.0 : 6.5, (i / 8) % 2 == 0 ? 9.0 : -7.0});
+    }
+    QList<Vec2> ring;
+    for (int i = 0; i < 40; ++i) {
+        const double a = i * 6.283185307179586 / 40;
+        ring.append({250 + (70 + (i % 2) * 12) * std::cos(a), 170 + 120 * std::sin(a)});
+    }
+    const QList<Vec2> wide{{40, 280}, {180, 250}, {120, 120}, {390, 60}};
+    const QList<Vec2> far{{-20000, 30}, {20000, 95}};
+    const struct Stroke {
+        QList<Vec2> points;
+        bool closed;
+        double width;
+    } strokes[] = {{walk, false, 3}, {ring, true, 2}, {wide, false, 14}, {far, false, 4}};
+    QList<Markup> markups;
+    for (const Stroke& stroke : strokes) {
+        markups.append(markupOf(stroke.closed ? MarkupKind::polygon : MarkupKind::pen,
+                                stroke.closed ? MarkupGeometry{MarkupGeometry::Path{stroke.points, true}}
+                                              : MarkupGeometry{MarkupGeometry::Stroke{stroke.points}},
+                                [&](MarkupStyle& s) {
+                                    s.lineWidth = stroke.width;
+                                    s.fill.reset();
+                                }));
+    }
+    const double zoom = 3;
+    const QSize size(int(420 * zoom), int(320 * zoom));
+    const QTransform page(zoom, 0, 0, -zoom, 0, size.height());
+    auto drawInto = [&](QImage& image, const QTransform& transform) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setTransform(transform);
+        for (const Markup& markup : markups) {
+            kestrin::MarkupDrawing::draw(markup, std::nullopt, painter);
+        }
+    };
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    drawInto(whole, page);
+
+    // Cuts off the grid of strips and blocks, one a single pixel from the next.
+    const int columns[] = {0, 333, 334, 701, size.width()};
+    const int rows[] = {0, 257, 600, 601, size.height()};
+    QImage tiled(size, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter put(&tiled);
+        put.setCompositionMode(QPainter::CompositionMode_Source);
+        for (std::size_t i = 0; i + 1 < std::size(columns); ++i) {
+            for (std::size_t j = 0; j + 1 < std::size(rows); ++j) {
+                const QRect tile(QPoint(columns[i], rows[j]), QPoint(columns[i + 1] - 1, rows[j + 1] - 1));
+                QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
+                drawInto(image, page * QTransform::fromTranslate(-tile.left(), -tile.top()));
+                put.drawImage(tile.topLeft(), image);
+            }
+        }
+    }
+    int worst = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb a = whole.pixel(x, y);
+            const QRgb b = tiled.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            worst = std::max(worst, d);
+            ASSERT_LE(d, 2) << "at (" << x << ", " << y << ")";
+        }
+    }
+
+    QImage qt(size, QImage::Format_ARGB32_Premultiplied);
+    qt.fill(Qt::white);
+    {
+        QPainter painter(&qt);
+        painter.setTransform(page);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        for (const Stroke& stroke : strokes) {
+            QPainterPath path;
+            path.moveTo(stroke.points.front().x, stroke.points.front().y);
+            for (qsizetype i = 1; i < stroke.points.size(); ++i) {
+                path.lineTo(stroke.points[i].x, stroke.points[i].y);
+            }
+            if (stroke.closed) {
+                path.closeSubpath();
+            }
+            const RGBA& c = markups.front().style.stroke;
+            painter.strokePath(path, QPen(QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)),
+                                          stroke.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
+    }
+    expectSameStroke(whole, qt, qRgba(255, 255, 255, 255), "whole page");
+}
+
 TEST(MarkupDrawing, NonFiniteValuesFromFilesDrawWithoutFaults) {
     // Stored markups are read without range checks; none of these may crash or hang.
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

@@ -491,3 +491,71 @@ TEST(PdfViewRendering, RepaintsAfterMarkupChangesLeaveNothingStale) {
         EXPECT_EQ(maxDifference(partial, onScreen()), 0) << step.what;
     }
 }
+
+// Tiles composed again after changes hold what a new view of the same markups shows: on a
+// turned page, with a turned markup, markups across tile borders, one moved from tile to tile
+// (its old place cleared, its new one drawn), and after a zoom.
+TEST(PdfViewRendering, TilesComposedAgainAfterChangesMatchANewView) {
+    const QByteArray bytes = canvastest::pagesPdf({canvastest::pageOf(QRectF(0, 0, 612, 792), {}, 90)});
+    std::optional<PdfDocument> doc = PdfDocument::openData(bytes);
+    ASSERT_TRUE(doc);
+    ShownView shown(QSize(900, 700));
+    PdfView& view = shown.view;
+    view.setScaleFactor(1.5);  // tiles of 512 pixels are 341 points a side
+    view.setDocument(*doc);
+    auto box = [](int serial, const QRectF& r, double degrees) {
+        ostrel::Markup m = ostrel::samples::sampleMarkup(ostrel::MarkupKind::rectangle);
+        m.id = QUuid::createUuidV5(QUuid(), QString::number(serial));
+        m.style.fill = ostrel::RGBA{0, 0.5, 1, 1};
+        m.geometry = ostrel::MarkupGeometry::Rectangle{{r.x(), r.y(), r.width(), r.height()}};
+        m.rotationDegrees = degrees;
+        return m;
+    };
+    const ostrel::Markup wide = box(1, QRectF(30, 80, 560, 60), 0);  // across tile borders
+    const ostrel::Markup turned = box(2, QRectF(60, 600, 150, 40), 30);
+    const ostrel::Markup small = box(3, QRectF(190, 490, 40, 40), 0);
+    const ostrel::Markup moved = box(3, QRectF(400, 280, 40, 40), 0);
+    const QPointF smallCentre(210, 510);
+    const QPointF movedCentre(420, 300);
+
+    const struct {
+        const char* what;
+        std::vector<ostrel::Markup> markups;
+        double scale;
+    } steps[] = {
+        {"shown", {wide, turned, small}, 1.5},
+        {"moved to another tile", {wide, turned, moved}, 1.5},
+        {"zoomed", {wide, turned, moved}, 2.25},
+        {"moved back after the zoom", {wide, turned, small}, 2.25},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        view.setScaleFactor(step.scale);
+        view.setMarkups(step.markups, {});
+        view.goToPoint(0, (smallCentre + movedCentre) / 2);
+        view.viewport()->repaint();  // asks for what changed
+        shown.waitForFrame();
+        const QImage kept = shown.grab();
+
+        // A new view of its own document, so no tile is shared.
+        std::optional<PdfDocument> again = PdfDocument::openData(bytes);
+        ASSERT_TRUE(again);
+        ShownView fresh(QSize(900, 700));
+        fresh.view.setScaleFactor(step.scale);
+        fresh.view.setDocument(*again);
+        fresh.view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value());
+        fresh.view.verticalScrollBar()->setValue(view.verticalScrollBar()->value());
+        fresh.view.setMarkups(step.markups, {});
+        fresh.waitForFrame();
+        EXPECT_EQ(maxDifference(kept, fresh.grab()), 0);
+
+        // The small markup shows where it is and nowhere else.
+        const bool isMoved = step.markups.back().geometry == moved.geometry;
+        const QPoint now = view.convertToView(isMoved ? movedCentre : smallCentre, 0).toPoint();
+        const QPoint was = view.convertToView(isMoved ? smallCentre : movedCentre, 0).toPoint();
+        ASSERT_TRUE(kept.rect().contains(now) && kept.rect().contains(was));
+        EXPECT_EQ(kept.pixelColor(now).blue(), 255);
+        EXPECT_LT(kept.pixelColor(now).red(), 40);
+        EXPECT_EQ(kept.pixel(was), qRgb(255, 255, 255));
+    }
+}

@@ -136,6 +136,52 @@ TEST(PageThumbnailStoreTest, RendersOffTheMainThreadThenAnswersFromTheCacheAtOnc
     EXPECT_EQ(smaller->image->size(), QSize(96, 124));
 }
 
+// Told the display's ratio, a render also brings the thumbnail at the requested size in device
+// pixels, scaled on the worker; the render handed out stays twice the requested size.
+TEST(PageThumbnailStoreTest, RendersBringACopyAtTheDisplaysSize) {
+    struct Case {
+        double ratio;
+        QSizeF size;
+        QSize shown; // empty: no copy
+    };
+    const Case cases[] = {
+        {0, kLetter72, {}},           {1, kLetter72, {72, 93}},   {1.5, kLetter72, {108, 140}},
+        {2, kLetter72, {144, 186}},   {1, {0.3, 0.3}, {1, 1}},    {1, {200, 258.8}, {200, 259}},
+        {-1, kLetter72, {}},          {qQNaN(), kLetter72, {}},
+    };
+    const PdfDocument document = openData(pagesWithAnnotations(2));
+    for (const Case& c : cases) {
+        PageThumbnailStore store;
+        store.configure(document);
+        store.setDisplayRatio(c.ratio);
+        auto answer = ask(store, 1, c.size);
+        ASSERT_TRUE(arrived(answer)) << c.ratio;
+        ASSERT_TRUE(answer->image) << c.ratio;
+        EXPECT_EQ(answer->image->size(), PageThumbnailStore::renderSize(c.size)) << c.ratio;
+        const std::optional<QImage> shown = store.cachedShownImage(PageThumbnailStore::key(1, c.size));
+        if (c.shown.isEmpty()) {
+            EXPECT_FALSE(shown) << c.ratio;
+            continue;
+        }
+        ASSERT_TRUE(shown) << c.ratio;
+        EXPECT_EQ(PageThumbnailStore::shownSize(c.size, c.ratio), c.shown) << c.ratio;
+        EXPECT_EQ(shown->size(), c.shown) << c.ratio;
+        // The same picture: the blank page's white, scaled.
+        EXPECT_EQ(shown->pixelColor(c.shown.width() / 2, c.shown.height() / 2), QColor(Qt::white)) << c.ratio;
+        if (c.shown == answer->image->size()) {
+            EXPECT_EQ(shown->cacheKey(), answer->image->cacheKey()) << "no second copy at " << c.ratio;
+        }
+    }
+    // Invalidation drops the copy with its render.
+    PageThumbnailStore store;
+    store.configure(document);
+    store.setDisplayRatio(1);
+    ASSERT_TRUE(arrived(ask(store, 0, kLetter72)));
+    ASSERT_TRUE(store.cachedShownImage(PageThumbnailStore::key(0, kLetter72)));
+    store.invalidate(0);
+    EXPECT_FALSE(store.cachedShownImage(PageThumbnailStore::key(0, kLetter72)));
+}
+
 TEST(PageThumbnailStoreTest, APageTheDocumentLacksAnswersNoneOnTheMainLoopAndCachesNothing) {
     const PdfDocument document = openData(pagesWithAnnotations(5));
     PageThumbnailStore store;

@@ -182,6 +182,67 @@ TEST(ThumbnailGridViewTest, AnEditedPageShowsItsFinalPicture) {
     EXPECT_TRUE(near(colourAtCentre(), ostrel::RGBA::blue)) << colourAtCentre().name().toStdString();
 }
 
+// Thin stripes: a picture scaled while painted differs from one copied as it is.
+QByteArray stripedPage() {
+    QByteArray content = "0 0 0 rg";
+    for (int x = 3; x < 612; x += 19) {
+        content += " " + QByteArray::number(x) + " 0 6 792 re";
+    }
+    return pdftest::textPage(content + " f");
+}
+
+// The store scales each picture to the item's size in device pixels on its worker; an item
+// paints that copy as it is, only at that size, and asks again when its size changes.
+TEST(ThumbnailGridViewTest, ItemsPaintTheStoresCopyAtTheirSizeAsItIs) {
+    ShownGrid shown(stripedPage());
+    ASSERT_TRUE(shown.settled());
+    const double ratio = shown.grid->viewport()->devicePixelRatioF();
+    PageThumbnailStore& store = shown.session->pageThumbnailStore();
+    auto paintedMatches = [&](const QImage& picture) {
+        const QImage painted = shown.grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect frame = shown.grid->frameRect(0);
+        int differing = 0;
+        // Inside the border and clear of the rounded corners.
+        for (int y = 4; y < frame.height() - 4; ++y) {
+            for (int x = 4; x < frame.width() - 4; ++x) {
+                differing += painted.pixel(frame.left() + x, frame.top() + y) != (picture.pixel(x, y) | 0xff000000u);
+            }
+        }
+        return differing == 0;
+    };
+    std::optional<QImage> picture = shown.grid->picture(0);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), PageThumbnailStore::shownSize(shown.grid->imageSize(0), ratio));
+    if (ratio == 1) {
+        EXPECT_EQ(picture->size(), QSize(72, 93));
+        EXPECT_TRUE(paintedMatches(*picture));
+    }
+    const int renders = shown.renders();
+
+    // A wider thumbnail is another picture: asked for and painted at its own size.
+    shown.grid->applyPanelState(100, 248, 0, 1);
+    shown.grid->viewport()->repaint();
+    ASSERT_TRUE(shown.settled());
+    EXPECT_EQ(shown.renders(), renders + 1);
+    picture = shown.grid->picture(0);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), PageThumbnailStore::shownSize(shown.grid->imageSize(0), ratio));
+    if (ratio == 1) {
+        EXPECT_TRUE(paintedMatches(*picture));
+    }
+
+    // A copy made for another display is not painted as it is: the render is scaled instead.
+    store.invalidate(0);
+    store.setDisplayRatio(ratio * 3);
+    bool answered = false;
+    store.image(0, shown.grid->imageSize(0), [&](const std::optional<QImage>&) { answered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
+    picture = shown.grid->picture(0);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), PageThumbnailStore::renderSize(shown.grid->imageSize(0)));
+    EXPECT_EQ(shown.grid->viewport()->grab().toImage().pixelColor(shown.grid->frameRect(0).center()).alpha(), 255);
+}
+
 TEST(ThumbnailGridViewTest, AClickMakesThePageCurrentWithoutScrolling) {
     ShownGrid shown(letterPages(40));
     const QRect seven = shown.grid->frameRect(7);
