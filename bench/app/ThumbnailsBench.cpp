@@ -47,7 +47,9 @@ void ensureWidgetsApplication() {
     static char* argv[] = {name, nullptr};
     if (QApplication::instance() == nullptr) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication app(argc, argv);
+        // Never destroyed: among the exit handlers it would go after Qt's own statics, and
+        // the process would crash once the results are out.
+        new QApplication(argc, argv);
     }
 }
 

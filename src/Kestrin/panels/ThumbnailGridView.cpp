@@ -8,8 +8,11 @@
 #include "session/DocumentSession.h"
 #include "view/PanelMetrics.h"
 
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +30,39 @@ constexpr double kGap = 8;
 constexpr int kMarginX = int(kGap) - ThumbnailItemDelegate::kInsetX;
 constexpr int kMarginY = int(kGap) - ThumbnailItemDelegate::kInsetY;
 constexpr int kOverlayBarWidth = 10;
+constexpr int kKnobWidth = 6;
+// Qt's raster engine hands a blend of more rows than about this to its thread pool and waits.
+constexpr int kBandRows = 64;
+
+// The scroller that floats over the items: only its knob shows, a translucent bar, painted as
+// plain rectangles. The style's scroller is drawn with gradients and lines down its whole
+// height, which the raster engine spreads over its thread pool while the main thread waits.
+class OverlayScroller : public QScrollBar {
+public:
+    explicit OverlayScroller(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect slider = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        if (slider.height() < 4) {
+            return;
+        }
+        QPainter painter(this);
+        const QColor knob = isSliderDown() ? QColor(0, 0, 0, 140) : QColor(0, 0, 0, 90);
+        const int left = (width() - kKnobWidth) / 2;
+        auto fill = [&](int x, int top, int w, int rows) {
+            for (int y = top; y < top + rows; y += kBandRows) {
+                painter.fillRect(QRect(x, y, w, std::min(kBandRows, top + rows - y)), knob);
+            }
+        };
+        // Ends a pixel narrower: a rounded look from plain rectangles.
+        fill(left + 1, slider.top(), kKnobWidth - 2, 1);
+        fill(left, slider.top() + 1, kKnobWidth, slider.height() - 2);
+        fill(left + 1, slider.bottom(), kKnobWidth - 2, 1);
+    }
+};
 
 } // namespace
 
@@ -58,7 +94,7 @@ ThumbnailGridView::ThumbnailGridView(DocumentSession* session, QWidget* parent)
     // count is what the panel's width gives.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_overlayBar = new QScrollBar(Qt::Vertical, this);
+    m_overlayBar = new OverlayScroller(this);
     m_overlayBar->setObjectName(QStringLiteral("thumbnailScroller"));
     m_overlayBar->hide();
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &ThumbnailGridView::syncOverlayBar);

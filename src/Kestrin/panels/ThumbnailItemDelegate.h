@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QImage>
+#include <QRgb>
 #include <QStyledItemDelegate>
 
 namespace kestrin {
@@ -24,9 +27,23 @@ public:
 
     // Where the frame lies in an item's cell.
     static QRectF frameIn(const QRect& cell, const QSizeF& imageSize);
+    // The frame's rounded corners (the background outside them) and its border over
+    // transparency, in device pixels from the frame's top left: what a frame of that size and
+    // look paints over its picture.
+    static QImage frameOverlay(const QSizeF& frameSize, double ratio, bool selected, const QColor& background);
 
 private:
+    // The overlay of a frame of that size and look, made the first time and kept; none for a
+    // frame too large to keep.
+    const QImage* keptOverlay(const QSizeF& frameSize, double ratio, bool selected) const;
+
+    // The label elided to the width, measured once.
+    const QString& elidedLabel(const QString& text, const QFont& font, int width, bool selected) const;
+
     ThumbnailGridView* m_grid;
+    mutable QHash<QString, QImage> m_overlays;
+    mutable QHash<QString, QString> m_labels;
+    mutable QRgb m_overlayColours[3] = {};
 };
 
 } // namespace kestrin

@@ -1,11 +1,14 @@
 #include "panels/ThumbnailGridView.h"
 
+#include "chrome/SystemColors.h"
 #include "panels/PageThumbnailStore.h"
 #include "panels/ThumbnailPanel.h"
 #include "editing/MarkupCommand.h"
 #include "session/SessionTestSupport.h"
 #include "workspace/WorkspaceFixture.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -241,6 +244,80 @@ TEST(ThumbnailGridViewTest, ItemsPaintTheStoresCopyAtTheirSizeAsItIs) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), PageThumbnailStore::renderSize(shown.grid->imageSize(0)));
     EXPECT_EQ(shown.grid->viewport()->grab().toImage().pixelColor(shown.grid->frameRect(0).center()).alpha(), 255);
+}
+
+// Frames are copied from kept images on whole pixels: they look as the frame drawn with
+// paths does, selected and not.
+TEST(ThumbnailGridViewTest, FramesLookAsDrawnWithPaths) {
+    ShownGrid shown(letterPages(2));
+    ASSERT_TRUE(shown.settled());
+    shown.grid->viewport()->repaint();
+    const QImage painted = shown.grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (painted.devicePixelRatio() != 1) {
+        GTEST_SKIP() << "drawn for a display of ratio 1";
+    }
+    for (int page = 0; page < 2; ++page) {
+        const bool selected = page == shown.grid->currentPage();
+        const QRectF frame(shown.grid->frameRect(page).topLeft(), shown.grid->imageSize(page));
+        const QRect area = frame.toAlignedRect().adjusted(-2, -2, 2, 2);
+        QImage expected(area.size(), QImage::Format_RGB32);
+        expected.fill(systemColor(SystemColor::controlBackground));
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(-area.topLeft());
+            QPainterPath rounded;
+            rounded.addRoundedRect(frame, 4, 4);
+            painter.fillPath(rounded, Qt::white); // the blank page
+            const double border = selected ? 2 : 1;
+            QPen pen(systemColor(selected ? SystemColor::controlAccent : SystemColor::separator), border);
+            pen.setJoinStyle(Qt::MiterJoin);
+            painter.setPen(pen);
+            const double half = border / 2;
+            painter.drawRoundedRect(frame.adjusted(half, half, -half, -half), 4 - half, 4 - half);
+        }
+        int worst = 0;
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = 0; x < area.width(); ++x) {
+                const QColor want = expected.pixelColor(x, y);
+                const QColor got = painted.pixelColor(area.left() + x, area.top() + y);
+                worst = std::max({worst, std::abs(want.red() - got.red()), std::abs(want.green() - got.green()),
+                                  std::abs(want.blue() - got.blue())});
+            }
+        }
+        EXPECT_LE(worst, 3) << "page " << page;
+    }
+}
+
+// The scroller floating over the items shows a knob and nothing else: no track, no arrows.
+TEST(ThumbnailGridViewTest, TheFloatingScrollerShowsOnlyItsKnob) {
+    ShownGrid shown(letterPages(60));
+    auto* scroller = shown.grid->findChild<QScrollBar*>(QStringLiteral("thumbnailScroller"));
+    ASSERT_TRUE(scroller);
+    ASSERT_TRUE(scroller->isVisible());
+    // The rows of the knob: where the middle column is darker than the scroller's edge.
+    auto knobRows = [&] {
+        const QImage image = scroller->grab().toImage();
+        const int middle = image.width() / 2;
+        std::vector<int> rows;
+        for (int y = 0; y < image.height(); ++y) {
+            EXPECT_EQ(image.pixel(0, y), image.pixel(0, 0)) << y;
+            if (qGray(image.pixel(middle, y)) < qGray(image.pixel(0, y)) - 10) {
+                rows.push_back(y);
+            }
+        }
+        return rows;
+    };
+    const std::vector<int> top = knobRows();
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(top.back() - top.front() + 1, int(top.size())) << "one piece";
+    EXPECT_LT(top.size(), std::size_t(scroller->height() / 2));
+
+    shown.grid->verticalScrollBar()->setValue(shown.grid->verticalScrollBar()->maximum());
+    const std::vector<int> bottom = knobRows();
+    ASSERT_FALSE(bottom.empty());
+    EXPECT_EQ(bottom.size(), top.size());
+    EXPECT_GT(bottom.front(), top.back());
 }
 
 TEST(ThumbnailGridViewTest, AClickMakesThePageCurrentWithoutScrolling) {
