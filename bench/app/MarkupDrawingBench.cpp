@@ -2,7 +2,9 @@
 // turned, into a page image at two zoom factors; 1,000 of them over the floor
 // plan's first page at 150 dpi next to the page's own render; one markup of each kind.
 // Run the floor plan case under `valgrind --tool=callgrind` to count its instructions
-// next to those of `mutool draw` of the bare page.
+// next to those of `mutool draw` of the bare page: one iteration
+// (--benchmark_min_time=0.000001), counted inside the drawing only
+// (--toggle-collect='kestrin::MarkupDrawing::draw*').
 
 #include "../core/BenchMarkups.h"
 #include "BenchApp.h"
@@ -71,7 +73,9 @@ void drawOverFloorPlan(benchmark::State& state) {
     const QImage page = doc->page(0)->render(dpi150, doc->page(0)->pixelBounds(dpi150));
     const bool markupsOnly = state.range(0) >= 1;
     const bool firstDraw = state.range(0) == 2;
-    double shift = 0;
+    // Kept across runs: the framework runs the function more than once, and a run starting
+    // from the first shift again would find the coverage of the run before.
+    static double shift = 0;
     const QTransform toImage(dpi150, 0, 0, -dpi150, -media.x() * dpi150, (media.bottom()) * dpi150);
     if (markupsOnly && !firstDraw) {
         // The view's first draw, untimed: the loop measures the repaints after it.
@@ -96,8 +100,10 @@ void drawOverFloorPlan(benchmark::State& state) {
         QImage image = page.copy();
         state.ResumeTiming();
         QPainter painter(&image);
-        shift = firstDraw ? shift + 1e-7 : 0;
-        painter.setTransform(toImage * QTransform::fromTranslate(shift, 0));
+        if (firstDraw) {
+            shift += 1e-7;
+        }
+        painter.setTransform(toImage * QTransform::fromTranslate(firstDraw ? shift : 0, 0));
         for (const ostrel::Markup& markup : markups) {
             kestrin::MarkupDrawing::draw(markup, std::nullopt, painter);
         }

@@ -452,8 +452,9 @@ struct Outline {
         const std::size_t n = at.size();
         const std::size_t segments = ring ? n : n - 1;
         auto direction = [&](std::size_t i) {
+            // hypot, as the square of a hair's length would vanish.
             const QPointF d = at[(i + 1) % n] - at[i];
-            return d / std::sqrt(d.x() * d.x() + d.y() * d.y());
+            return d / std::hypot(d.x(), d.y());
         };
         QPointF u = direction(0);
         for (std::size_t i = 0; i < segments; ++i) {

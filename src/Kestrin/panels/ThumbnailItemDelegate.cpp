@@ -18,7 +18,7 @@ namespace {
 
 // Larger frames (a very tall page) are painted with paths each time instead of from a kept image.
 constexpr int kMaxKeptPixels = 2048;
-constexpr int kMaxKeptFrames = 64;
+constexpr qsizetype kKeptFrameBytes = 8 * 1024 * 1024;
 constexpr int kMaxKeptLabels = 4096;
 // Qt's raster engine hands a blend of more rows than about this, on a painter clipped to more
 // than one rectangle, to its thread pool and waits for it; a thumbnail is copied in bands.
@@ -55,7 +55,9 @@ void fillPixels(QPainter& painter, const QPointF& at, QSize pixels, double ratio
 
 } // namespace
 
-ThumbnailItemDelegate::ThumbnailItemDelegate(ThumbnailGridView* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+ThumbnailItemDelegate::ThumbnailItemDelegate(ThumbnailGridView* grid) : QStyledItemDelegate(grid), m_grid(grid) {
+    m_overlays.setMaxCost(kKeptFrameBytes);
+}
 
 QRectF ThumbnailItemDelegate::frameIn(const QRect& cell, const QSizeF& imageSize) {
     return QRectF(cell.x() + kInsetX, cell.y() + kInsetY, imageSize.width(), imageSize.height());
@@ -106,17 +108,19 @@ const QImage* ThumbnailItemDelegate::keptOverlay(const QSizeF& frameSize, double
                             .arg(std::lround(frameSize.height() * 100))
                             .arg(std::lround(ratio * 100))
                             .arg(selected ? QLatin1Char('s') : QLatin1Char('n'));
-    if (auto found = m_overlays.constFind(key); found != m_overlays.cend()) {
-        return &*found;
-    }
-    if (m_overlays.size() >= kMaxKeptFrames) {
-        m_overlays.clear();
+    if (const QImage* kept = m_overlays.object(key)) {
+        return kept;
     }
     QImage overlay = frameOverlay(frameSize, ratio, selected, background);
     if (overlay.isNull()) {
         return nullptr;
     }
-    return &*m_overlays.insert(key, std::move(overlay));
+    const qsizetype bytes = overlay.sizeInBytes();
+    // The least recently painted sizes make room.
+    if (!m_overlays.insert(key, new QImage(std::move(overlay)), bytes)) {
+        return nullptr;
+    }
+    return m_overlays.object(key);
 }
 
 const QString& ThumbnailItemDelegate::elidedLabel(const QString& text, const QFont& font, int width,

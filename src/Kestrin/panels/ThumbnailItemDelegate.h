@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QRgb>
@@ -41,7 +42,7 @@ private:
     const QString& elidedLabel(const QString& text, const QFont& font, int width, bool selected) const;
 
     ThumbnailGridView* m_grid;
-    mutable QHash<QString, QImage> m_overlays;
+    mutable QCache<QString, QImage> m_overlays;
     mutable QHash<QString, QString> m_labels;
     mutable QRgb m_overlayColours[3] = {};
 };

@@ -261,13 +261,20 @@ void DocumentSession::applyTransient(const QList<Markup>& markups) {
     if (markups.isEmpty()) {
         return;
     }
+    // Each copy replaces the first markup with its id (the last copy of an id wins), found in
+    // one pass over the markups however many copies there are.
     QSet<int> pages;
+    QHash<QUuid, const Markup*> edits;
+    edits.reserve(markups.size());
     for (const Markup& edited : markups) {
         pages.insert(edited.pageIndex);
-        const auto found = std::find_if(m_state.markups.begin(), m_state.markups.end(),
-                                        [&](const Markup& m) { return m.id == edited.id; });
-        if (found != m_state.markups.end()) {
-            *found = edited;
+        edits.insert(edited.id, &edited);
+    }
+    for (qsizetype i = 0; i < m_state.markups.size() && !edits.isEmpty(); ++i) {
+        const auto found = edits.constFind(m_state.markups[i].id);
+        if (found != edits.constEnd()) {
+            m_state.markups[i] = **found;
+            edits.erase(found);
         }
     }
     emit stateChanged();

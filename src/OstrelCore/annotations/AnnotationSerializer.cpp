@@ -1,6 +1,7 @@
 #include "annotations/AnnotationSerializer.h"
 
 #include "annotations/AnnotationFlags.h"
+#include "annotations/MarkupPayloadText.h"
 #include "annotations/OstrelJSON.h"
 #include "annotations/PDFDateCodec.h"
 #include "geometry/CloudGeometry.h"
@@ -191,7 +192,8 @@ QList<Vec2> vertices(const Markup& markup) {
 }
 
 AnnotationSpec spec(const Markup& markup, const std::optional<PageScale>& scale) {
-    const QString payloadJSON = OstrelJSON::encode(payload(markup));
+    std::optional<QString> written = markupPayloadText(markup);
+    const QString payloadJSON = written ? std::move(*written) : OstrelJSON::encode(payload(markup));
     const Rect2 rect = atLeastOnePoint(markup.drawingBounds());
     AnnotationSpec s = base(markup, rect, payloadJSON);
     const MarkupStyle& style = markup.style;

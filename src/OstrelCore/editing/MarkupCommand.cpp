@@ -116,6 +116,20 @@ MarkupCommand MarkupCommand::inverted(const DocumentMarkupState& state) const {
             [&](const Replace& c) { return replaceMarkup(c.after, c.before); },
             [&](const SetScale& c) { return setScale(c.page, state.scale(c.page)); },
             [&](const Group& c) {
+                // A replacement inverts without looking at the markups, so a group of only
+                // replacements (a style edit of many markups) needs no working copy to step through.
+                const bool onlyReplacements =
+                    std::all_of(c.commands.begin(), c.commands.end(),
+                                [](const MarkupCommand& k) { return k.as<Replace>() != nullptr; });
+                if (onlyReplacements) {
+                    std::vector<MarkupCommand> inverses;
+                    inverses.reserve(c.commands.size());
+                    for (auto k = c.commands.rbegin(); k != c.commands.rend(); ++k) {
+                        const Replace& r = *k->as<Replace>();
+                        inverses.push_back(replaceMarkup(r.after, r.before));
+                    }
+                    return group(std::move(inverses));
+                }
                 DocumentMarkupState working = state;
                 std::vector<MarkupCommand> inverses;
                 inverses.reserve(c.commands.size());

@@ -898,10 +898,14 @@ TEST(MarkupDrawing, NonFiniteValuesFromFilesDrawWithoutFaults) {
                                  [](MarkupStyle& s) { s.pattern = MarkupStrokePattern::cloud; });
         markups.append(cloudy);
     }
+    // Points a hair apart, so close that the square of their distance is zero.
+    markups.append(markupOf(MarkupKind::pen, MarkupGeometry::Stroke{{{0, 50}, {1e-310, 50}, {40, 80}, {0, 50 + 1e-310}}},
+                            [](MarkupStyle& s) { s.lineWidth = 4; }));
     MarkupPage page(100, 100);
     for (const Markup& markup : markups) {
         page.draw(markup);
     }
+    EXPECT_TRUE(page.inked(20, 65));
     // A callout whose width is not a number still gets its 12-point head at the tip.
     MarkupPage callout(100, 100);
     callout.draw(markupOf(MarkupKind::callout, MarkupGeometry::Text{{40, 40, 30, 20}, QString(), Vec2{5, 5}},

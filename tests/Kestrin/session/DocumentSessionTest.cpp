@@ -253,6 +253,75 @@ TEST_F(DocumentSessionTest, ApplyTransientReplacesKnownMarkupsAndStillMarksDirty
     EXPECT_FALSE(session->isDirty());
 }
 
+// A transient edit of many markups finds each one in a single pass: copies in another order than
+// the markups, on every page, one id given twice (the later copy wins) and one unknown id. It must
+// leave the markups and every annotation key as the same copies applied one at a time do, and its
+// step must undo to the former markups and payloads and redo to the edit.
+TEST_F(DocumentSessionTest, ATransientEditOfManyActsAsTheCopiesOneAtATimeAndItsStepUndoes) {
+    auto oneByOne = sessionOf(pagesWithAnnotations(3));
+    QList<Markup> added;
+    for (int i = 0; i < 24; ++i) {
+        added << add(MarkupKind(i % 16), i % 3, i + 1);
+        oneByOne->perform(MarkupCommand::addMarkup(added.back()));
+    }
+    const auto keysById = [](const DocumentSession& s) {
+        std::map<QUuid, std::map<QByteArray, PdfValue>> keys;
+        const auto map = s.annotationMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            keys[it.key()] = annotationKeys(it.value()->pdfAnnotation());
+        }
+        return keys;
+    };
+    const auto payloads = [&](const DocumentSession& s) {
+        std::map<QUuid, std::optional<PdfValue>> contents;
+        for (const auto& [id, keys] : keysById(s)) {
+            const auto found = keys.find("Contents");
+            contents[id] = found == keys.end() ? std::nullopt : std::optional(found->second);
+        }
+        return contents;
+    };
+    const auto payloadsBefore = payloads(*session);
+    const DocumentMarkupState before = session->state();
+
+    QList<Markup> copies;
+    QList<Markup> selected;
+    QList<Markup> expected = added;
+    for (qsizetype i = added.size() - 1; i >= 0; i -= 2) {
+        Markup m = added[i];
+        m.style.stroke = ostrel::RGBA{0.1, 0.2, 0.3, 1};
+        m.comments = QStringLiteral("edited %1").arg(i);
+        copies << m;
+        selected << added[i];
+        expected[i] = m;
+    }
+    Markup again = copies.front();
+    again.style.lineWidth = 11;
+    copies << again << markupOn(MarkupKind::pen, 2, 999);
+    expected[added.size() - 1] = again;
+
+    session->applyTransient(copies);
+    for (const Markup& copy : copies) {
+        oneByOne->applyTransient({copy});
+    }
+    EXPECT_EQ(session->state().markups, expected);
+    EXPECT_EQ(oneByOne->state(), session->state());
+    EXPECT_EQ(keysById(*session), keysById(*oneByOne));
+    EXPECT_TRUE(holdsInvariants(*session, {}));
+
+    session->commitDiff(selected, QStringLiteral("Stroke Color"));
+    oneByOne->commitDiff(selected, QStringLiteral("Stroke Color"));
+    EXPECT_EQ(session->history(), oneByOne->history());
+    session->undo();
+    oneByOne->undo();
+    EXPECT_EQ(session->state(), before);
+    EXPECT_EQ(payloads(*session), payloadsBefore);
+    EXPECT_EQ(keysById(*session), keysById(*oneByOne));
+    EXPECT_TRUE(holdsInvariants(*session, {}));
+    session->redo();
+    EXPECT_EQ(session->state().markups, expected);
+    EXPECT_TRUE(holdsInvariants(*session, {}));
+}
+
 // Which pages each change invalidates, seen by the store's generations and a grid.
 TEST_F(DocumentSessionTest, ThumbnailsOfEveryPageWithMarkupsAreInvalidatedAfterAChange) {
     auto* grid = new FakeGrid(3);

@@ -223,6 +223,31 @@ TEST(MarkupCommandGroup, InversesSeeTheAdvancingState) {
     EXPECT_EQ(after, abc());
 }
 
+// A group of replacements (a style edit) inverts in reverse order without stepping through the
+// markups; the inverse must still undo twin ids, one markup replaced twice and an id changed.
+TEST(MarkupCommandGroup, ReplacementsInvertInReverseOrder) {
+    Markup b1 = b;
+    b1.style.stroke = RGBA{0, 0, 1, 1};
+    Markup b2 = b1;
+    b2.style.lineWidth = 7;
+    Markup renamed = c;
+    renamed.id = x.id;
+    Markup bTwin = b;
+    bTwin.comments = QStringLiteral("twin");
+    const DocumentMarkupState twins{{a, b, bTwin, c}, {}};
+    const C edit = C::group({C::replaceMarkup(b, b1), C::replaceMarkup(c, renamed), C::replaceMarkup(b1, b2)});
+    EXPECT_EQ(edit.inverted(twins),
+              C::group({C::replaceMarkup(b2, b1), C::replaceMarkup(renamed, c), C::replaceMarkup(b1, b)}));
+    DocumentMarkupState after;
+    EXPECT_EQ(roundTrip(edit, twins, &after), twins);
+    EXPECT_EQ(after.markups, (QList<Markup>{a, b2, bTwin, c}));
+
+    // Mixed with a command whose inverse reads the markups, the group still steps through them.
+    const C mixed = C::group({C::replaceMarkup(b, b1), C::removeMarkup(b.id, b1, 1)});
+    EXPECT_EQ(mixed.inverted(abc()), C::group({C::addMarkup(b1, 1), C::replaceMarkup(b1, b)}));
+    EXPECT_EQ(roundTrip(mixed, abc()), abc());
+}
+
 TEST(MarkupCommand, ActionNames) {
     const struct {
         C command;
