@@ -230,14 +230,21 @@ TEST_F(MarkupAppearanceTest, AppearancesStayOursThroughSavesAndReopening) {
 // Thousands of appearances made in one call are each the one made for its markup alone: every
 // form lands on its own annotation with its own box, and MuPDF draws the page alike.
 TEST_F(MarkupAppearanceTest, ManyAppearancesInOneCallAreThoseMadeOneAtATime) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Qt's PDF writer takes two fresh 10 MB buffers per page, and AddressSanitizer poisons every
+    // byte of them: 2,000 pages twice took 20 minutes. A few hundred make the same calls.
+    constexpr int count = 300;
+#else
+    constexpr int count = 2000;
+#endif
     QList<Markup> markups;
-    for (int i = 0; markups.size() < 2000; ++i) {
+    for (int i = 0; markups.size() < count; ++i) {
         // Copies a few points apart, so a form on a neighbour's annotation shows.
         for (const Markup& m : sheetMarkups({double(i % 25) * 3, double(i / 25) * 3})) {
             markups.append(m);
         }
     }
-    markups.resize(2000);
+    markups.resize(count);
     PdfDocument together = *PdfDocument::createBlank();
     PdfDocument alone = *PdfDocument::createBlank();
     PdfPage togetherPage = *together.page(0);

@@ -405,7 +405,14 @@ TEST(PdfViewRendering, APolygonOfAMillionVerticesNeverHoldsUpTheWindow) {
     PageSpec heavy;
     // MuPDF's rasteriser is quadratic in the edges crossing a row and checks an abort only
     // between paths: 300,000 vertices keep the render busy without one strip taking minutes.
+    // The tile's first strip lies above the polygon, so the rest of the tile is filled in one
+    // go: under AddressSanitizer, where MuPDF's reallocations all copy, a third of the
+    // vertices keeps that within the wait below on a loaded machine.
+#if defined(__SANITIZE_ADDRESS__)
+    heavy.content = canvastest::starPolygon(100000);
+#else
     heavy.content = canvastest::starPolygon(300000);
+#endif
     const PdfDocument doc = openPdf(canvastest::pagesPdf({heavy, PageSpec{}}));
     ShownView shown(QSize(600, 400));
     PdfView& view = shown.view;
