@@ -1,20 +1,13 @@
 #include "canvas/MarkupPDFView.h"
 
 #include "session/DocumentSession.h"
+#include "support/Overloaded.h"
 
 #include <algorithm>
 
 namespace kestrin {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-// Clang before 17 deduces no aggregate's template arguments by itself.
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 QPointF centreOf(const ostrel::Rect2& r) {
     return QPointF(r.x + r.width / 2, r.y + r.height / 2);
@@ -98,7 +91,7 @@ void MarkupPDFView::configureNewDocument() {
 void MarkupPDFView::apply(const ostrel::ViewCommand& command) {
     using C = ostrel::ViewCommand;
     const auto hasPage = [this](int page) { return page >= 0 && page < pageCount(); };
-    std::visit(Overloaded{
+    std::visit(ostrel::Overloaded{
                    [&](const C::SetZoom& c) {
                        setAutoScales(false);
                        setScaleFactor(c.scale);

@@ -2,6 +2,7 @@
 
 #include "annotations/OstrelPayload.h"
 #include "support/Json.h"
+#include "support/Overloaded.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,13 +12,6 @@
 namespace ostrel {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // Compact UTF-8 JSON. Members are written in the order given, which must be the sorted order
 // the general coder uses; the tests hold the two texts equal.

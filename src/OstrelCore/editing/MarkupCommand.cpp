@@ -1,6 +1,7 @@
 #include "editing/MarkupCommand.h"
 
 #include "editing/DocumentMarkupState.h"
+#include "support/Overloaded.h"
 
 #include <QSet>
 
@@ -8,17 +9,6 @@
 #include <utility>
 
 namespace ostrel {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-} // namespace
 
 bool MarkupCommand::Group::operator==(const Group& other) const {
     return commands == other.commands;

@@ -3,6 +3,7 @@
 #include "geometry/CloudGeometry.h"
 #include "support/CanonicalText.h"
 #include "support/Json.h"
+#include "support/Overloaded.h"
 
 #include <array>
 #include <limits>
@@ -16,14 +17,6 @@ const std::array<QString, 10> typeNames{
     QStringLiteral("rectangle"), QStringLiteral("cloud"), QStringLiteral("cumulus"), QStringLiteral("line"),
     QStringLiteral("path"),      QStringLiteral("count"),
 };
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-// Clang before 17 does not deduce aggregate template arguments by itself.
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 QJsonArray pointsJson(const QList<Vec2>& points) {
     QJsonArray array;
