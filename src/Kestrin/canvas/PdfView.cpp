@@ -29,6 +29,13 @@ QThreadPool& renderPool() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        // A tile still being drawn when the application closes would paint text after the font
+        // database is gone. The application calls this before tearing its GUI down; the views
+        // are gone by then, so what is left was cancelled and ends at once.
+        qAddPostRoutine([] {
+            renderPool().clear();
+            renderPool().waitForDone();
+        });
         return p;
     }();
     return *pool;
