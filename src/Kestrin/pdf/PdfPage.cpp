@@ -199,7 +199,37 @@ fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int 
     unusable = false;
     std::vector<int> only = drawn;
     std::sort(only.begin(), only.end());
-    return recordPage(ctx, doc, index, AnnotationChoice{nullptr, &only}, cookie);
+    // Loading a page loads every annotation on it, and a page of a thousand markups takes as
+    // long to load as to draw: while it records, the recorder's page lists only the
+    // annotations the recording draws.
+    pdf_obj* page = nullptr;
+    pdf_obj* original = nullptr;
+    bool swapped = false;
+    guarded(ctx, [&] {
+        page = pdf_lookup_page_obj(ctx, doc, index);
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        const int n = pdf_array_len(ctx, annots);
+        if (std::size_t(n) == drawn.size()) {
+            return;
+        }
+        original = pdf_keep_obj(ctx, annots);
+        pdf_obj* subset = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), int(drawn.size()));
+        swapped = true;
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* entry = pdf_array_get(ctx, original, i);
+            if (pdf_is_dict(ctx, entry) && std::binary_search(only.begin(), only.end(), pdf_to_num(ctx, entry))) {
+                pdf_array_push(ctx, subset, entry);
+            }
+        }
+    });
+    fz_display_list* list = recordPage(ctx, doc, index, AnnotationChoice{nullptr, &only}, cookie);
+    if (swapped) {
+        // Should this fail, the next recording finds other annotations there and records
+        // from the document instead.
+        guarded(ctx, [&] { pdf_dict_put(ctx, page, PDF_NAME(Annots), original); });
+    }
+    pdf_drop_obj(ctx, original);
+    return list;
 }
 
 // An image of 32-bit pixels whose whole 2 MiB stretches the kernel may back with huge pages:
