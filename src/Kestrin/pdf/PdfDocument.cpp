@@ -1,4 +1,5 @@
 #include "pdf/PdfDocument.h"
+#include "/tmp/h24d/timeline.h"
 
 #include "pdf/PdfOutlineItem.h"
 #include "pdf/PdfPage.h"
@@ -76,6 +77,8 @@ void warmRecorderOfLongDocument(fz_context* ctx, const std::shared_ptr<PdfDocume
 } // namespace
 
 std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reason) {
+    tl("open-start");
+    struct E { ~E() { tl("open-end"); } } e;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         setReason(reason, file.errorString());
