@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QThreadPool>
-#include "/tmp/h24d/timeline.h"
 
 #include <algorithm>
 #include <atomic>
@@ -96,15 +95,12 @@ bool PdfView::waitForRendersForTesting(int milliseconds) {
 // ---- document, layout and geometry ----
 
 void PdfView::setDocument(const std::optional<PdfDocument>& document) {
-    tl("setDocument");
     cancelAll();
     clearTextSelection();
     m_document = document;
     m_cache = document ? PdfTileCache::forDocument(*document) : nullptr;
     m_markups.clear();
-    tl("geometry-start");
     m_pages = m_cache ? m_cache->geometry(*document) : std::vector<PdfTileCache::PageGeometry>{};
-    tl("geometry-end");
     m_markups.resize(m_pages.size());
     const int before = m_current;
     ++m_batch;
@@ -846,7 +842,6 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
             part.composed = composeTile(part.image, part.toPixels, pageScale, part.markups, job->cancelled);
         });
         aborted = aborted || job->cancelled.load();
-        tl("job-done", band.x(), band.y());
         onMainThread([self, cache, job, generation, parts = std::move(parts), signature, aborted]() mutable {
             std::shared_ptr<PdfTileCache> c = cache.lock();
             for (Part& part : parts) {
@@ -949,7 +944,6 @@ void PdfView::cancelAll() {
 void PdfView::paintOverPages(QPainter&) {}
 
 void PdfView::paintEvent(QPaintEvent* event) {
-    tl("paint-start");
     QPainter painter(viewport());
     if (!m_document || !m_cache) {
         painter.fillRect(event->rect(), m_background);
@@ -1121,7 +1115,6 @@ void PdfView::paintEvent(QPaintEvent* event) {
     paintTextSelection(painter);
     paintOverPages(painter);
     m_frameComplete = complete;
-    tl("paint-complete", complete);
     if (complete) {
         emit frameComplete();
     }

@@ -1,5 +1,4 @@
 #include "pdf/PdfDocument.h"
-#include "/tmp/h24d/timeline.h"
 
 #include "pdf/PdfOutlineItem.h"
 #include "pdf/PdfPage.h"
@@ -77,8 +76,6 @@ void warmRecorderOfLongDocument(fz_context* ctx, const std::shared_ptr<PdfDocume
 } // namespace
 
 std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reason) {
-    tl("open-start");
-    struct E { ~E() { tl("open-end"); } } e;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         setReason(reason, file.errorString());

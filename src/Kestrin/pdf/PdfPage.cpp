@@ -6,7 +6,6 @@
 #include "pdf/detail/PdfPageText.h"
 
 #include <QThreadPool>
-#include "/tmp/h24d/timeline.h"
 
 #include <algorithm>
 #include <atomic>
@@ -148,8 +147,6 @@ void warmRecorder(const std::shared_ptr<PdfDocumentData>& data) {
         if (!data || !ctx) {
             return;
         }
-        tl("warm-start");
-        struct E { ~E() { tl("warm-end"); } } e;
         std::lock_guard lock(data->recorderMutex);
         if (!openRecorder(ctx, *data)) {
             return;
@@ -611,7 +608,6 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
     std::sort(skip.begin(), skip.end());
 
     PdfDocumentData& data = *m_object->data;
-    tl("render-start", pixels.x(), pixels.y());
     fz_display_list* list = nullptr;
     std::vector<int> drawn;
     std::uint64_t stamp = 0;
@@ -656,9 +652,7 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
                 if (const std::function<void()>& hook = sideRecordingHook()) {
                     hook();
                 }
-                tl("record-start");
                 list = recordFromRecorder(ctx, data, m_index, drawn, rotate, cookie, unusable);
-                tl("record-end");
                 std::lock_guard lock(data.mutex);
                 ++data.recordings;
                 if (list && !unusable && unchangedSince(ctx, data, m_object->obj, m_index, drawn, skip, stamp)) {
@@ -739,7 +733,6 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
         }
     }
     fz_drop_display_list(ctx, list);
-    tl("render-end", pixels.x(), pixels.y());
     if (!ok || abortRequested()) {
         return {};
     }
