@@ -628,6 +628,16 @@ std::shared_ptr<const Coverage> strokeCoverage(const QTransform& world, const QS
     return contourCoverage(strokeOutline(toDevice(world, points), closed, r), size);
 }
 
+// The inside of the polygon through `points`, closed whether or not it is, by winding as Qt
+// fills a path.
+std::shared_ptr<const Coverage> fillCoverage(const QTransform& world, const QSize& size,
+                                             std::span<const Vec2> points) {
+    Outline outline;
+    outline.points = toDevice(world, points);
+    outline.close(0);
+    return contourCoverage(outline, size);
+}
+
 // The raster engine's blend of a solid premultiplied colour at a coverage: x * a / 255 per
 // channel, rounded as it rounds, and a full cover of an opaque colour written as it is.
 inline uint byteMul(uint x, uint a) {
@@ -819,12 +829,13 @@ bool nearTheImage(const QTransform& world, std::span<const Vec2> points) {
     return true;
 }
 
+// The coverage of a stroke `width` wide, or of the polygon's inside for a width of zero.
 std::shared_ptr<const Coverage> keptCoverage(const QTransform& world, const QSize& size,
                                              std::span<const Vec2> points, bool closed, double width) {
     const QByteArray key = coverageKey(world, size, points, closed, width);
     std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
     if (!coverage) {
-        coverage = strokeCoverage(world, size, points, closed, width);
+        coverage = width > 0 ? strokeCoverage(world, size, points, closed, width) : fillCoverage(world, size, points);
         coverageCache().insert(key, coverage);
     }
     return coverage;
@@ -855,6 +866,30 @@ void strokePath(Context& context, std::span<const Vec2> points, bool closed, con
     }
 }
 
+// Fills the polygon as Qt fills a path by winding, through the same coverage as strokes, when
+// the painter draws into an image; returns false, having drawn nothing, when it does not. Qt
+// hands fills of more than a few dozen rows to its global thread pool and waits for them,
+// which costs more than the fill itself for shapes of markup size.
+bool fillByCoverage(QPainter& painter, std::span<const Vec2> points, const QColor& c) {
+    QImage* image = coverageTarget(painter);
+    const QTransform world = painter.worldTransform();
+    if (!image || !nearTheImage(world, points)) {
+        return false;
+    }
+    const auto coverage = keptCoverage(world, image->size(), points, true, 0);
+    if (!coverage->runs.empty()) {
+        blendCoverage(*image, *coverage, engineColor(painter, c));
+    }
+    return true;
+}
+
+void fillRect(QPainter& painter, const QRectF& r, const QColor& c) {
+    const Vec2 corners[] = {{r.left(), r.top()}, {r.right(), r.top()}, {r.right(), r.bottom()}, {r.left(), r.bottom()}};
+    if (!fillByCoverage(painter, corners, c)) {
+        painter.fillRect(r, c);
+    }
+}
+
 // Fill (with the outline stroked on top when it has a width), or stroke only.
 void shape(Context& context, std::span<const Vec2> outline, bool closed) {
     if (outline.size() < 2) {
@@ -864,6 +899,13 @@ void shape(Context& context, std::span<const Vec2> outline, bool closed) {
     QPainter& painter = context.painter;
     if (context.style.fill) {
         const QBrush brush(color(*context.style.fill));
+        if ((context.lineWidth <= 0 || strokeTarget(painter, strokePen(context))) &&
+            fillByCoverage(painter, outline, brush.color())) {
+            if (context.lineWidth > 0) {
+                strokePath(context, outline, closed, path);
+            }
+            return;
+        }
         if (context.lineWidth > 0 && strokeTarget(painter, strokePen(context))) {
             painter.fillPath(path, brush);
             strokePath(context, outline, closed, path);
@@ -895,7 +937,9 @@ double arrowLength(const MarkupStyle& style) {
 // Arrowheads are filled, never stroked, so the dash does not touch them.
 void arrowhead(Context& context, const Vec2& from, const Vec2& to) {
     const auto wings = head(from, to, arrowLength(context.style), arrowAngleDegrees);
-    context.painter.fillPath(add(wings, true), color(context.style.stroke));
+    if (!fillByCoverage(context.painter, wings, color(context.style.stroke))) {
+        context.painter.fillPath(add(wings, true), color(context.style.stroke));
+    }
 }
 
 // Where the ray from the rectangle's centre towards p leaves the rectangle.
@@ -1043,7 +1087,7 @@ void drawCaption(const QString& text, const Vec2& q, const Context& context) {
 
     painter.save();
     const QRectF box(q.x + 4, q.y + 8 - d - 2, w + 8, a + d + 4);
-    painter.fillRect(box, QColor::fromRgbF(1, 1, 1, 0.92f));
+    fillRect(painter, box, QColor::fromRgbF(1, 1, 1, 0.92f));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(makePen(context, QColor::fromRgbF(0, 0, 0, 0.25f), 0.5));
     painter.drawRect(box);
@@ -1094,7 +1138,7 @@ void drawGeometry(const Markup& markup, Context& context) {
     } else if (const auto* quads = markup.geometry.as<MarkupGeometry::Quads>()) {
         const QColor fill = color(style.fill.value_or(RGBA::yellow));
         for (const Rect2& r : quads->rects) {
-            painter.fillRect(QRectF(r.x, r.y, r.width, r.height).normalized(), fill);
+            fillRect(painter, QRectF(r.x, r.y, r.width, r.height).normalized(), fill);
         }
     } else if (const auto* text = markup.geometry.as<MarkupGeometry::Text>()) {
         if (text->calloutTip) {

@@ -628,6 +628,11 @@ TEST(MarkupDrawing, LongStrokesLookLikeQtsStrokeOfTheWholeOutline) {
         const double a = i * 6.283185307179586 / 60;
         ring.append({200 + (60 + (i % 2) * 9) * std::cos(a), 150 + 110 * std::sin(a)});
     }
+    QList<Vec2> star;
+    for (int i = 0; i < 5; ++i) {
+        const double a = i * 2 * 6.283185307179586 / 5;
+        star.append({210 + 130 * std::sin(a), 160 + 120 * std::cos(a)});
+    }
     const struct Case {
         const char* name;
         Markup markup;
@@ -650,6 +655,13 @@ TEST(MarkupDrawing, LongStrokesLookLikeQtsStrokeOfTheWholeOutline) {
                                    s.lineWidth = 3;
                                }),
          true, ring},
+        // Filled by winding: the star's middle, wound twice, is filled once.
+        {"star filled under a clear outline", markupOf(MarkupKind::polygon, MarkupGeometry::Path{star, true},
+                                                       [](MarkupStyle& s) {
+                                                           s.fill = RGBA{0.9, 0.5, 0.1, 0.7};
+                                                           s.stroke = RGBA::clear;
+                                                       }),
+         true, star},
     };
     for (const Case& c : cases) {
         for (const double rotation : {0.0, 30.0}) {
@@ -773,8 +785,8 @@ TEST(MarkupDrawing, RedrawnStrokesMatchTheFirstDrawingInAnyColour) {
 }
 
 // A page drawn tile by tile, as the view draws it, must put together into the page drawn whole:
-// no seam where a tile, a strip of rows or a block of columns ends, and strokes running far off
-// a tile (one of them a hundred thousand pixels each way) still cover what lies inside it. The
+// no seam where a tile, a strip of rows or a block of columns ends, and strokes and fills running
+// far off a tile (one of them a hundred thousand pixels each way) still cover what lies inside it. The
 // whole page must also look like Qt's strokes of the same outlines, wide pens' solid middles
 // included.
 TEST(MarkupDrawing, TilesOfAPagePutTogetherIntoThePageDrawnWhole) {
@@ -793,7 +805,8 @@ TEST(MarkupDrawing, TilesOfAPagePutTogetherIntoThePageDrawnWhole) {
         QList<Vec2> points;
         bool closed;
         double width;
-    } strokes[] = {{walk, false, 3}, {ring, true, 2}, {wide, false, 14}, {far, false, 4}};
+        std::optional<RGBA> fill;
+    } strokes[] = {{walk, false, 3, {}}, {ring, true, 2, RGBA{0.2, 0.6, 1, 0.5}}, {wide, false, 14, {}}, {far, false, 4, {}}};
     QList<Markup> markups;
     for (const Stroke& stroke : strokes) {
         markups.append(markupOf(stroke.closed ? MarkupKind::polygon : MarkupKind::pen,
@@ -801,7 +814,7 @@ TEST(MarkupDrawing, TilesOfAPagePutTogetherIntoThePageDrawnWhole) {
                                               : MarkupGeometry{MarkupGeometry::Stroke{stroke.points}},
                                 [&](MarkupStyle& s) {
                                     s.lineWidth = stroke.width;
-                                    s.fill.reset();
+                                    s.fill = stroke.fill;
                                 }));
     }
     const double zoom = 3;
@@ -860,6 +873,10 @@ TEST(MarkupDrawing, TilesOfAPagePutTogetherIntoThePageDrawnWhole) {
             }
             if (stroke.closed) {
                 path.closeSubpath();
+            }
+            if (stroke.fill) {
+                const RGBA& f = *stroke.fill;
+                painter.fillPath(path, QColor::fromRgbF(float(f.r), float(f.g), float(f.b), float(f.a)));
             }
             const RGBA& c = markups.front().style.stroke;
             painter.strokePath(path, QPen(QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)),
