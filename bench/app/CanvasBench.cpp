@@ -92,7 +92,9 @@ void adoptMarkups(const PdfDocument& doc, std::vector<ostrel::Markup>& markups, 
 void firstPaint(benchmark::State& state, const char* file, bool withMarkups) {
     QSize size;
     if (std::optional<PdfDocument> doc = PdfDocument::open(corpusFile(file))) {
-        size = doc->page(0)->pixelBounds(kDpi150).size() + QSize(2, 2) * PdfView::kPageGap;
+        // The view opens with the page's top at its top: a gap on the left, right and below,
+        // and nothing of the next page (a sliver of it would have that page recorded too).
+        size = doc->page(0)->pixelBounds(kDpi150).size() + QSize(2, 1) * PdfView::kPageGap;
     } else {
         state.SkipWithError("corpus file missing: run make_corpus.sh and set KESTRIN_BENCH_CORPUS");
         return;

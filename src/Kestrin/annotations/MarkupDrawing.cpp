@@ -27,6 +27,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrin::MarkupDrawing {
 
 namespace {
@@ -168,6 +172,7 @@ struct Coverage {
         int y;
         int x;
         int length;
+        int level;        // the whole run's, or 0 when each pixel has its own in values
         qsizetype offset; // into values
     };
     std::vector<Run> runs;
@@ -249,7 +254,7 @@ public:
             auto flush = [&](int end) {
                 if (start >= 0) {
                     coverage.runs.push_back(
-                        {m_row + r, m_left + start, end - start, qsizetype(coverage.values.size())});
+                        {m_row + r, m_left + start, end - start, 0, qsizetype(coverage.values.size())});
                     coverage.values.insert(coverage.values.end(), levels + start, levels + end);
                     start = -1;
                 }
@@ -259,17 +264,13 @@ public:
             while (b < m_blocks) {
                 const int next = nextTouched(words, b);
                 if (next > b) {
-                    // No edge in these blocks: the running sum holds across them.
-                    const int from = b * blockCells;
-                    const int to = std::min(next * blockCells, m_stride);
+                    // No edge in these blocks: the running sum holds across them, one level.
+                    const int from = std::min(b * blockCells, m_width);
+                    const int to = std::min(next * blockCells, m_width);
+                    flush(from);
                     const uchar value = level(sum);
-                    if (value == 0) {
-                        flush(std::min(from, m_width));
-                    } else {
-                        std::memset(levels + from, value, std::size_t(to - from));
-                        if (start < 0 && from < m_width) {
-                            start = from;
-                        }
+                    if (value != 0 && from < to) {
+                        coverage.runs.push_back({m_row + r, m_left + from, to - from, value, 0});
                     }
                     b = next;
                     continue;
@@ -370,7 +371,14 @@ private:
 
     void touch(int r, int from, int to) {
         std::uint64_t* words = m_touched.data() + std::size_t(r) * std::size_t(m_words);
-        for (int b = from / blockCells; b <= to / blockCells; ++b) {
+        const int first = from / blockCells;
+        const int last = to / blockCells;
+        if (first / 64 == last / 64) {
+            // Bits first..last of one word.
+            words[first / 64] |= (~std::uint64_t(0) >> (63 - last % 64)) & (~std::uint64_t(0) << (first % 64));
+            return;
+        }
+        for (int b = first; b <= last; ++b) {
             words[b / 64] |= std::uint64_t(1) << (b % 64);
         }
     }
@@ -513,54 +521,111 @@ Outline strokeOutline(const std::vector<QPointF>& points, bool closed, double r)
     return outline;
 }
 
-std::shared_ptr<const Coverage> strokeCoverage(const QTransform& world, const QSize& size,
-                                               std::span<const Vec2> points, bool closed, double width) {
-    auto coverage = std::make_shared<Coverage>();
-    std::vector<QPointF> device;
-    device.reserve(points.size());
+// The pixel coverage, by winding, of the outline's contours within an image of `size`. Each edge
+// is given only to the strips of rows it crosses.
+std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QSize& size) {
+    if (outline.contours.empty()) {
+        return std::make_shared<Coverage>();
+    }
     double minX = std::numeric_limits<double>::infinity();
     double maxX = -minX;
     double top = minX;
     double bottom = -minX;
-    for (const Vec2& p : points) {
-        device.push_back(world.map(QPointF(p.x, p.y)));
-        minX = std::min(minX, device.back().x());
-        maxX = std::max(maxX, device.back().x());
-        top = std::min(top, device.back().y());
-        bottom = std::max(bottom, device.back().y());
+    for (const Outline::Contour& contour : outline.contours) {
+        top = std::min(top, contour.top);
+        bottom = std::max(bottom, contour.bottom);
     }
-    const double r = width / 2 * std::sqrt(std::abs(world.determinant()));
-    const Outline outline = strokeOutline(device, closed, r);
-    if (outline.contours.empty()) {
-        return coverage;
+    for (const QPointF& p : outline.points) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
     }
-    const double reach = r + 1;
-    const int first = int(std::clamp(std::floor(top - reach), 0.0, double(size.height())));
-    const int last = int(std::clamp(std::ceil(bottom + reach), 0.0, double(size.height())));
-    const int left = int(std::clamp(std::floor(minX - reach), 0.0, double(size.width())));
-    const int right = int(std::clamp(std::ceil(maxX + reach), 0.0, double(size.width())));
-    if (left >= right) {
-        return coverage;
+    const int first = int(std::clamp(std::floor(top), 0.0, double(size.height())));
+    const int last = int(std::clamp(std::ceil(bottom), 0.0, double(size.height())));
+    const int left = int(std::clamp(std::floor(minX) - 1, 0.0, double(size.width())));
+    const int right = int(std::clamp(std::ceil(maxX) + 1, 0.0, double(size.width())));
+    if (left >= right || first >= last) {
+        return std::make_shared<Coverage>();
     }
-    thread_local Accumulator accumulator;
-    for (int row = first; row < last; row += stripRows) {
-        const int rows = std::min(stripRows, last - row);
-        accumulator.begin(left, right, row, rows);
-        for (const Outline::Contour& contour : outline.contours) {
-            if (contour.bottom < row || contour.top > row + rows) {
+    // Gathered in buffers kept from stroke to stroke, then copied out at their final size.
+    thread_local Coverage gathered;
+    gathered.runs.clear();
+    gathered.values.clear();
+    // Edges sorted by the strip they start in; those reaching further are carried on.
+    struct Edge {
+        QPointF from;
+        QPointF to;
+        int firstStrip;
+        int lastStrip;
+    };
+    thread_local std::vector<Edge> edges;
+    thread_local std::vector<Edge> sorted;
+    thread_local std::vector<Edge> active;
+    thread_local std::vector<int> starts;
+    thread_local std::vector<int> place;
+    const int strips = (last - first + stripRows - 1) / stripRows;
+    edges.clear();
+    starts.assign(std::size_t(strips) + 1, 0);
+    // Rows above the first strip truncate towards it and are held there like the rest.
+    auto stripOf = [&](double y) { return std::clamp(int((y - first) * (1.0 / stripRows)), 0, strips - 1); };
+    for (const Outline::Contour& contour : outline.contours) {
+        const QPointF* p = outline.points.data() + contour.first;
+        for (std::size_t i = 0; i < contour.count; ++i) {
+            const QPointF& from = p[i];
+            const QPointF& to = p[i + 1 == contour.count ? 0 : i + 1];
+            const double low = std::min(from.y(), to.y());
+            const double high = std::max(from.y(), to.y());
+            if (from.y() == to.y() || high <= first || low >= last) {
                 continue;
             }
-            const QPointF* p = outline.points.data() + contour.first;
-            for (std::size_t i = 0; i + 1 < contour.count; ++i) {
-                accumulator.edge(p[i], p[i + 1]);
-            }
-            accumulator.edge(p[contour.count - 1], p[0]);
+            const int s = stripOf(low);
+            edges.push_back({from, to, s, stripOf(high)});
+            ++starts[std::size_t(s) + 1];
         }
-        accumulator.collect(*coverage);
     }
-    coverage->runs.shrink_to_fit();
-    coverage->values.shrink_to_fit();
+    for (int s = 0; s < strips; ++s) {
+        starts[std::size_t(s) + 1] += starts[std::size_t(s)];
+    }
+    sorted.resize(edges.size());
+    place.assign(starts.begin(), starts.end() - 1);
+    for (const Edge& e : edges) {
+        sorted[std::size_t(place[std::size_t(e.firstStrip)]++)] = e;
+    }
+    thread_local Accumulator accumulator;
+    active.clear();
+    for (int s = 0; s < strips; ++s) {
+        const int row = first + s * stripRows;
+        const int rows = std::min(stripRows, last - row);
+        // Carried edges that ended before this strip drop out.
+        std::erase_if(active, [s](const Edge& e) { return e.lastStrip < s; });
+        active.insert(active.end(), sorted.begin() + starts[std::size_t(s)], sorted.begin() + starts[std::size_t(s) + 1]);
+        if (active.empty()) {
+            continue;
+        }
+        accumulator.begin(left, right, row, rows);
+        for (const Edge& e : active) {
+            accumulator.edge(e.from, e.to);
+        }
+        accumulator.collect(gathered);
+    }
+    auto coverage = std::make_shared<Coverage>();
+    coverage->runs.assign(gathered.runs.begin(), gathered.runs.end());
+    coverage->values.assign(gathered.values.begin(), gathered.values.end());
     return coverage;
+}
+
+std::vector<QPointF> toDevice(const QTransform& world, std::span<const Vec2> points) {
+    std::vector<QPointF> device;
+    device.reserve(points.size());
+    for (const Vec2& p : points) {
+        device.push_back(world.map(QPointF(p.x, p.y)));
+    }
+    return device;
+}
+
+std::shared_ptr<const Coverage> strokeCoverage(const QTransform& world, const QSize& size,
+                                               std::span<const Vec2> points, bool closed, double width) {
+    const double r = width / 2 * std::sqrt(std::abs(world.determinant()));
+    return contourCoverage(strokeOutline(toDevice(world, points), closed, r), size);
 }
 
 // The raster engine's blend of a solid premultiplied colour at a coverage: x * a / 255 per
@@ -575,33 +640,98 @@ inline uint byteMul(uint x, uint a) {
     return x | t;
 }
 
+#if defined(__SSE2__)
+// byteMul in each 16-bit lane: the same products and the same rounding, eight channels at once.
+inline __m128i byteMul16(__m128i x, __m128i a) {
+    const __m128i t = _mm_mullo_epi16(x, a);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+// Two pixels (16-bit lanes) under a colour already scaled by their coverage.
+inline __m128i over16(__m128i under, __m128i c) {
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xff), 0xff);
+    return _mm_add_epi16(c, byteMul16(under, _mm_sub_epi16(_mm_set1_epi16(255), alpha)));
+}
+#endif
+
+// One pixel: the colour at coverage a over what lies under it. A full cover of an opaque colour
+// gives the colour itself, as the engine writes it, and so does this sum.
+inline uint blendPixel(uint under, uint color, uint a) {
+    const uint c = byteMul(color, a);
+    return c + byteMul(under, qAlpha(~c));
+}
+
+void blendRun(QRgb* line, int length, const uchar* values, QRgb color) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i color16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+    for (; i + 4 <= length; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, values + i, 4);
+        __m128i a = _mm_cvtsi32_si128(int(four));
+        a = _mm_unpacklo_epi8(a, a);
+        a = _mm_unpacklo_epi16(a, a);
+        const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        const __m128i low = over16(_mm_unpacklo_epi8(under, zero), byteMul16(color16, _mm_unpacklo_epi8(a, zero)));
+        const __m128i high = over16(_mm_unpackhi_epi8(under, zero), byteMul16(color16, _mm_unpackhi_epi8(a, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < length; ++i) {
+        line[i] = blendPixel(line[i], color, values[i]);
+    }
+}
+
+void fillRun(QRgb* line, int length, uint a, QRgb color) {
+    const uint c = byteMul(color, a);
+    if (qAlpha(c) == 255) {
+        std::fill_n(line, length, c);
+        return;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
+    for (; i + 4 <= length; i += 4) {
+        const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        const __m128i low = over16(_mm_unpacklo_epi8(under, zero), c16);
+        const __m128i high = over16(_mm_unpackhi_epi8(under, zero), c16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < length; ++i) {
+        line[i] = c + byteMul(line[i], qAlpha(~c));
+    }
+}
+
 void blendCoverage(QImage& image, const Coverage& coverage, QRgb color) {
     uchar* bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
     for (const Coverage::Run& run : coverage.runs) {
         auto* line = reinterpret_cast<QRgb*>(bits + run.y * bytesPerLine) + run.x;
-        const uchar* values = coverage.values.data() + run.offset;
-        for (int i = 0; i < run.length; ++i) {
-            const uint a = values[i];
-            if ((a & qAlpha(color)) == 255) {
-                line[i] = color;
-            } else {
-                const uint c = a == 255 ? color : byteMul(color, a);
-                line[i] = c + byteMul(line[i], qAlpha(~c));
-            }
+        if (run.level != 0) {
+            fillRun(line, run.length, uint(run.level), color);
+        } else {
+            blendRun(line, run.length, coverage.values.data() + run.offset, color);
         }
     }
 }
 
 // What the engine blends for `color` under the painter's opacity: one fully covered pixel.
 QRgb engineColor(const QPainter& painter, const QColor& color) {
-    thread_local struct {
+    struct Entry {
         QRgba64 color;
         double opacity = -1;
         QRgb engine = 0;
-    } last;
-    if (last.color == color.rgba64() && last.opacity == painter.opacity()) {
-        return last.engine;
+    };
+    // A markup's stroke, fill and text colours take turns, so a few are kept.
+    thread_local std::array<Entry, 8> kept;
+    thread_local std::size_t next = 0;
+    for (const Entry& entry : kept) {
+        if (entry.color == color.rgba64() && entry.opacity == painter.opacity()) {
+            return entry.engine;
+        }
     }
     QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
     pixel.fill(Qt::transparent);
@@ -612,8 +742,10 @@ QRgb engineColor(const QPainter& painter, const QColor& color) {
     square.addRect(0, 0, 1, 1);
     p.fillPath(square, color);
     p.end();
-    last = {color.rgba64(), painter.opacity(), reinterpret_cast<const QRgb*>(pixel.constBits())[0]};
-    return last.engine;
+    Entry& entry = kept[next];
+    next = (next + 1) % kept.size();
+    entry = {color.rgba64(), painter.opacity(), reinterpret_cast<const QRgb*>(pixel.constBits())[0]};
+    return entry.engine;
 }
 
 // Coverage kept by what it was made from, the least recently used dropped past the budget.
@@ -677,29 +809,38 @@ QByteArray coverageKey(const QTransform& world, const QSize& size, std::span<con
     return key;
 }
 
+bool nearTheImage(const QTransform& world, std::span<const Vec2> points) {
+    for (const Vec2& p : points) {
+        const QPointF d = world.map(QPointF(p.x, p.y));
+        if (!(std::abs(d.x()) <= farOff) || !(std::abs(d.y()) <= farOff)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<const Coverage> keptCoverage(const QTransform& world, const QSize& size,
+                                             std::span<const Vec2> points, bool closed, double width) {
+    const QByteArray key = coverageKey(world, size, points, closed, width);
+    std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
+    if (!coverage) {
+        coverage = strokeCoverage(world, size, points, closed, width);
+        coverageCache().insert(key, coverage);
+    }
+    return coverage;
+}
+
 void strokeByCoverage(QPainter& painter, QImage& image, std::span<const Vec2> points, bool closed, const QPen& pen,
                       const QPainterPath& whole) {
     const QTransform world = painter.worldTransform();
     // Under two pixels wide Qt's rasteriser thins the stroke in ways not worth copying, and such
     // strokes cover few pixels; absurd widths are Qt's to clip.
     const double deviceWidth = pen.widthF() * std::sqrt(std::abs(world.determinant()));
-    if (!(deviceWidth >= 2 && deviceWidth <= farOff)) {
+    if (!(deviceWidth >= 2 && deviceWidth <= farOff) || !nearTheImage(world, points)) {
         painter.strokePath(whole, pen);
         return;
     }
-    for (const Vec2& p : points) {
-        const QPointF d = world.map(QPointF(p.x, p.y));
-        if (!(std::abs(d.x()) <= farOff) || !(std::abs(d.y()) <= farOff)) {
-            painter.strokePath(whole, pen);
-            return;
-        }
-    }
-    const QByteArray key = coverageKey(world, image.size(), points, closed, pen.widthF());
-    std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
-    if (!coverage) {
-        coverage = strokeCoverage(world, image.size(), points, closed, pen.widthF());
-        coverageCache().insert(key, coverage);
-    }
+    const auto coverage = keptCoverage(world, image.size(), points, closed, pen.widthF());
     if (!coverage->runs.empty()) {
         blendCoverage(image, *coverage, engineColor(painter, pen.color()));
     }

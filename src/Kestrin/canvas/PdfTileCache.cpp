@@ -90,7 +90,8 @@ PdfTileCache::Tile* PdfTileCache::find(const Key& key) {
 }
 
 void PdfTileCache::account(const QImage& image, int sign) {
-    m_bytes += sign * image.sizeInBytes();
+    // Its own pixels: a tile cut from a render of several shares that render's rows.
+    m_bytes += sign * qint64(image.width()) * image.height() * (image.depth() / 8);
 }
 
 void PdfTileCache::storeBase(const Key& key, quint64 generation, QImage image, quint64 signature) {

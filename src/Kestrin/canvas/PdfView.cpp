@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <limits>
 
 namespace kestrin {
@@ -705,67 +708,156 @@ QImage composeTile(const QImage& base, const QTransform& toPixels, const std::op
     return image;
 }
 
-} // namespace
-
-void PdfView::requestBase(const Key& key, const QRect& pixels, Markups markups) {
-    if (m_baseJobs.contains(key)) {
+// Calls work(0) ... work(count - 1) on this worker and on workers of the pool that are free,
+// and returns when every call has returned. Helpers that start after every call was taken
+// do nothing, so this never waits for a task still queued.
+void forEachOnWorkers(int count, const std::function<void(int)>& work) {
+    if (count <= 0) {
         return;
     }
-    auto job = std::make_shared<PendingJob>();
-    job->stamp = markups.stamp;
-    m_baseJobs.insert(key, job);
-    QPointer<PdfView> self(this);
-    std::weak_ptr<PdfTileCache> cache = m_cache;
-    const quint64 generation = m_cache->generation(key.page);
-    const QTransform toPixels = m_pages[key.page].transform * QTransform::fromScale(key.scale, key.scale) *
-                                QTransform::fromTranslate(-pixels.left(), -pixels.top());
-    std::optional<ostrel::PageScale> scale;
-    if (auto it = m_scales.find(key.page); it != m_scales.end()) {
-        scale = it->second;
+    struct Shared {
+        std::atomic<int> next{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+        int done = 0;
+        const std::function<void(int)>* work = nullptr;
+        int count = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->work = &work;
+    shared->count = count;
+    auto run = [shared] {
+        for (int i; (i = shared->next.fetch_add(1)) < shared->count;) {
+            (*shared->work)(i);
+            std::lock_guard lock(shared->mutex);
+            if (++shared->done == shared->count) {
+                shared->finished.notify_all();
+            }
+        }
+    };
+    for (int helper = 1; helper < count; ++helper) {
+        renderPool().start(run);
     }
-    renderPool().start([self, cache, job, key, pixels, generation, document = *m_document, skipped = m_skipped,
-                        hook = m_renderHook, toPixels, scale, markups = std::move(markups.copies)] {
+    run();
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done == shared->count; });
+}
+
+// The part of an image as an image of its own over the same pixels, which it keeps alive:
+// copying would touch every page of fresh memory once more, and fresh pages are slow to come.
+QImage tileOf(const QImage& image, const QRect& part) {
+    const uchar* first = image.constBits() + qsizetype(part.top()) * image.bytesPerLine() +
+                         qsizetype(part.left()) * (image.depth() / 8);
+    auto* owner = new QImage(image);
+    return QImage(first, part.width(), part.height(), image.bytesPerLine(), image.format(),
+                  [](void* info) { delete static_cast<QImage*>(info); }, owner);
+}
+
+} // namespace
+
+void PdfView::requestBases(std::vector<WantedTile> tiles) {
+    // MuPDF culls a display list node by node and takes its global lock for every path it
+    // passes, drawn or not, so each replay of a page costs the same whatever its area, and
+    // replays of one list on several threads queue on that lock. Adjacent tiles of a row are
+    // rendered together in one replay and cut apart afterwards.
+    std::size_t first = 0;
+    while (first < tiles.size()) {
+        std::size_t end = first + 1;
+        while (end < tiles.size() && tiles[end].key.page == tiles[first].key.page &&
+               tiles[end].key.scale == tiles[first].key.scale && tiles[end].key.row == tiles[first].key.row &&
+               tiles[end].key.column == tiles[end - 1].key.column + 1) {
+            ++end;
+        }
+        requestRun(std::vector<WantedTile>(std::make_move_iterator(tiles.begin() + std::ptrdiff_t(first)),
+                                           std::make_move_iterator(tiles.begin() + std::ptrdiff_t(end))));
+        first = end;
+    }
+}
+
+void PdfView::requestRun(std::vector<WantedTile> tiles) {
+    struct Part {
+        Key key;
+        QRect pixels;
+        QTransform toPixels;
+        quint64 stamp = 0;
+        std::vector<ostrel::Markup> markups;
         QImage image;
         QImage composed;
+    };
+    auto job = std::make_shared<PendingJob>();
+    const int page = tiles.front().key.page;
+    const double scale = tiles.front().key.scale;
+    std::vector<Part> parts;
+    parts.reserve(tiles.size());
+    QRect band;
+    for (WantedTile& t : tiles) {
+        m_baseJobs.insert(t.key, job);
+        band |= t.pixels;
+        const QTransform toPixels = m_pages[page].transform * QTransform::fromScale(scale, scale) *
+                                    QTransform::fromTranslate(-t.pixels.left(), -t.pixels.top());
+        parts.push_back({t.key, t.pixels, toPixels, t.markups.stamp, std::move(t.markups.copies), {}, {}});
+    }
+    QPointer<PdfView> self(this);
+    std::weak_ptr<PdfTileCache> cache = m_cache;
+    const quint64 generation = m_cache->generation(page);
+    std::optional<ostrel::PageScale> pageScale;
+    if (auto it = m_scales.find(page); it != m_scales.end()) {
+        pageScale = it->second;
+    }
+    renderPool().start([self, cache, job, page, scale, band, generation, document = *m_document, skipped = m_skipped,
+                        hook = m_renderHook, pageScale, parts = std::move(parts)]() mutable {
+        QImage image;
         quint64 signature = 0;
         if (!job->cancelled.load()) {
             if (hook) {
                 hook();
             }
-            if (std::optional<PdfPage> page = document.page(key.page)) {
-                image = page->render(key.scale, pixels, skipped, job->cookie);
+            if (std::optional<PdfPage> p = document.page(page)) {
+                image = p->render(scale, band, skipped, job->cookie);
                 signature = signatureOf(job->cookie.drawnAnnotations());
             }
         }
         bool aborted = job->cancelled.load() || job->cookie.aborted();
         if (!aborted && image.isNull()) {
             // MuPDF could not draw it: white, rather than asking again and again.
-            image = QImage(pixels.size(), QImage::Format_RGB32);
+            image = QImage(band.size(), QImage::Format_RGB32);
             image.fill(Qt::white);
         }
         // MuPDF's pixels are opaque: as RGB32 the main thread copies them instead of blending.
         if (image.format() == QImage::Format_ARGB32_Premultiplied) {
             image.reinterpretAsFormat(QImage::Format_RGB32);
         }
-        if (!aborted && !markups.empty()) {
-            composed = composeTile(image, toPixels, scale, markups, job->cancelled);
-            aborted = job->cancelled.load();
-        }
-        onMainThread([self, cache, job, key, generation, image = std::move(image), composed = std::move(composed),
-                      signature, aborted]() mutable {
-            std::shared_ptr<PdfTileCache> c = cache.lock();
-            if (c && !aborted) {
-                const qint64 from = image.cacheKey();
-                c->storeBase(key, generation, std::move(image), signature);
-                if (!composed.isNull()) {
-                    c->storeComposed(key, generation, std::move(composed), job->stamp, from);
-                }
-                if (c->pageSignature(key.page) != signature && generation == c->generation(key.page)) {
-                    c->setPageSignature(key.page, signature);
+        std::vector<Part*> marked;
+        for (Part& part : parts) {
+            if (!aborted) {
+                part.image = parts.size() == 1 ? image : tileOf(image, part.pixels.translated(-band.topLeft()));
+                if (!part.markups.empty()) {
+                    marked.push_back(&part);
                 }
             }
-            if (self) {
-                self->jobEnded(key, job, false);
+        }
+        image = QImage();
+        forEachOnWorkers(int(marked.size()), [&](int i) {
+            Part& part = *marked[std::size_t(i)];
+            part.composed = composeTile(part.image, part.toPixels, pageScale, part.markups, job->cancelled);
+        });
+        aborted = aborted || job->cancelled.load();
+        onMainThread([self, cache, job, generation, parts = std::move(parts), signature, aborted]() mutable {
+            std::shared_ptr<PdfTileCache> c = cache.lock();
+            for (Part& part : parts) {
+                if (c && !aborted) {
+                    const qint64 from = part.image.cacheKey();
+                    c->storeBase(part.key, generation, std::move(part.image), signature);
+                    if (!part.composed.isNull()) {
+                        c->storeComposed(part.key, generation, std::move(part.composed), part.stamp, from);
+                    }
+                    if (c->pageSignature(part.key.page) != signature && generation == c->generation(part.key.page)) {
+                        c->setPageSignature(part.key.page, signature);
+                    }
+                }
+                if (self) {
+                    self->jobEnded(part.key, job, false);
+                }
             }
         });
     });
@@ -881,6 +973,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
         std::vector<Blit> tiles;
     };
     std::vector<PagePaint> pages;
+    std::vector<WantedTile> wantedBase;  // row by row, left to right
 
     for (int i = 0; i < pageCount(); ++i) {
         if (m_slots[i].isEmpty()) {
@@ -937,7 +1030,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
                     complete = false;
                     neededBase.insert(key);
                     if (!m_baseJobs.contains(key)) {
-                        requestBase(key, pixels, markupsMeeting(key, pixels, true));
+                        wantedBase.push_back({key, pixels, markupsMeeting(key, pixels, true)});
                     }
                 }
                 if (image.isNull()) {
@@ -969,6 +1062,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
         pages.push_back(std::move(page));
     }
     cancelUnneeded(neededBase, neededCompose);
+    requestBases(std::move(wantedBase));
 
     // Drawn one rectangle of the update at a time: clipped to a plain rectangle, Qt copies
     // the opaque tiles and fills with memset. Under a clip of several rectangles every row

@@ -150,6 +150,11 @@ private:
         quint64 stamp = 0;  // of the revisions drawn; 0 when none
         std::vector<ostrel::Markup> copies;
     };
+    struct WantedTile {
+        PdfTileCache::Key key;
+        QRect pixels;
+        Markups markups;
+    };
 
     void selectTextTo(const QPointF& viewPoint);
     void paintTextSelection(QPainter& painter) const;
@@ -172,8 +177,10 @@ private:
 
     void indexMarkups(const std::vector<ostrel::Markup>& markups);
     Markups markupsMeeting(const PdfTileCache::Key& key, const QRect& pixels, bool copy);
-    // Renders the tile's base and, with markups, composes it as well.
-    void requestBase(const PdfTileCache::Key& key, const QRect& pixels, Markups markups);
+    // Renders the tiles' bases and, with markups, composes them as well: adjacent tiles of a
+    // row in one render (requestRun).
+    void requestBases(std::vector<WantedTile> tiles);
+    void requestRun(std::vector<WantedTile> tiles);
     void requestCompose(const PdfTileCache::Key& key, const QRect& pixels, const QImage& base, Markups markups);
     void cancelUnneeded(const QSet<PdfTileCache::Key>& base, const QSet<PdfTileCache::Key>& composed);
     void cancelAll();

@@ -12,9 +12,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace kestrin {
 
@@ -195,7 +200,64 @@ fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int 
     unusable = false;
     std::vector<int> only = drawn;
     std::sort(only.begin(), only.end());
-    return recordPage(ctx, doc, index, AnnotationChoice{nullptr, &only}, cookie);
+    // Loading a page loads every annotation on it, and a page of a thousand markups takes as
+    // long to load as to draw: while it records, the recorder's page lists only the
+    // annotations the recording draws.
+    pdf_obj* page = nullptr;
+    pdf_obj* original = nullptr;
+    bool swapped = false;
+    guarded(ctx, [&] {
+        page = pdf_lookup_page_obj(ctx, doc, index);
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        const int n = pdf_array_len(ctx, annots);
+        if (std::size_t(n) == drawn.size()) {
+            return;
+        }
+        original = pdf_keep_obj(ctx, annots);
+        pdf_obj* subset = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), int(drawn.size()));
+        swapped = true;
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* entry = pdf_array_get(ctx, original, i);
+            if (pdf_is_dict(ctx, entry) && std::binary_search(only.begin(), only.end(), pdf_to_num(ctx, entry))) {
+                pdf_array_push(ctx, subset, entry);
+            }
+        }
+    });
+    fz_display_list* list = recordPage(ctx, doc, index, AnnotationChoice{nullptr, &only}, cookie);
+    if (swapped) {
+        // Should this fail, the next recording finds other annotations there and records
+        // from the document instead.
+        guarded(ctx, [&] { pdf_dict_put(ctx, page, PDF_NAME(Annots), original); });
+    }
+    pdf_drop_obj(ctx, original);
+    return list;
+}
+
+// An image of 32-bit pixels whose whole 2 MiB stretches the kernel may back with huge pages:
+// fresh memory comes a page at a time, and a large render touches thousands of pages (on a
+// virtual machine each first touch can cost tens of microseconds). The last stretch is rounded
+// up when that wastes at most a quarter.
+QImage newPixelImage(const QSize& size, QImage::Format format) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const std::size_t bytes = std::size_t(size.width()) * 4 * std::size_t(size.height());
+    if (bytes < kHuge) {
+        return QImage(size, format);
+    }
+    std::size_t reserved = (bytes + kHuge - 1) & ~(kHuge - 1);
+    if (reserved - bytes > bytes / 4) {
+        reserved = bytes & ~(kHuge - 1);
+    }
+    void* memory = nullptr;
+    if (posix_memalign(&memory, kHuge, std::max(bytes, reserved)) != 0) {
+        return {};
+    }
+    madvise(memory, reserved, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), qsizetype(size.width()) * 4, format,
+                  [](void* info) { std::free(info); }, memory);
+#else
+    return QImage(size, format);
+#endif
 }
 
 std::function<void()>& sideRecordingHook() {
@@ -626,10 +688,10 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     // ARGB32 is B, G, R, A in memory here: MuPDF's BGR with alpha, premultiplied as well.
-    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image = newPixelImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
     fz_colorspace* colorspace = fz_device_bgr(ctx);
 #else
-    QImage image(pixels.size(), QImage::Format_RGBA8888_Premultiplied);
+    QImage image = newPixelImage(pixels.size(), QImage::Format_RGBA8888_Premultiplied);
     fz_colorspace* colorspace = fz_device_rgb(ctx);
 #endif
     if (image.isNull()) {

@@ -40,6 +40,14 @@ void seekInFile(fz_context* ctx, fz_stream* stm, int64_t offset, int whence) {
     if (target < 0) {
         fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek before the start of the file");
     }
+    // A seek within what the buffer holds reads nothing: MuPDF seeks back and forth over
+    // objects that lie close together.
+    const bool buffered = stm->wp >= state->buffer && stm->wp <= state->buffer + sizeof state->buffer;
+    const int64_t start = stm->pos - (buffered ? stm->wp - state->buffer : 0);
+    if (buffered && target >= start && target < stm->pos) {
+        stm->rp = state->buffer + (target - start);
+        return;
+    }
     stm->pos = target;
     stm->rp = stm->wp = state->buffer;
 }
@@ -80,6 +88,7 @@ fz_stream* PdfSource::open(fz_context* ctx) const {
     state->fd = m_fd;
     state->size = static_cast<int64_t>(info.st_size);
     fz_stream* stream = fz_new_stream(ctx, state, nextFromFile, dropFileStream);
+    stream->rp = stream->wp = state->buffer;
     stream->seek = seekInFile;
     return stream;
 }
