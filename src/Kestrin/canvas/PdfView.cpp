@@ -1,6 +1,7 @@
 #include "canvas/PdfView.h"
 
 #include "annotations/MarkupDrawing.h"
+#include "pdf/LargeImage.h"
 #include "pdf/PdfPage.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <limits>
@@ -692,20 +694,26 @@ PdfView::Markups PdfView::markupsMeeting(const Key& key, const QRect& pixels, bo
 namespace {
 
 // The base with the markups drawn over it; null when cancelled.
-QImage composeTile(const QImage& base, const QTransform& toPixels, const std::optional<ostrel::PageScale>& scale,
-                   const std::vector<ostrel::Markup>& markups, const std::atomic<bool>& cancelled) {
-    QImage image = base.copy();
+// Draws the markups over the image; false when cancelled meanwhile.
+bool drawMarkups(QImage& image, const QTransform& toPixels, const std::optional<ostrel::PageScale>& scale,
+                 const std::vector<ostrel::Markup>& markups, const std::atomic<bool>& cancelled) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setTransform(toPixels);
     for (const ostrel::Markup& m : markups) {
         if (cancelled.load()) {
-            return {};
+            return false;
         }
         MarkupDrawing::draw(m, scale, painter);
     }
-    return image;
+    return true;
+}
+
+QImage composeTile(const QImage& base, const QTransform& toPixels, const std::optional<ostrel::PageScale>& scale,
+                   const std::vector<ostrel::Markup>& markups, const std::atomic<bool>& cancelled) {
+    QImage image = base.copy();
+    return drawMarkups(image, toPixels, scale, markups, cancelled) ? image : QImage();
 }
 
 // Calls work(0) ... work(count - 1) on this worker and on workers of the pool that are free,
@@ -836,11 +844,27 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
                 }
             }
         }
+        if (!marked.empty()) {
+            // One copy of the row takes the markups of all its tiles, each drawn on its own
+            // part of it by a worker of its own.
+            QImage layered = newLargeImage(image.size(), image.format());
+            if (!layered.isNull() && layered.bytesPerLine() == image.bytesPerLine()) {
+                std::memcpy(layered.bits(), image.constBits(), std::size_t(image.sizeInBytes()));
+            } else {
+                layered = image.copy();
+            }
+            uchar* bits = layered.bits();
+            forEachOnWorkers(int(marked.size()), [&](int i) {
+                Part& part = *marked[std::size_t(i)];
+                const QRect r = part.pixels.translated(-band.topLeft());
+                QImage target(bits + qsizetype(r.top()) * layered.bytesPerLine() + qsizetype(r.left()) * 4, r.width(),
+                              r.height(), layered.bytesPerLine(), layered.format());
+                if (drawMarkups(target, part.toPixels, pageScale, part.markups, job->cancelled)) {
+                    part.composed = tileOf(layered, r);
+                }
+            });
+        }
         image = QImage();
-        forEachOnWorkers(int(marked.size()), [&](int i) {
-            Part& part = *marked[std::size_t(i)];
-            part.composed = composeTile(part.image, part.toPixels, pageScale, part.markups, job->cancelled);
-        });
         aborted = aborted || job->cancelled.load();
         onMainThread([self, cache, job, generation, parts = std::move(parts), signature, aborted]() mutable {
             std::shared_ptr<PdfTileCache> c = cache.lock();
