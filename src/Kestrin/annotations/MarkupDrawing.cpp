@@ -554,6 +554,7 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
     struct Edge {
         QPointF from;
         QPointF to;
+        int firstStrip;
         int lastStrip;
     };
     thread_local std::vector<Edge> edges;
@@ -564,7 +565,8 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
     const int strips = (last - first + stripRows - 1) / stripRows;
     edges.clear();
     starts.assign(std::size_t(strips) + 1, 0);
-    auto stripOf = [&](double y) { return std::clamp(int(std::floor((y - first) / stripRows)), 0, strips - 1); };
+    // Rows above the first strip truncate towards it and are held there like the rest.
+    auto stripOf = [&](double y) { return std::clamp(int((y - first) * (1.0 / stripRows)), 0, strips - 1); };
     for (const Outline::Contour& contour : outline.contours) {
         const QPointF* p = outline.points.data() + contour.first;
         for (std::size_t i = 0; i < contour.count; ++i) {
@@ -576,7 +578,7 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
                 continue;
             }
             const int s = stripOf(low);
-            edges.push_back({from, to, stripOf(high)});
+            edges.push_back({from, to, s, stripOf(high)});
             ++starts[std::size_t(s) + 1];
         }
     }
@@ -586,7 +588,7 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
     sorted.resize(edges.size());
     place.assign(starts.begin(), starts.end() - 1);
     for (const Edge& e : edges) {
-        sorted[std::size_t(place[std::size_t(stripOf(std::min(e.from.y(), e.to.y())))]++)] = e;
+        sorted[std::size_t(place[std::size_t(e.firstStrip)]++)] = e;
     }
     thread_local Accumulator accumulator;
     active.clear();

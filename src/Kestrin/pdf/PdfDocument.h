@@ -92,6 +92,9 @@ public:
     // file or from memory, which records beside the document and leaves it free for every
     // other thread meanwhile. Empty to remove.
     static void setSideRecordingHookForTesting(std::function<void()> hook);
+    // Test hook: runs on the rendering thread after each band of pixel rows an abortable render
+    // draws (see PdfPage::render). Empty to remove.
+    static void setBandHookForTesting(std::function<void(int top, int bottom)> hook);
 
     // Same underlying document.
     bool operator==(const PdfDocument& other) const { return m_data == other.m_data; }

@@ -5,6 +5,7 @@
 #include "pdf/detail/PdfObjects.h"
 #include "pdf/detail/PdfPageGeometry.h"
 #include "pdf/detail/PdfPageText.h"
+#include "pdf/detail/PdfRenderBands.h"
 
 #include <QThreadPool>
 
@@ -234,6 +235,11 @@ std::function<void()>& sideRecordingHook() {
     return hook;
 }
 
+std::function<void(int, int)>& bandHook() {
+    static std::function<void(int, int)> hook;
+    return hook;
+}
+
 // Whether a list recorded from the recorder still shows the page: nothing it drew and not the
 // page's rotation changed since `stamp`. The caller holds the document mutex.
 bool unchangedSince(fz_context* ctx, const PdfDocumentData& data, pdf_obj* page, int index,
@@ -300,6 +306,10 @@ std::vector<int> PdfPage::drawnAnnotations(const QSet<int>& skipped) const {
 
 void PdfDocument::setSideRecordingHookForTesting(std::function<void()> hook) {
     sideRecordingHook() = std::move(hook);
+}
+
+void PdfDocument::setBandHookForTesting(std::function<void(int top, int bottom)> hook) {
+    bandHook() = std::move(hook);
 }
 
 PdfDocument PdfPage::document() const {
@@ -677,6 +687,9 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
         });
         fz_drop_device(ctx, device);
         fz_drop_pixmap(ctx, pixmap);
+        if (const std::function<void(int, int)>& hook = bandHook(); hook && cookie) {
+            hook(y0, y1);
+        }
         return ok;
     };
     auto abortRequested = [&] { return cookie && __atomic_load_n(&cookie->abort, __ATOMIC_RELAXED); };
@@ -684,22 +697,12 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
     if (!cookie) {
         ok = drawRows(area.y0, area.y1);
     } else {
-        // MuPDF checks the cookie only between drawing operations, and one path of a million
-        // vertices can take minutes to fill. A first strip tells: when it is slow, the rest
-        // goes strip by strip so an abort ends the render within a strip.
-        constexpr int kStrip = 32;
-        const auto start = std::chrono::steady_clock::now();
-        int y = std::min(area.y1, area.y0 + kStrip);
-        ok = drawRows(area.y0, y);
-        const bool slow = std::chrono::steady_clock::now() - start > std::chrono::milliseconds(250);
-        if (ok && y < area.y1 && !abortRequested()) {
-            if (!slow) {
-                ok = drawRows(y, area.y1);
-            } else {
-                for (; ok && y < area.y1 && !abortRequested(); y += kStrip) {
-                    ok = drawRows(y, std::min(area.y1, y + kStrip));
-                }
-            }
+        // One band at a time, so an abort ends the render between bands even when one path
+        // takes minutes to fill.
+        for (PdfRenderBands bands(area.y0, area.y1); ok && !bands.done() && !abortRequested();) {
+            const auto start = std::chrono::steady_clock::now();
+            ok = drawRows(bands.top(), bands.bottom());
+            bands.drawn(std::chrono::steady_clock::now() - start);
         }
     }
     fz_drop_display_list(ctx, list);

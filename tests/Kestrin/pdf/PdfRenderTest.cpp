@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestData.h"
+#include "canvas/CanvasTestFiles.h"
 #include "pdf/PdfAnnotation.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -146,6 +148,46 @@ TEST(PdfRender, AnAbortedRenderAnswersNothingAndKeepsNoRecording) {
     EXPECT_EQ(p.page.drawnAnnotations({}), std::vector<int>{p.square.objectNumber()});
     EXPECT_TRUE(p.page.drawnAnnotations({p.square.objectNumber()}).empty());
     EXPECT_EQ(p.doc.pageRecordings(), 1);
+}
+
+// MuPDF checks an abort only between paths, and one path of many vertices takes long to fill:
+// an abortable render draws its rows in bands, every row once, and an abort between two bands
+// ends it there.
+TEST(PdfRender, AnAbortableRenderDrawsBandsOfRowsAndAnAbortEndsItBetweenTwo) {
+    std::vector<std::pair<int, int>> bands;
+    std::function<void()> afterBand;
+    PdfDocument::setBandHookForTesting([&](int top, int bottom) {
+        bands.emplace_back(top, bottom);
+        afterBand();
+    });
+    const struct RemoveHook {
+        ~RemoveHook() { PdfDocument::setBandHookForTesting({}); }
+    } removeHook;
+
+    const SquarePage light;
+    PdfRenderCookie whole;
+    afterBand = [] {};
+    const QRect all = light.page.pixelBounds(1.0);
+    EXPECT_EQ(light.page.render(1.0, all, {}, whole), light.render());
+    ASSERT_GE(bands.size(), 2u);
+    EXPECT_EQ(bands.front().first, all.top());
+    EXPECT_EQ(bands.back().second, all.top() + all.height());
+    for (std::size_t i = 1; i < bands.size(); ++i) {
+        EXPECT_EQ(bands[i].first, bands[i - 1].second);
+    }
+
+    canvastest::PageSpec heavy;
+    heavy.content = canvastest::starPolygon(100000);
+    const std::optional<PdfDocument> doc = PdfDocument::openData(canvastest::pagesPdf({heavy}));
+    ASSERT_TRUE(doc);
+    const QRect tile(0, 384, 512, 256);  // from the middle of the polygon down
+    PdfRenderCookie cookie;
+    bands.clear();
+    afterBand = [&] { cookie.abort(); };
+    EXPECT_TRUE(doc->page(0)->render(1.0, tile, {}, cookie).isNull());
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].first, tile.top());
+    EXPECT_LT(bands[0].second, tile.top() + tile.height());
 }
 
 // A document opened from a file records its pages from a second reading of the same bytes, so a
