@@ -1,5 +1,6 @@
 #include "pdf/PdfPage.h"
 
+#include "pdf/LargeImage.h"
 #include "pdf/detail/PdfDocumentData.h"
 #include "pdf/detail/PdfObjects.h"
 #include "pdf/detail/PdfPageGeometry.h"
@@ -12,14 +13,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace kestrin {
 
@@ -231,33 +228,6 @@ fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int 
     }
     pdf_drop_obj(ctx, original);
     return list;
-}
-
-// An image of 32-bit pixels whose whole 2 MiB stretches the kernel may back with huge pages:
-// fresh memory comes a page at a time, and a large render touches thousands of pages (on a
-// virtual machine each first touch can cost tens of microseconds). The last stretch is rounded
-// up when that wastes at most a quarter.
-QImage newPixelImage(const QSize& size, QImage::Format format) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
-    const std::size_t bytes = std::size_t(size.width()) * 4 * std::size_t(size.height());
-    if (bytes < kHuge) {
-        return QImage(size, format);
-    }
-    std::size_t reserved = (bytes + kHuge - 1) & ~(kHuge - 1);
-    if (reserved - bytes > bytes / 4) {
-        reserved = bytes & ~(kHuge - 1);
-    }
-    void* memory = nullptr;
-    if (posix_memalign(&memory, kHuge, std::max(bytes, reserved)) != 0) {
-        return {};
-    }
-    madvise(memory, reserved, MADV_HUGEPAGE);
-    return QImage(static_cast<uchar*>(memory), size.width(), size.height(), qsizetype(size.width()) * 4, format,
-                  [](void* info) { std::free(info); }, memory);
-#else
-    return QImage(size, format);
-#endif
 }
 
 std::function<void()>& sideRecordingHook() {
@@ -688,10 +658,10 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     // ARGB32 is B, G, R, A in memory here: MuPDF's BGR with alpha, premultiplied as well.
-    QImage image = newPixelImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image = newLargeImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
     fz_colorspace* colorspace = fz_device_bgr(ctx);
 #else
-    QImage image = newPixelImage(pixels.size(), QImage::Format_RGBA8888_Premultiplied);
+    QImage image = newLargeImage(pixels.size(), QImage::Format_RGBA8888_Premultiplied);
     fz_colorspace* colorspace = fz_device_rgb(ctx);
 #endif
     if (image.isNull()) {
