@@ -710,77 +710,45 @@ bool drawMarkups(QImage& image, const QTransform& toPixels, const std::optional<
     return true;
 }
 
-// Lays a layer of markups (premultiplied, clear where none is drawn) over a copy of a tile.
-void layOver(QImage& image, const QImage& layer) {
-    QPainter painter(&image);
-    painter.drawImage(0, 0, layer);
-}
-
-// The markups are drawn on a clear layer laid over the base, as the first render of a row
-// does, so a tile composed again after an edit looks exactly as the first one did.
 QImage composeTile(const QImage& base, const QTransform& toPixels, const std::optional<ostrel::PageScale>& scale,
                    const std::vector<ostrel::Markup>& markups, const std::atomic<bool>& cancelled) {
-    QImage layer(base.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    if (!drawMarkups(layer, toPixels, scale, markups, cancelled)) {
-        return {};
-    }
     QImage image = base.copy();
-    layOver(image, layer);
-    return image;
+    return drawMarkups(image, toPixels, scale, markups, cancelled) ? image : QImage();
 }
 
-// Calls of work(0) ... work(count - 1) shared by the worker that owns them and workers of the
-// pool that are free: start() queues helpers; finish() makes the calls no helper took and
-// returns when every call has returned. A helper that starts after every call was taken does
-// nothing, so finish() never waits for a task still queued.
-class WorkShare {
-public:
-    WorkShare(int count, std::function<void(int)> work) : m_shared(std::make_shared<Shared>()) {
-        m_shared->count = count;
-        m_shared->work = std::move(work);
+// Calls work(0) ... work(count - 1) on this worker and on workers of the pool that are free,
+// and returns when every call has returned. Helpers that start after every call was taken
+// do nothing, so this never waits for a task still queued.
+void forEachOnWorkers(int count, const std::function<void(int)>& work) {
+    if (count <= 0) {
+        return;
     }
-    ~WorkShare() { finish(); }
-    WorkShare(const WorkShare&) = delete;
-    WorkShare& operator=(const WorkShare&) = delete;
-
-    void start() {
-        for (int helper = 1; helper < m_shared->count; ++helper) {
-            renderPool().start([shared = m_shared] { run(*shared); });
-        }
-    }
-    void finish() {
-        run(*m_shared);
-        std::unique_lock lock(m_shared->mutex);
-        m_shared->finished.wait(lock, [&] { return m_shared->done == m_shared->count; });
-    }
-
-private:
     struct Shared {
         std::atomic<int> next{0};
         std::mutex mutex;
         std::condition_variable finished;
         int done = 0;
+        const std::function<void(int)>* work = nullptr;
         int count = 0;
-        std::function<void(int)> work;
     };
-    static void run(Shared& shared) {
-        for (int i; (i = shared.next.fetch_add(1)) < shared.count;) {
-            shared.work(i);
-            std::lock_guard lock(shared.mutex);
-            if (++shared.done == shared.count) {
-                shared.finished.notify_all();
+    auto shared = std::make_shared<Shared>();
+    shared->work = &work;
+    shared->count = count;
+    auto run = [shared] {
+        for (int i; (i = shared->next.fetch_add(1)) < shared->count;) {
+            (*shared->work)(i);
+            std::lock_guard lock(shared->mutex);
+            if (++shared->done == shared->count) {
+                shared->finished.notify_all();
             }
         }
+    };
+    for (int helper = 1; helper < count; ++helper) {
+        renderPool().start(run);
     }
-    std::shared_ptr<Shared> m_shared;
-};
-
-// A part of a 32-bit image whose pixels start at `bits`, as an image that writes into it
-// (bits taken once, before workers share the image: every bits() call writes to the image).
-QImage partOf(uchar* bits, const QImage& image, const QRect& part) {
-    return QImage(bits + qsizetype(part.top()) * image.bytesPerLine() + qsizetype(part.left()) * 4, part.width(),
-                  part.height(), image.bytesPerLine(), image.format());
+    run();
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done == shared->count; });
 }
 
 // The part of an image as an image of its own over the same pixels, which it keeps alive:
@@ -846,27 +814,6 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
     }
     renderPool().start([self, cache, job, page, scale, band, generation, document = *m_document, skipped = m_skipped,
                         hook = m_renderHook, pageScale, parts = std::move(parts)]() mutable {
-        // Markups need no page: free workers draw them on a clear layer while the page records
-        // and renders, and the layer is laid over the page afterwards.
-        std::vector<Part*> marked;
-        for (Part& part : parts) {
-            if (!part.markups.empty()) {
-                marked.push_back(&part);
-            }
-        }
-        std::vector<QImage> layers(marked.size());
-        WorkShare drawing(int(marked.size()), [&](int i) {
-            const Part& part = *marked[std::size_t(i)];
-            QImage layer(part.pixels.size(), QImage::Format_ARGB32_Premultiplied);
-            if (!layer.isNull() && !job->cancelled.load()) {
-                layer.fill(Qt::transparent);
-                if (drawMarkups(layer, part.toPixels, pageScale, part.markups, job->cancelled)) {
-                    layers[std::size_t(i)] = std::move(layer);
-                }
-            }
-        });
-        drawing.start();
-
         QImage image;
         quint64 signature = 0;
         if (!job->cancelled.load()) {
@@ -888,31 +835,34 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
         if (image.format() == QImage::Format_ARGB32_Premultiplied) {
             image.reinterpretAsFormat(QImage::Format_RGB32);
         }
-        if (!aborted) {
-            for (Part& part : parts) {
+        std::vector<Part*> marked;
+        for (Part& part : parts) {
+            if (!aborted) {
                 part.image = parts.size() == 1 ? image : tileOf(image, part.pixels.translated(-band.topLeft()));
+                if (!part.markups.empty()) {
+                    marked.push_back(&part);
+                }
             }
         }
-        drawing.finish();
-        if (!aborted && !marked.empty()) {
-            // One copy of the row takes the layers of all its tiles, each laid by a worker.
-            QImage composed = newLargeImage(image.size(), image.format());
-            if (!composed.isNull() && composed.bytesPerLine() == image.bytesPerLine()) {
-                std::memcpy(composed.bits(), image.constBits(), std::size_t(image.sizeInBytes()));
+        if (!marked.empty()) {
+            // One copy of the row takes the markups of all its tiles, each drawn on its own
+            // part of it by a worker of its own.
+            QImage layered = newLargeImage(image.size(), image.format());
+            if (!layered.isNull() && layered.bytesPerLine() == image.bytesPerLine()) {
+                std::memcpy(layered.bits(), image.constBits(), std::size_t(image.sizeInBytes()));
             } else {
-                composed = image.copy();
+                layered = image.copy();
             }
-            uchar* bits = composed.bits();
-            WorkShare laying(int(marked.size()), [&](int i) {
-                if (!layers[std::size_t(i)].isNull()) {
-                    const QRect r = marked[std::size_t(i)]->pixels.translated(-band.topLeft());
-                    QImage target = partOf(bits, composed, r);
-                    layOver(target, layers[std::size_t(i)]);
-                    marked[std::size_t(i)]->composed = tileOf(composed, r);
+            uchar* bits = layered.bits();
+            forEachOnWorkers(int(marked.size()), [&](int i) {
+                Part& part = *marked[std::size_t(i)];
+                const QRect r = part.pixels.translated(-band.topLeft());
+                QImage target(bits + qsizetype(r.top()) * layered.bytesPerLine() + qsizetype(r.left()) * 4, r.width(),
+                              r.height(), layered.bytesPerLine(), layered.format());
+                if (drawMarkups(target, part.toPixels, pageScale, part.markups, job->cancelled)) {
+                    part.composed = tileOf(layered, r);
                 }
             });
-            laying.start();
-            laying.finish();
         }
         image = QImage();
         aborted = aborted || job->cancelled.load();
