@@ -14,9 +14,9 @@ namespace kestrin::MarkupDrawing {
 // Draws `markup` in page coordinates. The painter's transform must map page
 // points (y up) to the device; its state is restored before returning. Captions
 // show the measurement text stored in the markup, so `scale` is not consulted.
-// Solid strokes into images are measured here rather than by Qt's rasteriser, and their pixel
-// coverage is kept by points, width, transform and image size in a cache shared under a lock:
-// safe on worker threads painting into their own QImage.
+// Solid strokes and fills into images are measured here rather than by Qt's rasteriser, and their
+// pixel coverage is kept by points, width, transform and image size in a cache shared under a
+// lock: safe on worker threads painting into their own QImage.
 void draw(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale, QPainter& painter);
 
 } // namespace kestrin::MarkupDrawing
