@@ -209,6 +209,10 @@ void PageThumbnailStore::setDisplayRatio(double ratio) {
     m_state->displayRatio = std::isfinite(ratio) && ratio > 0 ? std::min(ratio, 8.0) : 0;
 }
 
+void PageThumbnailStore::setRenderThreadsForTesting(int count) {
+    m_state->pool.setMaxThreadCount(count);
+}
+
 double PageThumbnailStore::displayRatio() const { return m_state->displayRatio; }
 
 void PageThumbnailStore::image(int pageIndex, const QSizeF& size, Completion completion) {

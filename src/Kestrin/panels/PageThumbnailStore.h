@@ -104,6 +104,8 @@ public:
 
     // Replaces renderPage() (tests hold renders open with it).
     void setRenderer(Renderer renderer);
+    // Tests that hold one render open while another runs need two threads on any machine.
+    void setRenderThreadsForTesting(int count);
 
 private:
     struct State;

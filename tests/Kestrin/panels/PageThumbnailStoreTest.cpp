@@ -287,6 +287,7 @@ TEST(PageThumbnailStoreTest, ARenderOverTakenByAnEditIsNeitherCachedNorHandedOut
     for (const Case& c : cases) {
         PageThumbnailStore store;
         store.configure(document);
+        store.setRenderThreadsForTesting(2);
         Gate gate;
         store.setRenderer(gate.renderer());
         const QString key = PageThumbnailStore::key(2, kLetter72);
@@ -323,6 +324,7 @@ TEST(PageThumbnailStoreTest, AnOldRenderEndingLastNeverReplacesANewerPicture) {
     const PdfDocument document = openData(pagesWithAnnotations(5));
     PageThumbnailStore store;
     store.configure(document);
+    store.setRenderThreadsForTesting(2);
     Gate gate;
     store.setRenderer(gate.renderer());
     const QString key = PageThumbnailStore::key(0, kLetter72);
