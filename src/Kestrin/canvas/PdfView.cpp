@@ -943,9 +943,18 @@ void PdfView::jobEnded(const Key& key, const std::shared_ptr<PendingJob>& job, b
 }
 
 void PdfView::cancelUnneeded(const QSet<Key>& base, const QSet<Key>& composed) {
+    // A base job renders a run of tiles: it goes on while any of them is still wanted.
+    QSet<const PendingJob*> wanted;
+    for (auto it = m_baseJobs.cbegin(); it != m_baseJobs.cend(); ++it) {
+        if (base.contains(it.key())) {
+            wanted.insert(it->get());
+        }
+    }
     for (auto it = m_baseJobs.begin(); it != m_baseJobs.end();) {
         if (!base.contains(it.key())) {
-            (*it)->cancel();
+            if (!wanted.contains(it->get())) {
+                (*it)->cancel();
+            }
             it = m_baseJobs.erase(it);
         } else {
             ++it;

@@ -369,6 +369,42 @@ TEST(PdfViewRendering, AZoomDuringAHeldRenderNeverShowsTheOldScaleAsTheNew) {
     expectSameRendering(grabbed.copy(shownPart), expected);
 }
 
+TEST(PdfViewRendering, AScrollThatDropsOneTileOfARowKeepsRenderingTheRestOfIt) {
+    std::optional<PdfDocument> doc = PdfDocument::open(testDataPath("floor-plan-a3.pdf"));
+    ASSERT_TRUE(doc);
+    ShownView shown(QSize(600, 400));
+    PdfView& view = shown.view;
+    QSemaphore entered;
+    QSemaphore gate;
+    std::atomic<bool> holding{true};
+    std::atomic<int> renders{0};
+    view.setRenderHookForTesting([&] {
+        ++renders;
+        if (holding.load()) {
+            entered.release();
+            gate.acquire();
+        }
+    });
+    view.setScaleFactor(2.0);
+    view.setDocument(*doc);
+    view.viewport()->repaint();
+    // One job for the first row's two tiles shown, held while running.
+    ASSERT_TRUE(entered.tryAcquire(1, 20000));
+    // Its first tile goes out of view, its second stays, and a third comes in.
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value() + 560);
+    view.viewport()->repaint();
+    holding = false;
+    gate.release(64);
+    shown.waitForFrame();
+    // The held job went on for the tile still shown: nothing was asked for twice.
+    EXPECT_EQ(renders.load(), 2);
+    const QImage grabbed = shown.grab();
+    const QRectF r = view.pageRect(0);
+    const QRect shownPart = r.toRect().intersected(view.viewport()->rect());
+    const QImage expected = doc->page(0)->render(2.0, shownPart.translated(-r.topLeft().toPoint()));
+    expectSameRendering(grabbed.copy(shownPart), expected);
+}
+
 TEST(PdfViewRendering, EditsAndDragsOfOurMarkupsRecordNoPageContent) {
     std::optional<PdfDocument> doc = PdfDocument::open(testDataPath("floor-plan-a3.pdf"));
     ASSERT_TRUE(doc);
