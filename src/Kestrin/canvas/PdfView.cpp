@@ -26,6 +26,8 @@ namespace {
 
 using Key = PdfTileCache::Key;
 constexpr int kTile = PdfTileCache::kTileSize;
+// A row of tiles is one strip of a page recorded at its scale: it replays only its share.
+static_assert(kTile == PdfPage::kStripRows);
 // Markups are culled by their drawing bounds grown by this much (page points): captions and
 // anti-aliasing may reach a little beyond them.
 constexpr double kCullPadding = 6;

@@ -86,12 +86,16 @@ public:
     std::weak_ptr<const void> lifetime() const { return m_data; }
 
     // How many times the document recorded a page's content for rendering (a test hook: edits
-    // of the application's own annotations must never make a page record again).
+    // of the application's own annotations must never make a page record again). A page
+    // recorded in strips and then whole in the background (see PdfPage::render) counts once.
     int pageRecordings() const;
     // Test hook: runs on a rendering thread while it records a page of a document opened from a
     // file or from memory, which records beside the document and leaves it free for every
     // other thread meanwhile. Empty to remove.
     static void setSideRecordingHookForTesting(std::function<void()> hook);
+    // Test hook: runs on the rendering thread when a render replays only the strip of the page
+    // holding its rows (see PdfPage::render). Empty to remove.
+    static void setStripHookForTesting(std::function<void(int strip)> hook);
     // Test hook: runs on the rendering thread after each band of pixel rows an abortable render
     // draws (see PdfPage::render). Empty to remove.
     static void setBandHookForTesting(std::function<void(int top, int bottom)> hook);

@@ -6,6 +6,7 @@
 #include "pdf/detail/PdfPageGeometry.h"
 #include "pdf/detail/PdfPageText.h"
 #include "pdf/detail/PdfRenderBands.h"
+#include "pdf/detail/PdfStripDevice.h"
 
 #include <QThreadPool>
 
@@ -67,34 +68,100 @@ struct AnnotationChoice {
     }
 };
 
-// Records the page content, then every annotation and widget chosen. A broken annotation or
-// content stream leaves out only itself; an abort through the cookie leaves nothing.
+// Strip lists a recording makes instead of the page's whole list: `count` strips of kStripRows
+// pixel rows each at `scale` (none below two). `lists` holds them after a recording that
+// succeeded, dropped with this.
+struct StripLists {
+    fz_context* ctx = nullptr;
+    double scale = 0;
+    int count = 0;
+    std::vector<fz_display_list*> lists;
+
+    explicit StripLists(fz_context* c) : ctx(c) {}
+    ~StripLists() {
+        for (fz_display_list* list : lists) {
+            fz_drop_display_list(ctx, list);
+        }
+    }
+    StripLists(const StripLists&) = delete;
+    StripLists& operator=(const StripLists&) = delete;
+};
+
+static_assert(PdfPage::kStripRows == PdfDisplayListCache::kStripRows);
+
+// Only a page this many strips tall or fewer at the render's scale is recorded in strips; a
+// taller one would repeat every long line in too many of them.
+constexpr int kMaxStrips = 16;
+
+// Records the page content, then every annotation and widget chosen, into the page's whole
+// list (returned) and into strips when asked; without `whole`, into the strips alone (null is
+// returned; the strips tell whether it succeeded). A broken annotation or content stream leaves
+// out only itself; an abort through the cookie leaves nothing.
 fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int index, const AnnotationChoice& choice,
-                            fz_cookie* cookie) {
+                            fz_cookie* cookie, StripLists* strips = nullptr, bool whole = true) {
+    const int count = strips && strips->count > 1 ? strips->count : 0;
+    if (!whole && !count) {
+        return nullptr;
+    }
+    const float stripHeight = count ? float(PdfDisplayListCache::kStripRows / strips->scale) : 0;
+    // A margin of two pixels keeps rounding from leaving a node out of a strip it reaches.
+    const float margin = count ? float(2 / strips->scale) : 0;
+    std::vector<fz_display_list*> stripLists(std::size_t(count), nullptr);
+    std::vector<fz_device*> stripDevices(std::size_t(count), nullptr);
+    fz_display_list** stripList = stripLists.data();
+    fz_device** stripDevice = stripDevices.data();
     pdf_page* page = nullptr;
     fz_display_list* list = nullptr;
     fz_device* device = nullptr;
+    fz_device* splitter = nullptr;
     bool ok = guarded(ctx, [&] {
         page = pdf_load_page(ctx, doc, index);
-        list = fz_new_display_list(ctx, fz_bound_page(ctx, &page->super));
-        device = fz_new_list_device(ctx, list);
+        const fz_rect bounds = fz_bound_page(ctx, &page->super);
+        if (whole) {
+            list = fz_new_display_list(ctx, bounds);
+            device = fz_new_list_device(ctx, list);
+        }
+        for (int i = 0; i < count; ++i) {
+            stripList[i] = fz_new_display_list(ctx, bounds);
+            stripDevice[i] = fz_new_list_device(ctx, stripList[i]);
+        }
+        if (count) {
+            splitter = newStripDevice(ctx, device, stripDevice, count, stripHeight, margin);
+        }
     });
+    fz_device* target = splitter ? splitter : device;
     if (ok) {
-        guarded(ctx, [&] { fz_run_page_contents(ctx, &page->super, device, fz_identity, cookie); });
+        guarded(ctx, [&] { fz_run_page_contents(ctx, &page->super, target, fz_identity, cookie); });
         auto drawAll = [&](pdf_annot* first, pdf_annot* (*next)(fz_context*, pdf_annot*)) {
             for (pdf_annot* annot = first; annot; annot = next(ctx, annot)) {
                 if (choice.takes(pdf_to_num(ctx, pdf_annot_obj(ctx, annot)))) {
-                    guarded(ctx, [&] { pdf_run_annot(ctx, annot, device, fz_identity, cookie); });
+                    guarded(ctx, [&] { pdf_run_annot(ctx, annot, target, fz_identity, cookie); });
                 }
             }
         };
         drawAll(pdf_first_annot(ctx, page), pdf_next_annot);
         drawAll(pdf_first_widget(ctx, page), pdf_next_widget);
-        ok = guarded(ctx, [&] { fz_close_device(ctx, device); }) && !(cookie && __atomic_load_n(&cookie->abort, __ATOMIC_RELAXED));
+        ok = guarded(ctx, [&] { fz_close_device(ctx, target); }) && !(cookie && __atomic_load_n(&cookie->abort, __ATOMIC_RELAXED));
     }
+    fz_drop_device(ctx, splitter);
     fz_drop_device(ctx, device);
+    for (fz_device* d : stripDevices) {
+        fz_drop_device(ctx, d);
+    }
     if (page) {
         fz_drop_page(ctx, &page->super);
+    }
+    const bool stripsMade = ok && count && std::none_of(stripLists.begin(), stripLists.end(),
+                                                        [](fz_display_list* l) { return l == nullptr; });
+    if (!stripsMade) {
+        for (fz_display_list* l : stripLists) {
+            fz_drop_display_list(ctx, l);
+        }
+    } else {
+        for (fz_display_list* l : strips->lists) {
+            fz_drop_display_list(ctx, l);
+        }
+        strips->lists = std::move(stripLists);
     }
     if (!ok) {
         fz_drop_display_list(ctx, list);
@@ -133,13 +200,22 @@ bool openRecorder(fz_context* ctx, PdfDocumentData& data) {
     return true;
 }
 
-void warmRecorder(const std::shared_ptr<PdfDocumentData>& data) {
+namespace {
+
+// The layer's own background thread: it opens recorders and records pages ahead of need.
+QThreadPool& backgroundPool() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(1);
         return p;
     }();
-    pool->start([weak = std::weak_ptr<PdfDocumentData>(data)] {
+    return *pool;
+}
+
+} // namespace
+
+void warmRecorder(const std::shared_ptr<PdfDocumentData>& data) {
+    backgroundPool().start([weak = std::weak_ptr<PdfDocumentData>(data)] {
         const std::shared_ptr<PdfDocumentData> data = weak.lock();
         fz_context* ctx = threadContext();
         if (!data || !ctx) {
@@ -165,11 +241,11 @@ namespace {
 
 // The page recorded from the document's recorder (opened here on first use), drawing exactly
 // the annotations `drawn` (the document's own list for the render) turned by `rotate` as the
-// document has it. Sets `unusable` instead when the recorder cannot stand in: it failed to
+// document has it: its whole list, or (without `whole`) its strips alone. Sets `unusable` instead when the recorder cannot stand in: it failed to
 // open, or its page does not hold those annotations in that order (the document's /Annots
 // changed). The caller holds the recorder mutex.
 fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int index, const std::vector<int>& drawn,
-                                    int rotate, fz_cookie* cookie, bool& unusable) {
+                                    int rotate, fz_cookie* cookie, StripLists* strips, bool whole, bool& unusable) {
     unusable = true;
     if (!openRecorder(ctx, data)) {
         return nullptr;
@@ -220,7 +296,7 @@ fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int 
             }
         }
     });
-    fz_display_list* list = recordPage(ctx, doc, index, AnnotationChoice{nullptr, &only}, cookie);
+    fz_display_list* list = recordPage(ctx, doc, index, AnnotationChoice{nullptr, &only}, cookie, strips, whole);
     if (swapped) {
         // Should this fail, the next recording finds other annotations there and records
         // from the document instead.
@@ -232,6 +308,11 @@ fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int 
 
 std::function<void()>& sideRecordingHook() {
     static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void(int)>& stripHook() {
+    static std::function<void(int)> hook;
     return hook;
 }
 
@@ -258,6 +339,65 @@ bool unchangedSince(fz_context* ctx, const PdfDocumentData& data, pdf_obj* page,
     }
     return drawnAnnotationsImpl(ctx, page, skipped) == drawn;
 }
+
+// After a render recorded a page's strips alone, its whole list follows on the background
+// thread, for renders at other scales or across strips, once no render of the document is
+// under way; it belongs to the same recording. Kept when nothing it draws changed since
+// `stamp`. The caller holds the document mutex.
+void recordWholeLater(const std::shared_ptr<PdfObjectRef>& object, int index, std::vector<int> drawn,
+                      std::vector<int> skip, int rotate, std::uint64_t stamp) {
+    object->data->afterRenders.push_back([weak = std::weak_ptr<PdfObjectRef>(object), index, drawn = std::move(drawn),
+                                          skip = std::move(skip), rotate, stamp] {
+        const std::shared_ptr<PdfObjectRef> object = weak.lock();
+        fz_context* ctx = threadContext();
+        if (!object || !ctx) {
+            return;
+        }
+        PdfDocumentData& data = *object->data;
+        std::lock_guard recorderLock(data.recorderMutex);
+        {
+            std::lock_guard lock(data.mutex);
+            if (fz_display_list* kept = data.displayLists.find(ctx, index, drawn)) {
+                fz_drop_display_list(ctx, kept);
+                return;
+            }
+        }
+        bool unusable = false;
+        fz_display_list* list = recordFromRecorder(ctx, data, index, drawn, rotate, nullptr, nullptr, true, unusable);
+        std::lock_guard lock(data.mutex);
+        if (list && !unusable && unchangedSince(ctx, data, object->obj, index, drawn, skip, stamp)) {
+            data.displayLists.store(ctx, index, drawn, list);
+        }
+        fz_drop_display_list(ctx, list);
+    });
+}
+
+// Counts a render as under way while it lives; the last one to end starts the work waiting
+// for renders to end.
+class RenderInFlight {
+public:
+    explicit RenderInFlight(PdfDocumentData& data) : m_data(data) {
+        std::lock_guard lock(m_data.mutex);
+        ++m_data.rendersInFlight;
+    }
+    ~RenderInFlight() {
+        std::vector<std::function<void()>> waiting;
+        {
+            std::lock_guard lock(m_data.mutex);
+            if (--m_data.rendersInFlight == 0) {
+                waiting.swap(m_data.afterRenders);
+            }
+        }
+        for (std::function<void()>& work : waiting) {
+            backgroundPool().start(std::move(work));
+        }
+    }
+    RenderInFlight(const RenderInFlight&) = delete;
+    RenderInFlight& operator=(const RenderInFlight&) = delete;
+
+private:
+    PdfDocumentData& m_data;
+};
 
 } // namespace
 
@@ -306,6 +446,10 @@ std::vector<int> PdfPage::drawnAnnotations(const QSet<int>& skipped) const {
 
 void PdfDocument::setSideRecordingHookForTesting(std::function<void()> hook) {
     sideRecordingHook() = std::move(hook);
+}
+
+void PdfDocument::setStripHookForTesting(std::function<void(int strip)> hook) {
+    stripHook() = std::move(hook);
 }
 
 void PdfDocument::setBandHookForTesting(std::function<void(int top, int bottom)> hook) {
@@ -587,7 +731,20 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
     std::vector<int> skip(skipped.begin(), skipped.end());
     std::sort(skip.begin(), skip.end());
 
+    // The strips this render would record (see below), kStripRows pixel rows each at its scale.
+    StripLists strips(ctx);
+    if (const int rows = pixelBounds(scale).height(), count = (rows + PdfDisplayListCache::kStripRows - 1) /
+                                                                PdfDisplayListCache::kStripRows;
+        count >= 2 && count <= kMaxStrips) {
+        strips.scale = scale;
+        strips.count = count;
+    }
+    const int top = pixels.top();
+    const int bottom = pixels.top() + pixels.height();
+    int strip = -1;
+
     PdfDocumentData& data = *m_object->data;
+    const RenderInFlight inFlight(data);
     fz_display_list* list = nullptr;
     std::vector<int> drawn;
     std::uint64_t stamp = 0;
@@ -599,7 +756,7 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
         if (cookieData) {
             cookieData->drawn = drawn;
         }
-        list = data.displayLists.find(ctx, m_index, drawn);
+        list = data.displayLists.find(ctx, m_index, drawn, scale, top, bottom, &strip);
         if (!list) {
             const bool recorderFits = data.source && std::none_of(drawn.begin(), drawn.end(), [&](int number) {
                                           return data.annotationEdits.count(number) > 0;
@@ -626,17 +783,27 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
             {
                 // Renders of the page's other tiles queue here while one records it.
                 std::lock_guard lock(data.mutex);
-                list = data.displayLists.find(ctx, m_index, drawn);
+                list = data.displayLists.find(ctx, m_index, drawn, scale, top, bottom, &strip);
             }
             if (!list) {
                 if (const std::function<void()>& hook = sideRecordingHook()) {
                     hook();
                 }
-                list = recordFromRecorder(ctx, data, m_index, drawn, rotate, cookie, unusable);
+                // Rows within one strip record the strips alone, less than the whole page
+                // costs: this render and the other rows of a first paint replay only their
+                // strip, and the whole list follows in the background.
+                const bool stripsAlone = strip < 0 && PdfDisplayListCache::stripOf(strips.scale, strips.count, scale,
+                                                                                   top, bottom) >= 0;
+                list = recordFromRecorder(ctx, data, m_index, drawn, rotate, cookie, stripsAlone ? &strips : nullptr,
+                                          !stripsAlone, unusable);
                 std::lock_guard lock(data.mutex);
                 ++data.recordings;
-                if (list && !unusable && unchangedSince(ctx, data, m_object->obj, m_index, drawn, skip, stamp)) {
-                    data.displayLists.store(ctx, m_index, drawn, list);
+                const bool recorded = stripsAlone ? !strips.lists.empty() : list != nullptr;
+                if (recorded && !unusable && unchangedSince(ctx, data, m_object->obj, m_index, drawn, skip, stamp)) {
+                    data.displayLists.store(ctx, m_index, drawn, list, strips.lists, strips.scale);
+                    if (stripsAlone) {
+                        recordWholeLater(m_object, m_index, drawn, skip, rotate, stamp);
+                    }
                 }
             }
         }
@@ -651,9 +818,21 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
                 return {};
             }
             data.displayLists.store(ctx, m_index, drawn, list);
-        } else if (!list) {
-            return {};
         }
+    }
+    // Recorded here in strips: this render's rows replay from their own.
+    if (const int own = PdfDisplayListCache::stripOf(strips.scale, int(strips.lists.size()), scale, top, bottom);
+        own >= 0) {
+        fz_display_list* ownList = fz_keep_display_list(ctx, strips.lists[std::size_t(own)]);
+        fz_drop_display_list(ctx, list);
+        list = ownList;
+        strip = own;
+    }
+    if (!list) {
+        return {};
+    }
+    if (const std::function<void(int)>& hook = stripHook(); hook && strip >= 0) {
+        hook(strip);
     }
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN

@@ -54,6 +54,8 @@ private:
 // shown; rendering works in device space times a scale.
 class PdfPage {
 public:
+    static constexpr int kStripRows = 512;
+
     int index() const { return m_index; }
     PdfDocument document() const;
 
@@ -93,7 +95,12 @@ public:
     // page content with every visible annotation except those whose object number is in
     // `skipped`, on white. Format_ARGB32_Premultiplied. A null image when the arguments make no
     // image or MuPDF fails. Safe on any thread; the display list of the page is kept for later
-    // renders until the page's rotation or a drawn annotation changes.
+    // renders until the page's rotation or a drawn annotation changes. When the first render of
+    // a page of an opened file asks for rows within one strip of kStripRows pixel rows (a page
+    // up to 16 strips tall at its scale), the page is recorded in strips instead, and renders
+    // of rows within one strip at that scale replay only what shows there, with the same
+    // pixels; the whole list follows on a background thread. Rows of tiles that high render
+    // fastest.
     QImage render(double scale, const QRect& pixels, const QSet<int>& skipped = {}) const;
     // The same, abortable through `cookie` (while recording the page as well as rasterising).
     // An aborted recording is not kept.

@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <numeric>
 #include <thread>
 
 using namespace kestrin;
@@ -268,4 +269,83 @@ TEST(PdfRender, ARecordingBesideTheDocumentLeavesItFree) {
     EXPECT_EQ(answered.load(), 1);
     EXPECT_EQ(stuck.load(), 0);
     EXPECT_EQ(pixelAt(page.render(1.0, page.pixelBounds(1.0)), 150, 150), qRgb(255, 255, 255));
+}
+
+namespace {
+
+// A page whose clip, transparency group with a soft mask, tiling pattern, shading and text
+// each reach across the rows where strips of 512 pixels meet at scale 1600 / 792.
+QByteArray stripCrossingPage() {
+    canvastest::PageSpec page;
+    page.content = "q 50 100 500 600 re W n 0 0 1 RG 3 w 60 110 m 540 690 l S 1 0 0 rg 100 260 200 60 re f Q\n"
+                   "q /GS1 gs 0 0.5 0 rg 300 200 200 400 re f Q\n"
+                   "q /Pattern cs /P1 scn 20 500 150 100 re f Q\n"
+                   "q 400 520 150 50 re W n /Sh1 sh Q\n"
+                   "BT /F1 40 Tf 60 270 Td (Strips) Tj ET\n"
+                   "0 0.6 0 RG 0.5 w 10 538.6 m 600 538.6 l S\n";
+    page.extra = "/Resources << /ExtGState << /GS1 5 0 R >> /Pattern << /P1 6 0 R >> /Shading << /Sh1 7 0 R >> "
+                 "/Font << /F1 8 0 R >> >>";
+    return canvastest::pagesPdf(
+        {page},
+        {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 9 0 R >> /ca 0.8 >>",
+         pdftest::stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 "
+                         "/Resources << >>",
+                         "0 0 1 rg 0 0 10 10 re f"),
+         "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [400 0 550 0] /Function << /FunctionType 2 "
+         "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         pdftest::stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS "
+                         "/DeviceGray >>",
+                         "0.2 g 0 0 612 792 re f 1 g 320 250 150 300 re f")});
+}
+
+} // namespace
+
+// The render that records a page at a scale splits it into strips of rows; rows within one strip
+// then replay only its share. Every strip of these pages must give exactly the pixels the whole
+// page gives there (a second opening, recorded at another scale, renders from the whole list).
+TEST(PdfRender, RowsOfOneStripRenderAsTheWholePageDoes) {
+    std::vector<int> replayed;
+    PdfDocument::setStripHookForTesting([&](int strip) { replayed.push_back(strip); });
+    const QByteArray made = stripCrossingPage();
+    struct Case {
+        const char* name;
+        std::function<std::optional<PdfDocument>()> open;
+    };
+    const Case cases[] = {
+        {"floor-plan-a3.pdf", [] { return PdfDocument::open(testDataPath("floor-plan-a3.pdf")); }},
+        {"foreign-annotations.pdf", [] { return PdfDocument::open(testDataPath("foreign-annotations.pdf")); }},
+        {"map-sheet.pdf", [] { return PdfDocument::open(testDataPath("map-sheet.pdf")); }},
+        {"made", [&] { return PdfDocument::openData(made); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<PdfDocument> stripped = c.open();
+        const std::optional<PdfDocument> whole = c.open();
+        ASSERT_TRUE(stripped && whole);
+        const PdfPage a = *stripped->page(0);
+        const PdfPage b = *whole->page(0);
+        const double scale = 1600 / a.size().height();
+        const QRect all = a.pixelBounds(scale);
+        const int strips = (all.height() + PdfPage::kStripRows - 1) / PdfPage::kStripRows;
+        ASSERT_GE(strips, 4);
+        ASSERT_FALSE(b.render(scale / 2, b.pixelBounds(scale / 2)).isNull());
+        replayed.clear();
+        for (int i = 0; i < strips; ++i) {
+            const QRect rows = QRect(0, i * PdfPage::kStripRows, all.width(), PdfPage::kStripRows) & all;
+            const QImage fromStrip = a.render(scale, rows);
+            const QImage fromWhole = b.render(scale, rows);
+            ASSERT_FALSE(fromStrip.isNull());
+            EXPECT_TRUE(fromStrip == fromWhole) << "strip " << i;
+        }
+        // The first render recorded the strips and took its own; every later one found its strip.
+        std::vector<int> expected(std::size_t(strips), 0);
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(replayed, expected);
+        // Rows across two strips take the whole page.
+        replayed.clear();
+        EXPECT_FALSE(a.render(scale, QRect(0, PdfPage::kStripRows - 8, 64, 16)).isNull());
+        EXPECT_TRUE(replayed.empty());
+    }
+    PdfDocument::setStripHookForTesting({});
 }

@@ -5,9 +5,11 @@
 #include "pdf/detail/PdfSource.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace kestrin::pdfdetail {
 
@@ -23,6 +25,10 @@ struct PdfDocumentData {
     int pageCount = -1;
     // Pages recorded into display lists so far; guarded by mutex.
     int recordings = 0;
+    // Renders under way, and work that waits for none to be (whole lists of pages recorded in
+    // strips: recording one meanwhile would hold up their rows). Guarded by mutex.
+    int rendersInFlight = 0;
+    std::vector<std::function<void()>> afterRenders;
 
     // What rendering reads of the document changed since it was opened, so a page may be
     // recorded from `recorder` instead: edits to annotations by object number, and rotations by
