@@ -1161,14 +1161,13 @@ std::shared_ptr<const Coverage> keptCoverage(const QTransform& world, const QSiz
     return coverage;
 }
 
-void strokeByCoverage(QPainter& painter, QImage& image, std::span<const Vec2> points, bool closed, const QPen& pen,
-                      const QPainterPath& whole) {
+void strokeByCoverage(QPainter& painter, QImage& image, std::span<const Vec2> points, bool closed, const QPen& pen) {
     const QTransform world = painter.worldTransform();
     // Under two pixels wide Qt's rasteriser thins the stroke in ways not worth copying, and such
     // strokes cover few pixels; absurd widths are Qt's to clip.
     const double deviceWidth = pen.widthF() * std::sqrt(std::abs(world.determinant()));
     if (!(deviceWidth >= 2 && deviceWidth <= farOff) || !nearTheImage(world, points)) {
-        painter.strokePath(whole, pen);
+        painter.strokePath(add(points, closed), pen);
         return;
     }
     const auto coverage = keptCoverage(world, image.size(), points, closed, pen.widthF());
@@ -1177,12 +1176,13 @@ void strokeByCoverage(QPainter& painter, QImage& image, std::span<const Vec2> po
     }
 }
 
-void strokePath(Context& context, std::span<const Vec2> points, bool closed, const QPainterPath& path) {
+// The path Qt would stroke is made only when Qt strokes it.
+void strokePath(Context& context, std::span<const Vec2> points, bool closed) {
     const QPen pen = strokePen(context);
     if (QImage* image = strokeTarget(context.painter, pen)) {
-        strokeByCoverage(context.painter, *image, points, closed, pen, path);
+        strokeByCoverage(context.painter, *image, points, closed, pen);
     } else {
-        context.painter.strokePath(path, pen);
+        context.painter.strokePath(add(points, closed), pen);
     }
 }
 
@@ -1264,27 +1264,27 @@ void shape(Context& context, std::span<const Vec2> outline, bool closed) {
     if (outline.size() < 2) {
         return;
     }
-    const QPainterPath path = add(outline, closed);
     QPainter& painter = context.painter;
     if (context.style.fill) {
         const QBrush brush(color(*context.style.fill));
         if ((context.lineWidth <= 0 || strokeTarget(painter, strokePen(context))) &&
             fillByCoverage(painter, outline, brush.color())) {
             if (context.lineWidth > 0) {
-                strokePath(context, outline, closed, path);
+                strokePath(context, outline, closed);
             }
             return;
         }
+        const QPainterPath path = add(outline, closed);
         if (context.lineWidth > 0 && strokeTarget(painter, strokePen(context))) {
             painter.fillPath(path, brush);
-            strokePath(context, outline, closed, path);
+            strokePath(context, outline, closed);
             return;
         }
         painter.setBrush(brush);
         painter.setPen(context.lineWidth > 0 ? strokePen(context) : QPen(Qt::NoPen));
         painter.drawPath(path);
     } else if (context.lineWidth > 0) {
-        strokePath(context, outline, closed, path);
+        strokePath(context, outline, closed);
     }
 }
 
@@ -1292,7 +1292,7 @@ void strokeOpen(Context& context, std::span<const Vec2> points) {
     if (points.empty()) {
         return;
     }
-    strokePath(context, points, false, add(points, false));
+    strokePath(context, points, false);
 }
 
 double arrowLength(const MarkupStyle& style) {
