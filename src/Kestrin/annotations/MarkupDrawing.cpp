@@ -383,11 +383,17 @@ private:
         const int last = ceilOf(b) - 1;
         const double across = 1 / (b - a);
         double before = 0;
-        for (int x = first; x <= last; ++x) {
-            const double covered = std::clamp(share(a, b, x + 1) * across, 0.0, 1.0);
+        auto add = [&](int x, double area) {
+            const double covered = std::clamp(area * across, 0.0, 1.0);
             cells[x] += float(d * (covered - before));
             before = covered;
+        };
+        add(first, share(a, b, first + 1));
+        // Pixels wholly within [a, b]: share's sum with its terms known, the same arithmetic.
+        for (int x = first + 1; x < last; ++x) {
+            add(x, (double(x + 1) - 1 - a) + 0.5);
         }
+        add(last, share(a, b, last + 1));
         cells[last + 1] += float(d * (1 - before));
         touch(r, first, last + 1);
     }
@@ -1112,15 +1118,17 @@ public:
 
     void insert(const QByteArray& key, std::shared_ptr<const Coverage> coverage) {
         const QMutexLocker lock(&m_mutex);
-        if (m_entries.count(key) != 0) {
-            return;
-        }
         const qsizetype bytes = coverage->bytes() + key.size();
         if (bytes > coverageBudgetBytes / 4) {
             return;
         }
+        // One look-up (one hash of the key) for both the test and the insertion.
+        const auto [it, inserted] = m_entries.try_emplace(key, Entry{std::move(coverage), bytes, {}});
+        if (!inserted) {
+            return;
+        }
         m_order.push_front(key);
-        m_entries.emplace(key, Entry{std::move(coverage), bytes, m_order.begin()});
+        it->second.place = m_order.begin();
         m_bytes += bytes;
         while (m_bytes > coverageBudgetBytes && !m_order.empty()) {
             const auto oldest = m_entries.find(m_order.back());
