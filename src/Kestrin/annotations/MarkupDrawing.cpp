@@ -521,6 +521,92 @@ Outline strokeOutline(const std::vector<QPointF>& points, bool closed, double r)
     return outline;
 }
 
+// Rows that only upright edges cross, each of them spanning every such row, have one coverage:
+// the sides of a rectangle, filled or stroked, between its top and bottom. The longest such run
+// of rows within [first, last), or none when the outline has too many slanted edges to search.
+struct RowSpan {
+    int first = 0;
+    int last = 0;
+};
+
+RowSpan steadyRows(const Outline& outline, int first, int last) {
+    // Heights no steady run may reach into: a slanted edge's, and an upright edge's two ends.
+    thread_local std::vector<std::pair<double, double>> blocked;
+    blocked.clear();
+    constexpr std::size_t mostSlanted = 256;
+    std::size_t slanted = 0;
+    std::size_t upright = 0;
+    for (const Outline::Contour& contour : outline.contours) {
+        const QPointF* p = outline.points.data() + contour.first;
+        for (std::size_t i = 0; i < contour.count; ++i) {
+            const QPointF& from = p[i];
+            const QPointF& to = p[i + 1 == contour.count ? 0 : i + 1];
+            if (from.y() == to.y()) {
+                continue;
+            }
+            const double low = std::min(from.y(), to.y());
+            const double high = std::max(from.y(), to.y());
+            if (from.x() == to.x()) {
+                ++upright;
+                blocked.emplace_back(low, low);
+                blocked.emplace_back(high, high);
+            } else if (++slanted > mostSlanted) {
+                return {};
+            } else {
+                blocked.emplace_back(low, high);
+            }
+        }
+    }
+    if (upright < 2) {
+        return {};
+    }
+    std::sort(blocked.begin(), blocked.end());
+    RowSpan best;
+    auto consider = [&](double from, double to) {
+        const double a = std::max(std::ceil(from), double(first));
+        const double b = std::min(std::floor(to), double(last));
+        if (b - a > best.last - best.first) {
+            best = {int(a), int(b)};
+        }
+    };
+    double reached = -std::numeric_limits<double>::infinity();
+    for (const auto& [low, high] : blocked) {
+        if (low > reached) {
+            consider(reached, low);
+        }
+        reached = std::max(reached, high);
+    }
+    consider(reached, std::numeric_limits<double>::infinity());
+    return best;
+}
+
+// Gathers rows [row, row + rows) through `gather(from, count)`, the steady ones among them once.
+template <typename Gather>
+void gatherRows(int row, int rows, const RowSpan& steady, Coverage& gathered, const Gather& gather) {
+    const int a = std::clamp(steady.first, row, row + rows);
+    const int b = std::clamp(steady.last, row, row + rows);
+    if (b - a < 2) {
+        gather(row, rows);
+        return;
+    }
+    if (a > row) {
+        gather(row, a - row);
+    }
+    const std::size_t begin = gathered.runs.size();
+    gather(a, 1);
+    const std::size_t end = gathered.runs.size();
+    for (int y = a + 1; y < b; ++y) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Coverage::Run run = gathered.runs[i];
+            run.y = y;
+            gathered.runs.push_back(run);
+        }
+    }
+    if (b < row + rows) {
+        gather(b, row + rows - b);
+    }
+}
+
 // The pixel coverage, by winding, of the outline's contours within an image of `size`. Each edge
 // is given only to the strips of rows it crosses.
 std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QSize& size) {
@@ -591,6 +677,7 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
         sorted[std::size_t(place[std::size_t(e.firstStrip)]++)] = e;
     }
     thread_local Accumulator accumulator;
+    const RowSpan steady = steadyRows(outline, first, last);
     active.clear();
     for (int s = 0; s < strips; ++s) {
         const int row = first + s * stripRows;
@@ -601,11 +688,13 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
         if (active.empty()) {
             continue;
         }
-        accumulator.begin(left, right, row, rows);
-        for (const Edge& e : active) {
-            accumulator.edge(e.from, e.to);
-        }
-        accumulator.collect(gathered);
+        gatherRows(row, rows, steady, gathered, [&](int from, int count) {
+            accumulator.begin(left, right, from, count);
+            for (const Edge& e : active) {
+                accumulator.edge(e.from, e.to);
+            }
+            accumulator.collect(gathered);
+        });
     }
     auto coverage = std::make_shared<Coverage>();
     coverage->runs.assign(gathered.runs.begin(), gathered.runs.end());
@@ -695,11 +784,18 @@ void blendRun(QRgb* line, int length, const uchar* values, QRgb color) {
 
 void fillRun(QRgb* line, int length, uint a, QRgb color) {
     const uint c = byteMul(color, a);
+    int i = 0;
     if (qAlpha(c) == 255) {
-        std::fill_n(line, length, c);
+#if defined(__SSE2__)
+        // The boxes of text are large and opaque: four pixels a store.
+        const __m128i four = _mm_set1_epi32(int(c));
+        for (; i + 4 <= length; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), four);
+        }
+#endif
+        std::fill_n(line + i, length - i, c);
         return;
     }
-    int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);

@@ -784,6 +784,92 @@ TEST(MarkupDrawing, RedrawnStrokesMatchTheFirstDrawingInAnyColour) {
     }
 }
 
+// Rows that cross only a rectangle's upright sides are gathered once and repeated down the
+// rectangle: every row must still be its own exact coverage. A filled box holds its area to the
+// level in every pixel, top and bottom rows included, across strips of rows; a stroked one holds
+// the area of its sides' bands in every row between the corners, and looks like Qt's stroke.
+TEST(MarkupDrawing, RectanglesKeepTheirExactCoverageInEveryRow) {
+    const struct Case {
+        const char* name;
+        double zoom;
+        Rect2 rect;
+        double width;
+    } cases[] = {
+        {"at 150 dpi", 150.0 / 72.0, {20.3, 17.45, 81.7, 133.2}, 1},
+        {"five times", 5, {10.13, 12.71, 31.6, 70.35}, 2.5},
+        {"a sliver", 4, {30.05, 20.6, 0.3, 90.2}, 1},
+    };
+    // The share of [from, to) within [low, high).
+    auto overlap = [](double from, double to, double low, double high) {
+        return std::max(0.0, std::min(to, high) - std::max(from, low));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize size(int(std::ceil(160 * c.zoom)), int(std::ceil(180 * c.zoom)));
+        const QTransform page(c.zoom, 0, 0, -c.zoom, 0, size.height());
+        const double left = c.rect.minX() * c.zoom;
+        const double right = c.rect.maxX() * c.zoom;
+        const double top = size.height() - c.rect.maxY() * c.zoom;
+        const double bottom = size.height() - c.rect.minY() * c.zoom;
+        auto drawn = [&](const Markup& m) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setTransform(page);
+            kestrin::MarkupDrawing::draw(m, std::nullopt, painter);
+            painter.end();
+            return image;
+        };
+
+        const QImage filled = drawn(markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{c.rect}, [](MarkupStyle& s) {
+            s.lineWidth = 0;
+            s.fill = RGBA{0, 0, 0, 1};
+        }));
+        int worstFill = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const double area = overlap(x, x + 1, left, right) * overlap(y, y + 1, top, bottom);
+                const int expected = int(std::min(area * 256, 255.0));
+                worstFill = std::max(worstFill, std::abs(qAlpha(filled.pixel(x, y)) - expected));
+            }
+        }
+        EXPECT_LE(worstFill, 1);
+
+        const QImage stroked = drawn(markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{c.rect}, [&](MarkupStyle& s) {
+            s.lineWidth = c.width;
+            s.fill.reset();
+            s.stroke = RGBA{0, 0, 0, 1};
+        }));
+        const double r = c.width / 2 * c.zoom;
+        int worstSide = 0;
+        int rows = 0;
+        for (int y = int(std::ceil(top + r)); y + 1 <= int(std::floor(bottom - r)); ++y, ++rows) {
+            for (int x = 0; x < size.width(); ++x) {
+                // Both bands, their overlap counted once, as a narrow box's sides run together.
+                const double a = overlap(x, x + 1, left - r, right + r);
+                const double hole = overlap(x, x + 1, left + r, right - r);
+                const int expected = int(std::min((a - hole) * 256, 255.0));
+                worstSide = std::max(worstSide, std::abs(qAlpha(stroked.pixel(x, y)) - expected));
+            }
+        }
+        EXPECT_GT(rows, 50);
+        EXPECT_LE(worstSide, 1);
+
+        QImage qt(size, QImage::Format_ARGB32_Premultiplied);
+        qt.fill(Qt::transparent);
+        {
+            QPainter painter(&qt);
+            painter.setTransform(page);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            QPainterPath path;
+            path.addPolygon(QRectF(c.rect.x, c.rect.y, c.rect.width, c.rect.height));
+            path.closeSubpath();
+            painter.strokePath(path, QPen(Qt::black, c.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
+        expectSameStroke(stroked, qt, qRgba(0, 0, 0, 0), c.name);
+    }
+}
+
 // A page drawn tile by tile, as the view draws it, must put together into the page drawn whole:
 // no seam where a tile, a strip of rows or a block of columns ends, and strokes and fills running
 // far off a tile (one of them a hundred thousand pixels each way) still cover what lies inside it. The
