@@ -24,7 +24,9 @@
 #include <list>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -305,10 +307,18 @@ public:
 private:
     static constexpr int blockCells = 8;
 
+    // std::ceil of a value that is not negative; the truncation is std::floor's. Without
+    // SSE4.1 both are calls into the maths library.
+    static int ceilOf(double v) {
+        const int whole = int(v);
+        return whole + (whole < v ? 1 : 0);
+    }
+
     // Coverage to the byte, a full pixel at 255.
     static uchar level(float sum) { return uchar(std::min(std::abs(sum) * 256.0f, 255.0f)); }
 
-    // An edge within the columns, row by row of the strip.
+    // An edge within the columns, row by row of the strip: the first and last rows take their
+    // share of the height, the rows between the whole of it.
     void line(QPointF from, QPointF to) {
         float sign = 1;
         if (from.y() > to.y()) {
@@ -321,14 +331,27 @@ private:
             return;
         }
         const double dxdy = (to.x() - from.x()) / (to.y() - from.y());
+        const double width = m_width;
+        // Rounding may put a crossing a hair beyond the columns the edge was pressed onto.
+        auto pressed = [width](double v) { return std::min(std::max(v, 0.0), width); };
         double x = from.x() + (top - from.y()) * dxdy - m_left;
-        for (int y = int(std::floor(top)); y < bottom; ++y) {
-            const double dy = std::min(double(y + 1), bottom) - std::max(double(y), top);
-            const double next = x + dxdy * dy;
-            cross(y - m_row, std::clamp(x, 0.0, double(m_width)), std::clamp(next, 0.0, double(m_width)),
-                  sign * float(dy));
+        int y = int(top);
+        const int last = ceilOf(bottom) - 1;
+        if (y == last) {
+            cross(y - m_row, pressed(x), pressed(x + dxdy * (bottom - top)), sign * float(bottom - top));
+            return;
+        }
+        const double dy = (y + 1) - top;
+        double next = x + dxdy * dy;
+        cross(y - m_row, pressed(x), pressed(next), sign * float(dy));
+        x = next;
+        for (++y; y < last; ++y) {
+            next = x + dxdy;
+            cross(y - m_row, pressed(x), pressed(next), sign);
             x = next;
         }
+        const double rest = bottom - last;
+        cross(last - m_row, pressed(x), pressed(x + dxdy * rest), sign * float(rest));
     }
 
     // The area within [a, b] under clamp(c - x, 0, 1): how much of the pixel ending at c lies
@@ -357,28 +380,35 @@ private:
             touch(r, first, first + 1);
             return;
         }
-        const int last = int(std::ceil(b)) - 1;
+        const int last = ceilOf(b) - 1;
         const double across = 1 / (b - a);
         double before = 0;
-        for (int x = first; x <= last; ++x) {
-            const double covered = std::clamp(share(a, b, x + 1) * across, 0.0, 1.0);
+        auto add = [&](int x, double area) {
+            const double covered = std::clamp(area * across, 0.0, 1.0);
             cells[x] += float(d * (covered - before));
             before = covered;
+        };
+        add(first, share(a, b, first + 1));
+        // Pixels wholly within [a, b]: share's sum with its terms known, the same arithmetic.
+        for (int x = first + 1; x < last; ++x) {
+            add(x, (double(x + 1) - 1 - a) + 0.5);
         }
+        add(last, share(a, b, last + 1));
         cells[last + 1] += float(d * (1 - before));
         touch(r, first, last + 1);
     }
 
     void touch(int r, int from, int to) {
         std::uint64_t* words = m_touched.data() + std::size_t(r) * std::size_t(m_words);
-        const int first = from / blockCells;
-        const int last = to / blockCells;
+        // Cells are never left of zero: unsigned division is a shift.
+        const unsigned first = unsigned(from) / blockCells;
+        const unsigned last = unsigned(to) / blockCells;
         if (first / 64 == last / 64) {
             // Bits first..last of one word.
             words[first / 64] |= (~std::uint64_t(0) >> (63 - last % 64)) & (~std::uint64_t(0) << (first % 64));
             return;
         }
-        for (int b = first; b <= last; ++b) {
+        for (unsigned b = first; b <= last; ++b) {
             words[b / 64] |= std::uint64_t(1) << (b % 64);
         }
     }
@@ -521,6 +551,92 @@ Outline strokeOutline(const std::vector<QPointF>& points, bool closed, double r)
     return outline;
 }
 
+// Rows that only upright edges cross, each of them spanning every such row, have one coverage:
+// the sides of a rectangle, filled or stroked, between its top and bottom. The longest such run
+// of rows within [first, last), or none when the outline has too many slanted edges to search.
+struct RowSpan {
+    int first = 0;
+    int last = 0;
+};
+
+RowSpan steadyRows(const Outline& outline, int first, int last) {
+    // Heights no steady run may reach into: a slanted edge's, and an upright edge's two ends.
+    thread_local std::vector<std::pair<double, double>> blocked;
+    blocked.clear();
+    constexpr std::size_t mostSlanted = 256;
+    std::size_t slanted = 0;
+    std::size_t upright = 0;
+    for (const Outline::Contour& contour : outline.contours) {
+        const QPointF* p = outline.points.data() + contour.first;
+        for (std::size_t i = 0; i < contour.count; ++i) {
+            const QPointF& from = p[i];
+            const QPointF& to = p[i + 1 == contour.count ? 0 : i + 1];
+            if (from.y() == to.y()) {
+                continue;
+            }
+            const double low = std::min(from.y(), to.y());
+            const double high = std::max(from.y(), to.y());
+            if (from.x() == to.x()) {
+                ++upright;
+                blocked.emplace_back(low, low);
+                blocked.emplace_back(high, high);
+            } else if (++slanted > mostSlanted) {
+                return {};
+            } else {
+                blocked.emplace_back(low, high);
+            }
+        }
+    }
+    if (upright < 2) {
+        return {};
+    }
+    std::sort(blocked.begin(), blocked.end());
+    RowSpan best;
+    auto consider = [&](double from, double to) {
+        const double a = std::max(std::ceil(from), double(first));
+        const double b = std::min(std::floor(to), double(last));
+        if (b - a > best.last - best.first) {
+            best = {int(a), int(b)};
+        }
+    };
+    double reached = -std::numeric_limits<double>::infinity();
+    for (const auto& [low, high] : blocked) {
+        if (low > reached) {
+            consider(reached, low);
+        }
+        reached = std::max(reached, high);
+    }
+    consider(reached, std::numeric_limits<double>::infinity());
+    return best;
+}
+
+// Gathers rows [row, row + rows) through `gather(from, count)`, the steady ones among them once.
+template <typename Gather>
+void gatherRows(int row, int rows, const RowSpan& steady, Coverage& gathered, const Gather& gather) {
+    const int a = std::clamp(steady.first, row, row + rows);
+    const int b = std::clamp(steady.last, row, row + rows);
+    if (b - a < 2) {
+        gather(row, rows);
+        return;
+    }
+    if (a > row) {
+        gather(row, a - row);
+    }
+    const std::size_t begin = gathered.runs.size();
+    gather(a, 1);
+    const std::size_t end = gathered.runs.size();
+    for (int y = a + 1; y < b; ++y) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Coverage::Run run = gathered.runs[i];
+            run.y = y;
+            gathered.runs.push_back(run);
+        }
+    }
+    if (b < row + rows) {
+        gather(b, row + rows - b);
+    }
+}
+
 // The pixel coverage, by winding, of the outline's contours within an image of `size`. Each edge
 // is given only to the strips of rows it crosses.
 std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QSize& size) {
@@ -591,6 +707,7 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
         sorted[std::size_t(place[std::size_t(e.firstStrip)]++)] = e;
     }
     thread_local Accumulator accumulator;
+    const RowSpan steady = steadyRows(outline, first, last);
     active.clear();
     for (int s = 0; s < strips; ++s) {
         const int row = first + s * stripRows;
@@ -601,11 +718,13 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
         if (active.empty()) {
             continue;
         }
-        accumulator.begin(left, right, row, rows);
-        for (const Edge& e : active) {
-            accumulator.edge(e.from, e.to);
-        }
-        accumulator.collect(gathered);
+        gatherRows(row, rows, steady, gathered, [&](int from, int count) {
+            accumulator.begin(left, right, from, count);
+            for (const Edge& e : active) {
+                accumulator.edge(e.from, e.to);
+            }
+            accumulator.collect(gathered);
+        });
     }
     auto coverage = std::make_shared<Coverage>();
     coverage->runs.assign(gathered.runs.begin(), gathered.runs.end());
@@ -635,6 +754,225 @@ std::shared_ptr<const Coverage> fillCoverage(const QTransform& world, const QSiz
     Outline outline;
     outline.points = toDevice(world, points);
     outline.close(0);
+    return contourCoverage(outline, size);
+}
+
+// Qt draws an ellipse as four cubic curves, a quarter each, with control points at this share
+// of the radii, and its stroker offsets a curve by its control polygon: each leg moved by the
+// pen's radius, the new control points where the moved legs meet, the curve halved while that
+// strays too far. Such an offset runs inside the true one between the quarter points (a
+// circle's ring is some 7% thinner at 45 degrees); the coverage below builds the same curves
+// so that it lands on Qt's pixels.
+constexpr double quarterKappa = 0.5522847498;
+// How far, as a share of the radius, an offset curve may stray before Qt's stroker halves it.
+constexpr double offsetSlack = 0.25;
+
+struct Cubic {
+    std::array<QPointF, 4> p;
+
+    QPointF at(double t) const {
+        const double s = 1 - t;
+        const QPointF a = p[0] * s + p[1] * t;
+        const QPointF b = p[1] * s + p[2] * t;
+        const QPointF c = p[2] * s + p[3] * t;
+        return (a * s + b * t) * s + (b * s + c * t) * t;
+    }
+
+    Cubic reversed() const { return {{p[3], p[2], p[1], p[0]}}; }
+
+    std::pair<Cubic, Cubic> halves() const {
+        const QPointF a = (p[0] + p[1]) / 2;
+        const QPointF b = (p[1] + p[2]) / 2;
+        const QPointF c = (p[2] + p[3]) / 2;
+        const QPointF ab = (a + b) / 2;
+        const QPointF bc = (b + c) / 2;
+        const QPointF middle = (ab + bc) / 2;
+        return {{{p[0], a, ab, middle}}, {{middle, bc, c, p[3]}}};
+    }
+
+    // The control polygon's legs moved `d` to their left and met; legs of no length are left
+    // out as Qt leaves them out. Empty when every control point is the same.
+    std::optional<Cubic> movedLegs(double d) const {
+        std::array<QPointF, 4> at;
+        std::array<int, 4> of{};
+        int count = 0;
+        auto same = [](double a, double b) { return std::abs(a - b) <= 1e-12 * std::max(std::abs(a), std::abs(b)); };
+        for (std::size_t i = 0; i < 4; ++i) {
+            const QPointF& last = at[std::size_t(std::max(count - 1, 0))];
+            if (count == 0 || !same(p[i].x(), last.x()) || !same(p[i].y(), last.y())) {
+                at[std::size_t(count++)] = p[i];
+            }
+            of[i] = count - 1;
+        }
+        if (count < 2) {
+            return std::nullopt;
+        }
+        auto normal = [](const QPointF& from, const QPointF& to) {
+            const QPointF v = to - from;
+            return QPointF(-v.y(), v.x()) / std::hypot(v.x(), v.y());
+        };
+        std::array<QPointF, 4> moved;
+        QPointF before = normal(at[0], at[1]);
+        moved[0] = at[0] + before * d;
+        for (int i = 1; i + 1 < count; ++i) {
+            const QPointF after = normal(at[std::size_t(i)], at[std::size_t(i + 1)]);
+            const double meet = 1 + before.x() * after.x() + before.y() * after.y();
+            const QPointF shift = std::abs(meet) < 1e-12 ? before * d : (before + after) * (d / meet);
+            moved[std::size_t(i)] = at[std::size_t(i)] + shift;
+            before = after;
+        }
+        moved[std::size_t(count - 1)] = at[std::size_t(count - 1)] + before * d;
+        Cubic result;
+        for (std::size_t i = 0; i < 4; ++i) {
+            result.p[i] = moved[std::size_t(of[i])];
+        }
+        return result;
+    }
+
+    // Whether `moved`, this curve's offset by `d`, keeps d from it at a quarter, half and three
+    // quarters of the way, along the curve's normal there, to within the slack.
+    bool keepsOffset(const Cubic& moved, double d) const {
+        for (const double t : {0.25, 0.5, 0.75}) {
+            const QPointF a = at(t);
+            const QPointF b = moved.at(t);
+            const QPointF gap = a - b;
+            if (std::abs(gap.x() * gap.x() + gap.y() * gap.y() - d * d) > offsetSlack * d * d) {
+                return false;
+            }
+            // The normal as Qt's stroker takes it, measured with its Manhattan length.
+            const double s = 1 - t;
+            const QPointF n = QPointF(p[1].y() - p[0].y(), p[0].x() - p[1].x()) * (s * s) +
+                              QPointF(p[2].y() - p[1].y(), p[1].x() - p[2].x()) * (t * s) +
+                              QPointF(p[3].y() - p[2].y(), p[2].x() - p[3].x()) * (t * t);
+            const double manhattan = std::abs(n.x()) + std::abs(n.y());
+            const double across = std::abs(n.x() * gap.y() - n.y() * gap.x());
+            if (manhattan != 0 && across / manhattan > offsetSlack * std::abs(d)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Appends the curve as chords, halving it as Qt's outline mapper does until its control
+    // points lie within `tolerance` of the chord, summed; pieces under a unit long are judged
+    // by how far the control points lie from the start. The first point is the curve's start,
+    // and its end is left to the curve that follows.
+    void flatten(double tolerance, std::vector<QPointF>& points) const {
+        std::array<Cubic, 10> stack;
+        std::array<int, 10> levels{};
+        stack[0] = *this;
+        levels[0] = 9;
+        int top = 0;
+        points.push_back(p[0]);
+        while (top >= 0) {
+            const Cubic& c = stack[std::size_t(top)];
+            const QPointF chord = c.p[3] - c.p[0];
+            double length = std::abs(chord.x()) + std::abs(chord.y());
+            double off = 0;
+            if (length > 1) {
+                const QPointF a = c.p[0] - c.p[1];
+                const QPointF b = c.p[0] - c.p[2];
+                off = std::abs(chord.x() * a.y() - chord.y() * a.x()) +
+                      std::abs(chord.x() * b.y() - chord.y() * b.x());
+            } else {
+                const QPointF a = c.p[0] - c.p[1];
+                const QPointF b = c.p[0] - c.p[2];
+                off = std::abs(a.x()) + std::abs(a.y()) + std::abs(b.x()) + std::abs(b.y());
+                length = 1;
+            }
+            if (off < tolerance * length || levels[std::size_t(top)] == 0) {
+                if (top > 0) {
+                    points.push_back(c.p[3]);
+                }
+                --top;
+            } else {
+                auto [first, second] = c.halves();
+                const int level = levels[std::size_t(top)] - 1;
+                stack[std::size_t(top)] = second;
+                stack[std::size_t(top + 1)] = first;
+                levels[std::size_t(top)] = level;
+                levels[std::size_t(top + 1)] = level;
+                ++top;
+            }
+        }
+    }
+
+    // The curve `d` to its left as the pieces of Qt's offset.
+    void offset(double d, std::vector<Cubic>& pieces, int depth = 0) const {
+        const std::optional<Cubic> moved = movedLegs(d);
+        if (!moved) {
+            return;
+        }
+        if (depth < 5 && !keepsOffset(*moved, d)) {
+            const auto [first, second] = halves();
+            first.offset(d, pieces, depth + 1);
+            second.offset(d, pieces, depth + 1);
+            return;
+        }
+        pieces.push_back(*moved);
+    }
+};
+
+// The four quarters of the ellipse in `rect`.
+std::array<Cubic, 4> ellipseCurves(const QRectF& rect) {
+    const QPointF c = rect.center();
+    const double a = rect.width() / 2;
+    const double b = rect.height() / 2;
+    const double k = quarterKappa;
+    // The first quarter of the unit circle, (1, 0) to (0, 1); the others are it turned.
+    std::array<QPointF, 4> unit{QPointF(1, 0), QPointF(1, k), QPointF(k, 1), QPointF(0, 1)};
+    std::array<Cubic, 4> curves;
+    for (Cubic& curve : curves) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            curve.p[i] = QPointF(c.x() + a * unit[i].x(), c.y() + b * unit[i].y());
+            unit[i] = QPointF(-unit[i].y(), unit[i].x());
+        }
+    }
+    return curves;
+}
+
+// The coverage of the ellipse in `rect` as Qt draws it: its inside when `width` is zero, else
+// the ring between the curve's offsets by the pen's radius, one to the left of the way round
+// and the other to the left of the way back, so that winding leaves the middle empty. Where
+// the curve bends tighter than the radius the second offset loops back on itself as Qt's
+// does, and winding fills the loop.
+std::shared_ptr<const Coverage> ellipseCoverage(const QTransform& world, const QSize& size, const QRectF& rect,
+                                                double width) {
+    // Qt offsets and flattens in the painter's coordinates, to a quarter of a device pixel.
+    const double tolerance = 0.25 / std::sqrt(std::abs(world.determinant()));
+    const std::array<Cubic, 4> curves = ellipseCurves(rect);
+    Outline outline;
+    if (width > 0) {
+        thread_local std::vector<Cubic> pieces;
+        pieces.clear();
+        for (const Cubic& quarter : curves) {
+            quarter.offset(width / 2, pieces);
+        }
+        const std::size_t forward = pieces.size();
+        for (auto quarter = curves.rbegin(); quarter != curves.rend(); ++quarter) {
+            quarter->reversed().offset(width / 2, pieces);
+        }
+        auto contour = [&](std::size_t from, std::size_t to) {
+            const std::size_t first = outline.points.size();
+            for (std::size_t i = from; i < to; ++i) {
+                pieces[i].flatten(tolerance, outline.points);
+            }
+            for (std::size_t i = first; i < outline.points.size(); ++i) {
+                outline.points[i] = world.map(outline.points[i]);
+            }
+            outline.close(first);
+        };
+        contour(0, forward);
+        contour(forward, pieces.size());
+    } else {
+        for (const Cubic& quarter : curves) {
+            quarter.flatten(tolerance, outline.points);
+        }
+        for (QPointF& p : outline.points) {
+            p = world.map(p);
+        }
+        outline.close(0);
+    }
     return contourCoverage(outline, size);
 }
 
@@ -695,11 +1033,18 @@ void blendRun(QRgb* line, int length, const uchar* values, QRgb color) {
 
 void fillRun(QRgb* line, int length, uint a, QRgb color) {
     const uint c = byteMul(color, a);
+    int i = 0;
     if (qAlpha(c) == 255) {
-        std::fill_n(line, length, c);
+#if defined(__SSE2__)
+        // The boxes of text are large and opaque: four pixels a store.
+        const __m128i four = _mm_set1_epi32(int(c));
+        for (; i + 4 <= length; i += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), four);
+        }
+#endif
+        std::fill_n(line + i, length - i, c);
         return;
     }
-    int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
@@ -773,15 +1118,17 @@ public:
 
     void insert(const QByteArray& key, std::shared_ptr<const Coverage> coverage) {
         const QMutexLocker lock(&m_mutex);
-        if (m_entries.count(key) != 0) {
-            return;
-        }
         const qsizetype bytes = coverage->bytes() + key.size();
         if (bytes > coverageBudgetBytes / 4) {
             return;
         }
+        // One look-up (one hash of the key) for both the test and the insertion.
+        const auto [it, inserted] = m_entries.try_emplace(key, Entry{std::move(coverage), bytes, {}});
+        if (!inserted) {
+            return;
+        }
         m_order.push_front(key);
-        m_entries.emplace(key, Entry{std::move(coverage), bytes, m_order.begin()});
+        it->second.place = m_order.begin();
         m_bytes += bytes;
         while (m_bytes > coverageBudgetBytes && !m_order.empty()) {
             const auto oldest = m_entries.find(m_order.back());
@@ -808,10 +1155,13 @@ CoverageCache& coverageCache() {
     return cache;
 }
 
-QByteArray coverageKey(const QTransform& world, const QSize& size, std::span<const Vec2> points, bool closed,
+// `shape` tells apart what the points stand for: an open path, a closed one or an ellipse's box.
+enum class Shape { open, closed, ellipse };
+
+QByteArray coverageKey(const QTransform& world, const QSize& size, std::span<const Vec2> points, Shape shape,
                        double width) {
     const double head[] = {world.m11(), world.m12(), world.m21(), world.m22(), world.dx(), world.dy(),
-                           double(size.width()), double(size.height()), width, closed ? 1.0 : 0.0};
+                           double(size.width()), double(size.height()), width, double(shape)};
     QByteArray key;
     key.reserve(qsizetype(sizeof head + points.size_bytes()));
     key.append(reinterpret_cast<const char*>(head), sizeof head);
@@ -832,7 +1182,7 @@ bool nearTheImage(const QTransform& world, std::span<const Vec2> points) {
 // The coverage of a stroke `width` wide, or of the polygon's inside for a width of zero.
 std::shared_ptr<const Coverage> keptCoverage(const QTransform& world, const QSize& size,
                                              std::span<const Vec2> points, bool closed, double width) {
-    const QByteArray key = coverageKey(world, size, points, closed, width);
+    const QByteArray key = coverageKey(world, size, points, closed ? Shape::closed : Shape::open, width);
     std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
     if (!coverage) {
         coverage = width > 0 ? strokeCoverage(world, size, points, closed, width) : fillCoverage(world, size, points);
@@ -841,14 +1191,13 @@ std::shared_ptr<const Coverage> keptCoverage(const QTransform& world, const QSiz
     return coverage;
 }
 
-void strokeByCoverage(QPainter& painter, QImage& image, std::span<const Vec2> points, bool closed, const QPen& pen,
-                      const QPainterPath& whole) {
+void strokeByCoverage(QPainter& painter, QImage& image, std::span<const Vec2> points, bool closed, const QPen& pen) {
     const QTransform world = painter.worldTransform();
     // Under two pixels wide Qt's rasteriser thins the stroke in ways not worth copying, and such
     // strokes cover few pixels; absurd widths are Qt's to clip.
     const double deviceWidth = pen.widthF() * std::sqrt(std::abs(world.determinant()));
     if (!(deviceWidth >= 2 && deviceWidth <= farOff) || !nearTheImage(world, points)) {
-        painter.strokePath(whole, pen);
+        painter.strokePath(add(points, closed), pen);
         return;
     }
     const auto coverage = keptCoverage(world, image.size(), points, closed, pen.widthF());
@@ -857,12 +1206,13 @@ void strokeByCoverage(QPainter& painter, QImage& image, std::span<const Vec2> po
     }
 }
 
-void strokePath(Context& context, std::span<const Vec2> points, bool closed, const QPainterPath& path) {
+// The path Qt would stroke is made only when Qt strokes it.
+void strokePath(Context& context, std::span<const Vec2> points, bool closed) {
     const QPen pen = strokePen(context);
     if (QImage* image = strokeTarget(context.painter, pen)) {
-        strokeByCoverage(context.painter, *image, points, closed, pen, path);
+        strokeByCoverage(context.painter, *image, points, closed, pen);
     } else {
-        context.painter.strokePath(path, pen);
+        context.painter.strokePath(add(points, closed), pen);
     }
 }
 
@@ -883,6 +1233,55 @@ bool fillByCoverage(QPainter& painter, std::span<const Vec2> points, const QColo
     return true;
 }
 
+// The ellipse in `box` filled with `fill` under `pen`, either of them absent, as
+// QPainter::drawEllipse draws it: through the edge coverage where strokes and fills go there
+// (Qt hands tall ellipses to its thread pool and waits, and strokes them at length), by Qt
+// otherwise.
+void drawEllipse(QPainter& painter, const QRectF& box, const std::optional<QColor>& fill,
+                 const std::optional<QPen>& pen) {
+    const QRectF rect = box.normalized();
+    const QTransform world = painter.worldTransform();
+    const Vec2 span[] = {{rect.left(), rect.top()}, {rect.right(), rect.bottom()}};
+    const double deviceWidth = pen ? pen->widthF() * std::sqrt(std::abs(world.determinant())) : 0;
+    QImage* image = coverageTarget(painter);
+    const bool drawable = image && rect.width() > 0 && rect.height() > 0 && nearTheImage(world, span);
+    const bool ownFill = drawable && fill;
+    const bool ownStroke = drawable && pen && strokeTarget(painter, *pen) && deviceWidth >= 2 && deviceWidth <= farOff;
+    auto kept = [&](double width) {
+        const QByteArray key = coverageKey(world, image->size(), span, Shape::ellipse, width);
+        std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
+        if (!coverage) {
+            coverage = ellipseCoverage(world, image->size(), rect, width);
+            coverageCache().insert(key, coverage);
+        }
+        return coverage;
+    };
+    auto blend = [&](double width, const QColor& c) {
+        const auto coverage = kept(width);
+        if (!coverage->runs.empty()) {
+            blendCoverage(*image, *coverage, engineColor(painter, c));
+        }
+    };
+    if (fill) {
+        if (ownFill) {
+            blend(0, *fill);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(*fill);
+            painter.drawEllipse(rect);
+        }
+    }
+    if (pen) {
+        if (ownStroke) {
+            blend(pen->widthF(), pen->color());
+        } else {
+            painter.setPen(*pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(rect);
+        }
+    }
+}
+
 void fillRect(QPainter& painter, const QRectF& r, const QColor& c) {
     const Vec2 corners[] = {{r.left(), r.top()}, {r.right(), r.top()}, {r.right(), r.bottom()}, {r.left(), r.bottom()}};
     if (!fillByCoverage(painter, corners, c)) {
@@ -895,27 +1294,27 @@ void shape(Context& context, std::span<const Vec2> outline, bool closed) {
     if (outline.size() < 2) {
         return;
     }
-    const QPainterPath path = add(outline, closed);
     QPainter& painter = context.painter;
     if (context.style.fill) {
         const QBrush brush(color(*context.style.fill));
         if ((context.lineWidth <= 0 || strokeTarget(painter, strokePen(context))) &&
             fillByCoverage(painter, outline, brush.color())) {
             if (context.lineWidth > 0) {
-                strokePath(context, outline, closed, path);
+                strokePath(context, outline, closed);
             }
             return;
         }
+        const QPainterPath path = add(outline, closed);
         if (context.lineWidth > 0 && strokeTarget(painter, strokePen(context))) {
             painter.fillPath(path, brush);
-            strokePath(context, outline, closed, path);
+            strokePath(context, outline, closed);
             return;
         }
         painter.setBrush(brush);
         painter.setPen(context.lineWidth > 0 ? strokePen(context) : QPen(Qt::NoPen));
         painter.drawPath(path);
     } else if (context.lineWidth > 0) {
-        strokePath(context, outline, closed, path);
+        strokePath(context, outline, closed);
     }
 }
 
@@ -923,7 +1322,7 @@ void strokeOpen(Context& context, std::span<const Vec2> points) {
     if (points.empty()) {
         return;
     }
-    strokePath(context, points, false, add(points, false));
+    strokePath(context, points, false);
 }
 
 double arrowLength(const MarkupStyle& style) {
@@ -1105,13 +1504,8 @@ void drawCount(const MarkupGeometry::Count& count, Context& context) {
     QPainter& painter = context.painter;
     const MarkupStyle& style = context.style;
     const QRectF marker(count.at.x - 11, count.at.y - 11, 22, 22);
-    painter.setBrush(color(style.fill.value_or(RGBA::red)));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(marker);
     const double width = std::isfinite(style.lineWidth) ? std::max(1.0, style.lineWidth) : 1.0;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(makePen(context, color(style.stroke), width));
-    painter.drawEllipse(marker);
+    drawEllipse(painter, marker, color(style.fill.value_or(RGBA::red)), makePen(context, color(style.stroke), width));
 
     const std::optional<double> size = usableFontSize(style.fontSize);
     if (!size) {
@@ -1155,9 +1549,8 @@ void drawGeometry(const Markup& markup, Context& context) {
             shape(context, scallop(ostrel::CloudGeometry::ellipsePolygon(ellipse->rect, 48)), true);
         } else {
             const QRectF r(ellipse->rect.x, ellipse->rect.y, ellipse->rect.width, ellipse->rect.height);
-            painter.setPen(strokePen(context));
-            painter.setBrush(style.fill ? QBrush(color(*style.fill)) : QBrush(Qt::NoBrush));
-            painter.drawEllipse(r);
+            drawEllipse(painter, r, style.fill ? std::optional<QColor>(color(*style.fill)) : std::nullopt,
+                        strokePen(context));
         }
     } else if (const auto* rectangle = markup.geometry.as<MarkupGeometry::Rectangle>()) {
         const QList<Vec2> outline = corners(rectangle->rect);

@@ -784,6 +784,217 @@ TEST(MarkupDrawing, RedrawnStrokesMatchTheFirstDrawingInAnyColour) {
     }
 }
 
+// Ellipses and count markers go through the edge coverage on the curves Qt itself would fill:
+// its four-curve ellipse, its stroker's offsets of them and its flattening. They must land on
+// the pixels QPainter::drawEllipse gives to within a few levels: round, turned, very flat,
+// thin and upright, smaller than the pen, filled and seen through, at several zooms, and
+// drawn tile by tile as the view draws them. An exact ring (some 4% wider than Qt's), a
+// coarser flattening or a dropped offset split shows here as tens of levels.
+TEST(MarkupDrawing, EllipsesLandOnQtsPixels) {
+    auto styled = [](double width, std::optional<RGBA> fill = std::nullopt, double opacity = 1) {
+        return [=](MarkupStyle& s) {
+            s.lineWidth = width;
+            s.fill = fill;
+            s.opacity = opacity;
+        };
+    };
+    Markup turned = markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{40, 120, 113, 70}}, styled(2));
+    turned.rotationDegrees = 30;
+    Markup count = markupOf(MarkupKind::count, MarkupGeometry::Count{{250, 60}, 7});
+    count.style.fontSize = 0; // the marker alone
+    const QList<Markup> markups{
+        markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{20, 20, 160, 90}}, styled(2)),
+        turned,
+        markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{200, 150, 190, 3}}, styled(2)),
+        markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{380, 20, 5, 150}}, styled(3)),
+        markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{300, 200, 3, 2}}, styled(2)),
+        markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{210, 190, 150, 110}},
+                 styled(4, RGBA{0.2, 0.6, 1, 0.5}, 0.7)),
+        count,
+    };
+    auto qtDrawing = [](const Markup& m, QPainter& painter) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setOpacity(m.style.opacity);
+        const Vec2 centre = m.bounds().center();
+        painter.translate(centre.x, centre.y);
+        painter.rotate(m.rotationDegrees);
+        painter.translate(-centre.x, -centre.y);
+        auto qcolor = [](const RGBA& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); };
+        if (const auto* count = m.geometry.as<MarkupGeometry::Count>()) {
+            const QRectF marker(count->at.x - 11, count->at.y - 11, 22, 22);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(qcolor(*m.style.fill));
+            painter.drawEllipse(marker);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(qcolor(m.style.stroke), std::max(1.0, m.style.lineWidth), Qt::SolidLine, Qt::RoundCap,
+                                Qt::RoundJoin));
+            painter.drawEllipse(marker);
+        } else {
+            const Rect2& r = m.geometry.as<MarkupGeometry::Ellipse>()->rect;
+            painter.setPen(QPen(qcolor(m.style.stroke), m.style.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(m.style.fill ? QBrush(qcolor(*m.style.fill)) : QBrush(Qt::NoBrush));
+            painter.drawEllipse(QRectF(r.x, r.y, r.width, r.height));
+        }
+        painter.restore();
+    };
+    auto worstLevel = [](const QImage& a, const QImage& b) {
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = pa[x];
+                const QRgb q = pb[x];
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        }
+        return worst;
+    };
+    for (const double zoom : {1.0, 150.0 / 72.0, 5.0}) {
+        const QSize size(int(420 * zoom), int(320 * zoom));
+        const QTransform page(zoom, 0, 0, -zoom, 0, size.height());
+        for (const Markup& m : markups) {
+            SCOPED_TRACE(ostrel::name(m.kind).toStdString() + " at " + std::to_string(zoom) + " from (" +
+                         std::to_string(m.bounds().x) + ", " + std::to_string(m.bounds().y) + ")");
+            QImage blank(size, QImage::Format_ARGB32_Premultiplied);
+            blank.fill(Qt::white);
+            QImage drawn = blank;
+            QImage qt = blank;
+            {
+                QPainter painter(&drawn);
+                painter.setTransform(page);
+                kestrin::MarkupDrawing::draw(m, std::nullopt, painter);
+            }
+            {
+                QPainter painter(&qt);
+                painter.setTransform(page);
+                qtDrawing(m, painter);
+            }
+            ASSERT_NE(drawn, blank) << "nothing drawn";
+            EXPECT_LE(worstLevel(drawn, qt), 8);
+        }
+    }
+
+    // Tile by tile at 150 dpi, the cuts off the strips of rows, one a pixel from the next.
+    const double zoom = 150.0 / 72.0;
+    const QSize size(int(420 * zoom), int(320 * zoom));
+    const QTransform page(zoom, 0, 0, -zoom, 0, size.height());
+    auto drawInto = [&](QImage& image, const QTransform& transform) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setTransform(transform);
+        for (const Markup& m : markups) {
+            kestrin::MarkupDrawing::draw(m, std::nullopt, painter);
+        }
+    };
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    drawInto(whole, page);
+    const int columns[] = {0, 211, 212, 530, size.width()};
+    const int rows[] = {0, 97, 98, 401, size.height()};
+    QImage tiled(size, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter put(&tiled);
+        put.setCompositionMode(QPainter::CompositionMode_Source);
+        for (std::size_t i = 0; i + 1 < std::size(columns); ++i) {
+            for (std::size_t j = 0; j + 1 < std::size(rows); ++j) {
+                const QRect tile(QPoint(columns[i], rows[j]), QPoint(columns[i + 1] - 1, rows[j + 1] - 1));
+                QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
+                drawInto(image, page * QTransform::fromTranslate(-tile.left(), -tile.top()));
+                put.drawImage(tile.topLeft(), image);
+            }
+        }
+    }
+    EXPECT_LE(worstLevel(whole, tiled), 2);
+}
+
+// Rows that cross only a rectangle's upright sides are gathered once and repeated down the
+// rectangle: every row must still be its own exact coverage. A filled box holds its area to the
+// level in every pixel, top and bottom rows included, across strips of rows; a stroked one holds
+// the area of its sides' bands in every row between the corners, and looks like Qt's stroke.
+TEST(MarkupDrawing, RectanglesKeepTheirExactCoverageInEveryRow) {
+    const struct Case {
+        const char* name;
+        double zoom;
+        Rect2 rect;
+        double width;
+    } cases[] = {
+        {"at 150 dpi", 150.0 / 72.0, {20.3, 17.45, 81.7, 133.2}, 1},
+        {"five times", 5, {10.13, 12.71, 31.6, 70.35}, 2.5},
+        {"a sliver", 4, {30.05, 20.6, 0.3, 90.2}, 1},
+    };
+    // The share of [from, to) within [low, high).
+    auto overlap = [](double from, double to, double low, double high) {
+        return std::max(0.0, std::min(to, high) - std::max(from, low));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize size(int(std::ceil(160 * c.zoom)), int(std::ceil(180 * c.zoom)));
+        const QTransform page(c.zoom, 0, 0, -c.zoom, 0, size.height());
+        const double left = c.rect.minX() * c.zoom;
+        const double right = c.rect.maxX() * c.zoom;
+        const double top = size.height() - c.rect.maxY() * c.zoom;
+        const double bottom = size.height() - c.rect.minY() * c.zoom;
+        auto drawn = [&](const Markup& m) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setTransform(page);
+            kestrin::MarkupDrawing::draw(m, std::nullopt, painter);
+            painter.end();
+            return image;
+        };
+
+        const QImage filled = drawn(markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{c.rect}, [](MarkupStyle& s) {
+            s.lineWidth = 0;
+            s.fill = RGBA{0, 0, 0, 1};
+        }));
+        int worstFill = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const double area = overlap(x, x + 1, left, right) * overlap(y, y + 1, top, bottom);
+                const int expected = int(std::min(area * 256, 255.0));
+                worstFill = std::max(worstFill, std::abs(qAlpha(filled.pixel(x, y)) - expected));
+            }
+        }
+        EXPECT_LE(worstFill, 1);
+
+        const QImage stroked = drawn(markupOf(MarkupKind::rectangle, MarkupGeometry::Rectangle{c.rect}, [&](MarkupStyle& s) {
+            s.lineWidth = c.width;
+            s.fill.reset();
+            s.stroke = RGBA{0, 0, 0, 1};
+        }));
+        const double r = c.width / 2 * c.zoom;
+        int worstSide = 0;
+        int rows = 0;
+        for (int y = int(std::ceil(top + r)); y + 1 <= int(std::floor(bottom - r)); ++y, ++rows) {
+            for (int x = 0; x < size.width(); ++x) {
+                // Both bands, their overlap counted once, as a narrow box's sides run together.
+                const double a = overlap(x, x + 1, left - r, right + r);
+                const double hole = overlap(x, x + 1, left + r, right - r);
+                const int expected = int(std::min((a - hole) * 256, 255.0));
+                worstSide = std::max(worstSide, std::abs(qAlpha(stroked.pixel(x, y)) - expected));
+            }
+        }
+        EXPECT_GT(rows, 50);
+        EXPECT_LE(worstSide, 1);
+
+        QImage qt(size, QImage::Format_ARGB32_Premultiplied);
+        qt.fill(Qt::transparent);
+        {
+            QPainter painter(&qt);
+            painter.setTransform(page);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            QPainterPath path;
+            path.addPolygon(QRectF(c.rect.x, c.rect.y, c.rect.width, c.rect.height));
+            path.closeSubpath();
+            painter.strokePath(path, QPen(Qt::black, c.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
+        expectSameStroke(stroked, qt, qRgba(0, 0, 0, 0), c.name);
+    }
+}
+
 // A page drawn tile by tile, as the view draws it, must put together into the page drawn whole:
 // no seam where a tile, a strip of rows or a block of columns ends, and strokes and fills running
 // far off a tile (one of them a hundred thousand pixels each way) still cover what lies inside it. The
