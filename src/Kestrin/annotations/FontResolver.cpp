@@ -4,13 +4,17 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
+#include <QTextLayout>
 
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace kestrin::FontResolver {
@@ -204,13 +208,20 @@ std::optional<Face> lookUp(const QString& name) {
 } // namespace
 
 std::optional<Face> resolve(const QString& postScriptName) {
-    // Per thread, so drawing on worker threads shares nothing mutable.
-    thread_local QHash<QString, std::optional<Face>> cache;
-    const auto found = cache.constFind(postScriptName);
-    if (found != cache.constEnd()) {
-        return *found;
+    // One cache for every thread: each render thread asking fontconfig itself for the same
+    // names costs a fresh thread milliseconds. Looked up outside the lock (fontconfig is
+    // thread-safe); two threads asking at once both look up and store the same answer.
+    static std::mutex mutex;
+    static QHash<QString, std::optional<Face>> cache;
+    {
+        std::lock_guard lock(mutex);
+        const auto found = cache.constFind(postScriptName);
+        if (found != cache.constEnd()) {
+            return *found;
+        }
     }
     std::optional<Face> face = lookUp(postScriptName);
+    std::lock_guard lock(mutex);
     if (cache.size() > 256) {
         cache.clear();
     }
@@ -306,6 +317,21 @@ SizedFont font(const QString& name, double size, const QPaintDevice& device, boo
         result.lineGap = std::max(0.0, metrics.leading());
     }
     return result;
+}
+
+void warmUpThread() {
+    QImage image(64, 16, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const SizedFont sized = font(QStringLiteral("Helvetica"), 10, image, false);
+    QTextLayout layout(QStringLiteral("Note 0123456789"), sized.font, &image);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (line.isValid()) {
+        line.draw(&painter, {0, 0});
+    }
 }
 
 } // namespace kestrin::FontResolver

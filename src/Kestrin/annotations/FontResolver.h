@@ -37,7 +37,7 @@ std::optional<LineMetrics> readLineMetrics(const QString& fontFile, int index);
 // the family before the last hyphen with the weight and slant its suffix names.
 // A family resolves only to itself or to a metric twin fontconfig binds to it
 // (Nimbus Sans for Helvetica), never to a generic fallback; absent otherwise.
-// Results are cached per thread, so it is safe and cheap from any thread.
+// Results are cached for the process (under a lock), so it is safe and cheap from any thread.
 std::optional<Face> resolve(const QString& postScriptName);
 
 // A font ready for laying out text on one paint device, with the vertical
@@ -53,5 +53,10 @@ struct SizedFont {
 // when the name does not resolve, the system font at that size, made bold when
 // `boldFallback`.
 SizedFont font(const QString& name, double size, const QPaintDevice& device, bool boldFallback);
+
+// Lays out and draws a line in the default face on the calling thread. Qt keeps its fonts
+// per thread, and a thread's first text costs milliseconds, partly under a lock every thread
+// shares: a render thread calls this once when it starts, before any page needs it.
+void warmUpThread();
 
 } // namespace kestrin::FontResolver

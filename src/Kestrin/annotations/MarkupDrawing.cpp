@@ -26,7 +26,9 @@
 #include <list>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -729,6 +731,225 @@ std::shared_ptr<const Coverage> fillCoverage(const QTransform& world, const QSiz
     return contourCoverage(outline, size);
 }
 
+// Qt draws an ellipse as four cubic curves, a quarter each, with control points at this share
+// of the radii, and its stroker offsets a curve by its control polygon: each leg moved by the
+// pen's radius, the new control points where the moved legs meet, the curve halved while that
+// strays too far. Such an offset runs inside the true one between the quarter points (a
+// circle's ring is some 7% thinner at 45 degrees); the coverage below builds the same curves
+// so that it lands on Qt's pixels.
+constexpr double quarterKappa = 0.5522847498;
+// How far, as a share of the radius, an offset curve may stray before Qt's stroker halves it.
+constexpr double offsetSlack = 0.25;
+
+struct Cubic {
+    std::array<QPointF, 4> p;
+
+    QPointF at(double t) const {
+        const double s = 1 - t;
+        const QPointF a = p[0] * s + p[1] * t;
+        const QPointF b = p[1] * s + p[2] * t;
+        const QPointF c = p[2] * s + p[3] * t;
+        return (a * s + b * t) * s + (b * s + c * t) * t;
+    }
+
+    Cubic reversed() const { return {{p[3], p[2], p[1], p[0]}}; }
+
+    std::pair<Cubic, Cubic> halves() const {
+        const QPointF a = (p[0] + p[1]) / 2;
+        const QPointF b = (p[1] + p[2]) / 2;
+        const QPointF c = (p[2] + p[3]) / 2;
+        const QPointF ab = (a + b) / 2;
+        const QPointF bc = (b + c) / 2;
+        const QPointF middle = (ab + bc) / 2;
+        return {{{p[0], a, ab, middle}}, {{middle, bc, c, p[3]}}};
+    }
+
+    // The control polygon's legs moved `d` to their left and met; legs of no length are left
+    // out as Qt leaves them out. Empty when every control point is the same.
+    std::optional<Cubic> movedLegs(double d) const {
+        std::array<QPointF, 4> at;
+        std::array<int, 4> of{};
+        int count = 0;
+        auto same = [](double a, double b) { return std::abs(a - b) <= 1e-12 * std::max(std::abs(a), std::abs(b)); };
+        for (std::size_t i = 0; i < 4; ++i) {
+            const QPointF& last = at[std::size_t(std::max(count - 1, 0))];
+            if (count == 0 || !same(p[i].x(), last.x()) || !same(p[i].y(), last.y())) {
+                at[std::size_t(count++)] = p[i];
+            }
+            of[i] = count - 1;
+        }
+        if (count < 2) {
+            return std::nullopt;
+        }
+        auto normal = [](const QPointF& from, const QPointF& to) {
+            const QPointF v = to - from;
+            return QPointF(-v.y(), v.x()) / std::hypot(v.x(), v.y());
+        };
+        std::array<QPointF, 4> moved;
+        QPointF before = normal(at[0], at[1]);
+        moved[0] = at[0] + before * d;
+        for (int i = 1; i + 1 < count; ++i) {
+            const QPointF after = normal(at[std::size_t(i)], at[std::size_t(i + 1)]);
+            const double meet = 1 + before.x() * after.x() + before.y() * after.y();
+            const QPointF shift = std::abs(meet) < 1e-12 ? before * d : (before + after) * (d / meet);
+            moved[std::size_t(i)] = at[std::size_t(i)] + shift;
+            before = after;
+        }
+        moved[std::size_t(count - 1)] = at[std::size_t(count - 1)] + before * d;
+        Cubic result;
+        for (std::size_t i = 0; i < 4; ++i) {
+            result.p[i] = moved[std::size_t(of[i])];
+        }
+        return result;
+    }
+
+    // Whether `moved`, this curve's offset by `d`, keeps d from it at a quarter, half and three
+    // quarters of the way, along the curve's normal there, to within the slack.
+    bool keepsOffset(const Cubic& moved, double d) const {
+        for (const double t : {0.25, 0.5, 0.75}) {
+            const QPointF a = at(t);
+            const QPointF b = moved.at(t);
+            const QPointF gap = a - b;
+            if (std::abs(gap.x() * gap.x() + gap.y() * gap.y() - d * d) > offsetSlack * d * d) {
+                return false;
+            }
+            // The normal as Qt's stroker takes it, measured with its Manhattan length.
+            const double s = 1 - t;
+            const QPointF n = QPointF(p[1].y() - p[0].y(), p[0].x() - p[1].x()) * (s * s) +
+                              QPointF(p[2].y() - p[1].y(), p[1].x() - p[2].x()) * (t * s) +
+                              QPointF(p[3].y() - p[2].y(), p[2].x() - p[3].x()) * (t * t);
+            const double manhattan = std::abs(n.x()) + std::abs(n.y());
+            const double across = std::abs(n.x() * gap.y() - n.y() * gap.x());
+            if (manhattan != 0 && across / manhattan > offsetSlack * std::abs(d)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Appends the curve as chords, halving it as Qt's outline mapper does until its control
+    // points lie within `tolerance` of the chord, summed; pieces under a unit long are judged
+    // by how far the control points lie from the start. The first point is the curve's start,
+    // and its end is left to the curve that follows.
+    void flatten(double tolerance, std::vector<QPointF>& points) const {
+        std::array<Cubic, 10> stack;
+        std::array<int, 10> levels{};
+        stack[0] = *this;
+        levels[0] = 9;
+        int top = 0;
+        points.push_back(p[0]);
+        while (top >= 0) {
+            const Cubic& c = stack[std::size_t(top)];
+            const QPointF chord = c.p[3] - c.p[0];
+            double length = std::abs(chord.x()) + std::abs(chord.y());
+            double off = 0;
+            if (length > 1) {
+                const QPointF a = c.p[0] - c.p[1];
+                const QPointF b = c.p[0] - c.p[2];
+                off = std::abs(chord.x() * a.y() - chord.y() * a.x()) +
+                      std::abs(chord.x() * b.y() - chord.y() * b.x());
+            } else {
+                const QPointF a = c.p[0] - c.p[1];
+                const QPointF b = c.p[0] - c.p[2];
+                off = std::abs(a.x()) + std::abs(a.y()) + std::abs(b.x()) + std::abs(b.y());
+                length = 1;
+            }
+            if (off < tolerance * length || levels[std::size_t(top)] == 0) {
+                if (top > 0) {
+                    points.push_back(c.p[3]);
+                }
+                --top;
+            } else {
+                auto [first, second] = c.halves();
+                const int level = levels[std::size_t(top)] - 1;
+                stack[std::size_t(top)] = second;
+                stack[std::size_t(top + 1)] = first;
+                levels[std::size_t(top)] = level;
+                levels[std::size_t(top + 1)] = level;
+                ++top;
+            }
+        }
+    }
+
+    // The curve `d` to its left as the pieces of Qt's offset.
+    void offset(double d, std::vector<Cubic>& pieces, int depth = 0) const {
+        const std::optional<Cubic> moved = movedLegs(d);
+        if (!moved) {
+            return;
+        }
+        if (depth < 5 && !keepsOffset(*moved, d)) {
+            const auto [first, second] = halves();
+            first.offset(d, pieces, depth + 1);
+            second.offset(d, pieces, depth + 1);
+            return;
+        }
+        pieces.push_back(*moved);
+    }
+};
+
+// The four quarters of the ellipse in `rect`.
+std::array<Cubic, 4> ellipseCurves(const QRectF& rect) {
+    const QPointF c = rect.center();
+    const double a = rect.width() / 2;
+    const double b = rect.height() / 2;
+    const double k = quarterKappa;
+    // The first quarter of the unit circle, (1, 0) to (0, 1); the others are it turned.
+    std::array<QPointF, 4> unit{QPointF(1, 0), QPointF(1, k), QPointF(k, 1), QPointF(0, 1)};
+    std::array<Cubic, 4> curves;
+    for (Cubic& curve : curves) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            curve.p[i] = QPointF(c.x() + a * unit[i].x(), c.y() + b * unit[i].y());
+            unit[i] = QPointF(-unit[i].y(), unit[i].x());
+        }
+    }
+    return curves;
+}
+
+// The coverage of the ellipse in `rect` as Qt draws it: its inside when `width` is zero, else
+// the ring between the curve's offsets by the pen's radius, one to the left of the way round
+// and the other to the left of the way back, so that winding leaves the middle empty. Where
+// the curve bends tighter than the radius the second offset loops back on itself as Qt's
+// does, and winding fills the loop.
+std::shared_ptr<const Coverage> ellipseCoverage(const QTransform& world, const QSize& size, const QRectF& rect,
+                                                double width) {
+    // Qt offsets and flattens in the painter's coordinates, to a quarter of a device pixel.
+    const double tolerance = 0.25 / std::sqrt(std::abs(world.determinant()));
+    const std::array<Cubic, 4> curves = ellipseCurves(rect);
+    Outline outline;
+    if (width > 0) {
+        thread_local std::vector<Cubic> pieces;
+        pieces.clear();
+        for (const Cubic& quarter : curves) {
+            quarter.offset(width / 2, pieces);
+        }
+        const std::size_t forward = pieces.size();
+        for (auto quarter = curves.rbegin(); quarter != curves.rend(); ++quarter) {
+            quarter->reversed().offset(width / 2, pieces);
+        }
+        auto contour = [&](std::size_t from, std::size_t to) {
+            const std::size_t first = outline.points.size();
+            for (std::size_t i = from; i < to; ++i) {
+                pieces[i].flatten(tolerance, outline.points);
+            }
+            for (std::size_t i = first; i < outline.points.size(); ++i) {
+                outline.points[i] = world.map(outline.points[i]);
+            }
+            outline.close(first);
+        };
+        contour(0, forward);
+        contour(forward, pieces.size());
+    } else {
+        for (const Cubic& quarter : curves) {
+            quarter.flatten(tolerance, outline.points);
+        }
+        for (QPointF& p : outline.points) {
+            p = world.map(p);
+        }
+        outline.close(0);
+    }
+    return contourCoverage(outline, size);
+}
+
 // The raster engine's blend of a solid premultiplied colour at a coverage: x * a / 255 per
 // channel, rounded as it rounds, and a full cover of an opaque colour written as it is.
 inline uint byteMul(uint x, uint a) {
@@ -906,10 +1127,13 @@ CoverageCache& coverageCache() {
     return cache;
 }
 
-QByteArray coverageKey(const QTransform& world, const QSize& size, std::span<const Vec2> points, bool closed,
+// `shape` tells apart what the points stand for: an open path, a closed one or an ellipse's box.
+enum class Shape { open, closed, ellipse };
+
+QByteArray coverageKey(const QTransform& world, const QSize& size, std::span<const Vec2> points, Shape shape,
                        double width) {
     const double head[] = {world.m11(), world.m12(), world.m21(), world.m22(), world.dx(), world.dy(),
-                           double(size.width()), double(size.height()), width, closed ? 1.0 : 0.0};
+                           double(size.width()), double(size.height()), width, double(shape)};
     QByteArray key;
     key.reserve(qsizetype(sizeof head + points.size_bytes()));
     key.append(reinterpret_cast<const char*>(head), sizeof head);
@@ -930,7 +1154,7 @@ bool nearTheImage(const QTransform& world, std::span<const Vec2> points) {
 // The coverage of a stroke `width` wide, or of the polygon's inside for a width of zero.
 std::shared_ptr<const Coverage> keptCoverage(const QTransform& world, const QSize& size,
                                              std::span<const Vec2> points, bool closed, double width) {
-    const QByteArray key = coverageKey(world, size, points, closed, width);
+    const QByteArray key = coverageKey(world, size, points, closed ? Shape::closed : Shape::open, width);
     std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
     if (!coverage) {
         coverage = width > 0 ? strokeCoverage(world, size, points, closed, width) : fillCoverage(world, size, points);
@@ -979,6 +1203,55 @@ bool fillByCoverage(QPainter& painter, std::span<const Vec2> points, const QColo
         blendCoverage(*image, *coverage, engineColor(painter, c));
     }
     return true;
+}
+
+// The ellipse in `box` filled with `fill` under `pen`, either of them absent, as
+// QPainter::drawEllipse draws it: through the edge coverage where strokes and fills go there
+// (Qt hands tall ellipses to its thread pool and waits, and strokes them at length), by Qt
+// otherwise.
+void drawEllipse(QPainter& painter, const QRectF& box, const std::optional<QColor>& fill,
+                 const std::optional<QPen>& pen) {
+    const QRectF rect = box.normalized();
+    const QTransform world = painter.worldTransform();
+    const Vec2 span[] = {{rect.left(), rect.top()}, {rect.right(), rect.bottom()}};
+    const double deviceWidth = pen ? pen->widthF() * std::sqrt(std::abs(world.determinant())) : 0;
+    QImage* image = coverageTarget(painter);
+    const bool drawable = image && rect.width() > 0 && rect.height() > 0 && nearTheImage(world, span);
+    const bool ownFill = drawable && fill;
+    const bool ownStroke = drawable && pen && strokeTarget(painter, *pen) && deviceWidth >= 2 && deviceWidth <= farOff;
+    auto kept = [&](double width) {
+        const QByteArray key = coverageKey(world, image->size(), span, Shape::ellipse, width);
+        std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
+        if (!coverage) {
+            coverage = ellipseCoverage(world, image->size(), rect, width);
+            coverageCache().insert(key, coverage);
+        }
+        return coverage;
+    };
+    auto blend = [&](double width, const QColor& c) {
+        const auto coverage = kept(width);
+        if (!coverage->runs.empty()) {
+            blendCoverage(*image, *coverage, engineColor(painter, c));
+        }
+    };
+    if (fill) {
+        if (ownFill) {
+            blend(0, *fill);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(*fill);
+            painter.drawEllipse(rect);
+        }
+    }
+    if (pen) {
+        if (ownStroke) {
+            blend(pen->widthF(), pen->color());
+        } else {
+            painter.setPen(*pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(rect);
+        }
+    }
 }
 
 void fillRect(QPainter& painter, const QRectF& r, const QColor& c) {
@@ -1299,13 +1572,8 @@ void drawCount(const MarkupGeometry::Count& count, Context& context) {
     QPainter& painter = context.painter;
     const MarkupStyle& style = context.style;
     const QRectF marker(count.at.x - 11, count.at.y - 11, 22, 22);
-    painter.setBrush(color(style.fill.value_or(RGBA::red)));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(marker);
     const double width = std::isfinite(style.lineWidth) ? std::max(1.0, style.lineWidth) : 1.0;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(makePen(context, color(style.stroke), width));
-    painter.drawEllipse(marker);
+    drawEllipse(painter, marker, color(style.fill.value_or(RGBA::red)), makePen(context, color(style.stroke), width));
 
     const std::optional<double> size = usableFontSize(style.fontSize);
     if (!size) {
@@ -1349,9 +1617,8 @@ void drawGeometry(const Markup& markup, Context& context) {
             shape(context, scallop(ostrel::CloudGeometry::ellipsePolygon(ellipse->rect, 48)), true);
         } else {
             const QRectF r(ellipse->rect.x, ellipse->rect.y, ellipse->rect.width, ellipse->rect.height);
-            painter.setPen(strokePen(context));
-            painter.setBrush(style.fill ? QBrush(color(*style.fill)) : QBrush(Qt::NoBrush));
-            painter.drawEllipse(r);
+            drawEllipse(painter, r, style.fill ? std::optional<QColor>(color(*style.fill)) : std::nullopt,
+                        strokePen(context));
         }
     } else if (const auto* rectangle = markup.geometry.as<MarkupGeometry::Rectangle>()) {
         const QList<Vec2> outline = corners(rectangle->rect);

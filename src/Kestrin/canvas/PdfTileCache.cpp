@@ -41,16 +41,10 @@ std::shared_ptr<PdfTileCache> PdfTileCache::forDocument(const PdfDocument& docum
 
 std::vector<PdfTileCache::PageGeometry> PdfTileCache::readGeometry(const PdfDocument& document) {
     std::vector<PageGeometry> result;
-    const int count = document.pageCount();
-    result.reserve(static_cast<std::size_t>(count));
-    // One walk of the page tree: looking each page up walks it again, which for a long flat
-    // tree costs more than reading the pages.
-    const std::vector<PdfPage> pages = document.pages();
-    for (int i = 0; i < count; ++i) {
-        const std::optional<PdfPage> page =
-            std::size_t(i) < pages.size() ? std::optional<PdfPage>(pages[std::size_t(i)]) : document.page(i);
-        result.push_back(page ? PageGeometry{page->size(), page->transform()}
-                              : PageGeometry{QSizeF(612, 792), QTransform(1, 0, 0, -1, 0, 792)});
+    const std::vector<PdfDocument::PageFrame> frames = document.pageFrames();
+    result.reserve(frames.size());
+    for (const PdfDocument::PageFrame& frame : frames) {
+        result.push_back({frame.size, frame.transform});
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "canvas/PdfView.h"
 
+#include "annotations/FontResolver.h"
 #include "annotations/MarkupDrawing.h"
 #include "pdf/LargeImage.h"
 #include "pdf/PdfPage.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -30,10 +32,37 @@ constexpr int kTile = PdfTileCache::kTileSize;
 // anti-aliasing may reach a little beyond them.
 constexpr double kCullPadding = 6;
 
+// Every thread of the pool warms its fonts once (see FontResolver::warmUpThread). Each task
+// waits until all have started, so each runs on a thread of its own; should renders hold some
+// threads meanwhile, the others stop waiting after a moment.
+void warmThreads(QThreadPool& pool) {
+    struct Latch {
+        std::mutex mutex;
+        std::condition_variable allStarted;
+        int pending = 0;
+    };
+    auto latch = std::make_shared<Latch>();
+    latch->pending = pool.maxThreadCount();
+    for (int i = 0; i < pool.maxThreadCount(); ++i) {
+        pool.start([latch] {
+            FontResolver::warmUpThread();
+            std::unique_lock lock(latch->mutex);
+            if (--latch->pending == 0) {
+                latch->allStarted.notify_all();
+            } else {
+                latch->allStarted.wait_for(lock, std::chrono::milliseconds(200), [&] { return latch->pending == 0; });
+            }
+        });
+    }
+}
+
 QThreadPool& renderPool() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        // Threads stay, with the fonts they warmed.
+        p->setExpiryTimeout(-1);
+        warmThreads(*p);
         // A tile still being drawn when the application closes would paint text after the font
         // database is gone. The application calls this before tearing its GUI down; the views
         // are gone by then, so what is left was cancelled and ends at once.
@@ -81,6 +110,8 @@ struct PdfView::PendingJob {
 };
 
 PdfView::PdfView(QWidget* parent) : QAbstractScrollArea(parent) {
+    // Started with the first view, so its threads are warm before a document opens.
+    renderPool();
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);

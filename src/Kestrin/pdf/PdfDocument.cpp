@@ -7,6 +7,7 @@
 #include "pdf/detail/PdfFileSaver.h"
 #include "pdf/detail/PdfObjects.h"
 #include "pdf/detail/PdfOutlineReader.h"
+#include "pdf/detail/PdfPageGeometry.h"
 #include "pdf/detail/PdfPageLabels.h"
 #include "pdf/detail/PdfPageTree.h"
 #include "pdf/detail/PdfPageText.h"
@@ -97,12 +98,17 @@ std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reaso
         setReason(reason, QStringLiteral("cannot open the file"));
         return std::nullopt;
     }
+    auto data = std::make_shared<PdfDocumentData>(nullptr);
+    data->source = std::move(source);
+    // The recorder opens and finds its pages meanwhile, so the first render does not wait for
+    // it; should the document not open, it goes with the data.
+    warmRecorder(data);
     pdf_document* doc = nullptr;
     fz_stream* stream = nullptr;
     const bool ok = guarded(
         ctx,
         [&] {
-            stream = source->open(ctx);
+            stream = data->source->open(ctx);
             doc = pdf_open_document_with_stream(ctx, stream);
         },
         reason);
@@ -114,9 +120,10 @@ std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reaso
     if (!doc) {
         return std::nullopt;
     }
-    auto data = std::make_shared<PdfDocumentData>(doc);
-    data->source = std::move(source);
-    warmRecorderOfLongDocument(ctx, data);
+    {
+        std::lock_guard lock(data->mutex);
+        data->doc = doc;
+    }
     return PdfDocument(std::move(data));
 }
 
@@ -270,6 +277,40 @@ std::vector<PdfPage> PdfDocument::pages() const {
         }
     }
     return pages;
+}
+
+std::vector<PdfDocument::PageFrame> PdfDocument::pageFrames() const {
+    std::vector<PageFrame> frames;
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return frames;
+    }
+    std::lock_guard lock(m_data->mutex);
+    const int count = countedPages(ctx, *m_data);
+    std::vector<pdf_obj*> objects;
+    int claimed = -1;
+    // The walk's objects where pages() trusts them; else each looked up as page() does.
+    if (!guarded(ctx, [&] {
+            claimed = pdf_count_pages(ctx, m_data->doc);
+            objects = pageObjects(ctx, m_data->doc, count);
+        }) ||
+        claimed != count || int(objects.size()) != count) {
+        objects.assign(std::size_t(std::max(count, 0)), nullptr);
+        for (int i = 0; i < count; ++i) {
+            guarded(ctx, [&] { objects[std::size_t(i)] = pdf_lookup_page_obj(ctx, m_data->doc, i); });
+        }
+    }
+    frames.reserve(objects.size());
+    for (pdf_obj* object : objects) {
+        if (!object) {
+            frames.push_back({QSizeF(612, 792), QTransform(1, 0, 0, -1, 0, 792)});
+            continue;
+        }
+        const PdfPageFrame f = PdfPageFrame::of(ctx, object);
+        frames.push_back({QSizeF(double(f.deviceBounds.x1) - f.deviceBounds.x0, double(f.deviceBounds.y1) - f.deviceBounds.y0),
+                          QTransform(f.ctm.a, f.ctm.b, f.ctm.c, f.ctm.d, f.ctm.e, f.ctm.f)});
+    }
+    return frames;
 }
 
 std::vector<PdfTextHit> PdfDocument::search(const QString& needle, int maxHits) const {

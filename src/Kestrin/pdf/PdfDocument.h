@@ -5,7 +5,9 @@
 #include "pdf/PdfValue.h"
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
+#include <QTransform>
 
 #include <functional>
 #include <memory>
@@ -57,6 +59,15 @@ public:
     // a long document, where page() would walk the tree again for each. Page objects that the
     // walk and page() would find differently (a damaged tree) are looked up one by one.
     std::vector<PdfPage> pages() const;
+
+    // How each page is shown: PdfPage::size() and PdfPage::transform() of every page, read in
+    // one pass over the page dictionaries under one lock, without a handle per page (laying out
+    // a long document needs them all). A page that cannot be found reads as unrotated US Letter.
+    struct PageFrame {
+        QSizeF size;
+        QTransform transform;
+    };
+    std::vector<PageFrame> pageFrames() const;
 
     // Every occurrence of needle in the text of the pages (not in annotations), in page order,
     // compared case-insensitively; lines are joined by a line feed. At most maxHits hits when

@@ -183,7 +183,9 @@ fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int 
         for (int i = 0; i < n; ++i) {
             pdf_obj* entry = pdf_array_get(ctx, annots, i);
             const int number = pdf_to_num(ctx, entry);
-            if (pdf_is_dict(ctx, entry) && std::find(drawn.begin(), drawn.end(), number) != drawn.end()) {
+            // The number first: an entry left out is never loaded (a page of a thousand
+            // markups would otherwise parse them all once more here).
+            if (std::find(drawn.begin(), drawn.end(), number) != drawn.end() && pdf_is_dict(ctx, entry)) {
                 held.push_back(number);
             }
         }
@@ -215,7 +217,7 @@ fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int 
         swapped = true;
         for (int i = 0; i < n; ++i) {
             pdf_obj* entry = pdf_array_get(ctx, original, i);
-            if (pdf_is_dict(ctx, entry) && std::binary_search(only.begin(), only.end(), pdf_to_num(ctx, entry))) {
+            if (std::binary_search(only.begin(), only.end(), pdf_to_num(ctx, entry)) && pdf_is_dict(ctx, entry)) {
                 pdf_array_push(ctx, subset, entry);
             }
         }

@@ -844,6 +844,128 @@ TEST(MarkupDrawing, KeptTextLayoutsNeverStandInForAnotherText) {
     }
 }
 
+// Ellipses and count markers go through the edge coverage on the curves Qt itself would fill:
+// its four-curve ellipse, its stroker's offsets of them and its flattening. They must land on
+// the pixels QPainter::drawEllipse gives to within a few levels: round, turned, very flat,
+// thin and upright, smaller than the pen, filled and seen through, at several zooms, and
+// drawn tile by tile as the view draws them. An exact ring (some 4% wider than Qt's), a
+// coarser flattening or a dropped offset split shows here as tens of levels.
+TEST(MarkupDrawing, EllipsesLandOnQtsPixels) {
+    auto styled = [](double width, std::optional<RGBA> fill = std::nullopt, double opacity = 1) {
+        return [=](MarkupStyle& s) {
+            s.lineWidth = width;
+            s.fill = fill;
+            s.opacity = opacity;
+        };
+    };
+    Markup turned = markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{40, 120, 113, 70}}, styled(2));
+    turned.rotationDegrees = 30;
+    Markup count = markupOf(MarkupKind::count, MarkupGeometry::Count{{250, 60}, 7});
+    count.style.fontSize = 0; // the marker alone
+    const QList<Markup> markups{
+        markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{20, 20, 160, 90}}, styled(2)),
+        turned,
+        markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{200, 150, 190, 3}}, styled(2)),
+        markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{380, 20, 5, 150}}, styled(3)),
+        markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{300, 200, 3, 2}}, styled(2)),
+        markupOf(MarkupKind::ellipse, MarkupGeometry::Ellipse{{210, 190, 150, 110}},
+                 styled(4, RGBA{0.2, 0.6, 1, 0.5}, 0.7)),
+        count,
+    };
+    auto qtDrawing = [](const Markup& m, QPainter& painter) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setOpacity(m.style.opacity);
+        const Vec2 centre = m.bounds().center();
+        painter.translate(centre.x, centre.y);
+        painter.rotate(m.rotationDegrees);
+        painter.translate(-centre.x, -centre.y);
+        auto qcolor = [](const RGBA& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); };
+        if (const auto* count = m.geometry.as<MarkupGeometry::Count>()) {
+            const QRectF marker(count->at.x - 11, count->at.y - 11, 22, 22);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(qcolor(*m.style.fill));
+            painter.drawEllipse(marker);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(qcolor(m.style.stroke), std::max(1.0, m.style.lineWidth), Qt::SolidLine, Qt::RoundCap,
+                                Qt::RoundJoin));
+            painter.drawEllipse(marker);
+        } else {
+            const Rect2& r = m.geometry.as<MarkupGeometry::Ellipse>()->rect;
+            painter.setPen(QPen(qcolor(m.style.stroke), m.style.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(m.style.fill ? QBrush(qcolor(*m.style.fill)) : QBrush(Qt::NoBrush));
+            painter.drawEllipse(QRectF(r.x, r.y, r.width, r.height));
+        }
+        painter.restore();
+    };
+    auto worstLevel = [](const QImage& a, const QImage& b) {
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            }
+        }
+        return worst;
+    };
+    for (const double zoom : {1.0, 150.0 / 72.0, 5.0}) {
+        const QSize size(int(420 * zoom), int(320 * zoom));
+        const QTransform page(zoom, 0, 0, -zoom, 0, size.height());
+        for (const Markup& m : markups) {
+            SCOPED_TRACE(ostrel::name(m.kind).toStdString() + " at " + std::to_string(zoom) + " from (" +
+                         std::to_string(m.bounds().x) + ", " + std::to_string(m.bounds().y) + ")");
+            QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::white);
+            QImage qt = drawn;
+            {
+                QPainter painter(&drawn);
+                painter.setTransform(page);
+                kestrin::MarkupDrawing::draw(m, std::nullopt, painter);
+            }
+            {
+                QPainter painter(&qt);
+                painter.setTransform(page);
+                qtDrawing(m, painter);
+            }
+            ASSERT_NE(drawn, QImage(size, QImage::Format_ARGB32_Premultiplied));
+            EXPECT_LE(worstLevel(drawn, qt), 8);
+        }
+    }
+
+    // Tile by tile at 150 dpi, the cuts off the strips of rows, one a pixel from the next.
+    const double zoom = 150.0 / 72.0;
+    const QSize size(int(420 * zoom), int(320 * zoom));
+    const QTransform page(zoom, 0, 0, -zoom, 0, size.height());
+    auto drawInto = [&](QImage& image, const QTransform& transform) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setTransform(transform);
+        for (const Markup& m : markups) {
+            kestrin::MarkupDrawing::draw(m, std::nullopt, painter);
+        }
+    };
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    drawInto(whole, page);
+    const int columns[] = {0, 211, 212, 530, size.width()};
+    const int rows[] = {0, 97, 98, 401, size.height()};
+    QImage tiled(size, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter put(&tiled);
+        put.setCompositionMode(QPainter::CompositionMode_Source);
+        for (std::size_t i = 0; i + 1 < std::size(columns); ++i) {
+            for (std::size_t j = 0; j + 1 < std::size(rows); ++j) {
+                const QRect tile(QPoint(columns[i], rows[j]), QPoint(columns[i + 1] - 1, rows[j + 1] - 1));
+                QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
+                drawInto(image, page * QTransform::fromTranslate(-tile.left(), -tile.top()));
+                put.drawImage(tile.topLeft(), image);
+            }
+        }
+    }
+    EXPECT_LE(worstLevel(whole, tiled), 2);
+}
+
 // Rows that cross only a rectangle's upright sides are gathered once and repeated down the
 // rectangle: every row must still be its own exact coverage. A filled box holds its area to the
 // level in every pixel, top and bottom rows included, across strips of rows; a stroked one holds

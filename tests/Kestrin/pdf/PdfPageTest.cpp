@@ -122,3 +122,46 @@ TEST(PdfPage, ContentBoundsAreInUserSpaceWithStrokesAndClips) {
     EXPECT_GE(glyphs.top(), 300 - 20 * 0.25);
     EXPECT_LE(glyphs.bottom(), 300 + 20);
 }
+
+// pageFrames() reads every page's shown size and transform in one pass: it must give what each
+// page gives on its own, for boxes set or inherited in every way, for pages MuPDF cannot lay out
+// and for damaged page trees.
+TEST(PdfPage, FramesOfAllPagesAreWhatEachPageGives) {
+    const QByteArray broken[] = {
+        // A box of the wrong type, and a page whose parents loop (MuPDF gives up on it).
+        pdftest::buildPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox (wide) /Rotate 90 >>",
+            "<< /Type /Page /Parent 6 0 R /Rotate 270 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [10 10 310 210] /CropBox [20 30 200 100] /UserUnit 3 >>",
+            "<< /Parent 6 0 R >>",
+        }),
+        // A tree that claims more pages than it holds, and one that lists itself.
+        pdftest::buildPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 9 /MediaBox [0 0 300 500] >>",
+            "<< /Type /Page /Parent 2 0 R /Rotate 180 >>",
+            "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 2 0 R] /Count 2 /Rotate 90 >>",
+            "<< /Type /Page /Parent 4 0 R /CropBox [50 60 250 400] >>",
+        }),
+    };
+    for (const QByteArray& file : {boxesFile(), broken[0], broken[1]}) {
+        const std::optional<PdfDocument> doc = PdfDocument::openData(file);
+        ASSERT_TRUE(doc);
+        const std::vector<PdfDocument::PageFrame> frames = doc->pageFrames();
+        ASSERT_EQ(int(frames.size()), doc->pageCount());
+        for (int i = 0; i < doc->pageCount(); ++i) {
+            const PdfPage page = *doc->page(i);
+            EXPECT_EQ(frames[std::size_t(i)].size, page.size()) << i;
+            EXPECT_EQ(frames[std::size_t(i)].transform, page.transform()) << i;
+        }
+    }
+    // The damaged trees still give their pages: the looping parents lay out as US Letter.
+    const std::vector<PdfDocument::PageFrame> frames = PdfDocument::openData(broken[0])->pageFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].size, QSizeF(792, 612));
+    EXPECT_EQ(frames[1].size, QSizeF(612, 792));
+    EXPECT_EQ(frames[2].size, QSizeF(540, 210));
+    EXPECT_EQ(PdfDocument::openData(broken[1])->pageFrames().size(), 2u);
+}

@@ -50,8 +50,9 @@ struct PdfDocumentData {
 // Opens the document's recorder unless it is open or failed before; the caller holds the
 // recorder mutex. False without one.
 bool openRecorder(fz_context* ctx, PdfDocumentData& data);
-// Opens the recorder and reads its page tree on a background thread: a long document's first
-// render of a late page would otherwise wait while the recorder walks the tree to find it.
+// Opens the recorder and reads its page tree on a background thread: a document's first render
+// would otherwise wait while the recorder opens and, for a late page of a long document, walks
+// the tree to find it. Needs only `source`; the document itself may still be opening.
 void warmRecorder(const std::shared_ptr<PdfDocumentData>& data);
 
 // One kept MuPDF object of a document (a page dictionary or an /Annots entry), dropped under

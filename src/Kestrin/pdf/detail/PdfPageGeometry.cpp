@@ -33,4 +33,15 @@ PdfPageGeometry PdfPageGeometry::of(fz_context* ctx, pdf_obj* page) {
     return g;
 }
 
+PdfPageFrame PdfPageFrame::of(fz_context* ctx, pdf_obj* page) {
+    PdfPageFrame f;
+    fz_rect visible = f.deviceBounds;
+    fz_matrix ctm = fz_identity;
+    if (guarded(ctx, [&] { pdf_page_obj_transform(ctx, page, &visible, &ctm); })) {
+        f.ctm = ctm;
+        f.deviceBounds = fz_transform_rect(visible, ctm);
+    }
+    return f;
+}
+
 } // namespace kestrin::pdfdetail

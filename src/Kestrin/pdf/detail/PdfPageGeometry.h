@@ -16,6 +16,15 @@ struct PdfPageGeometry {
     static PdfPageGeometry of(fz_context* ctx, pdf_obj* page);
 };
 
+// Only the transform and the shown bounds of a page dictionary, the same as PdfPageGeometry's
+// (with the same fallback) for a third of the look-ups.
+struct PdfPageFrame {
+    fz_matrix ctm = fz_identity;
+    fz_rect deviceBounds = {0, 0, 612, 792};
+
+    static PdfPageFrame of(fz_context* ctx, pdf_obj* page);
+};
+
 // 0, 90, 180 or 270 for any whole number of degrees, as MuPDF snaps /Rotate.
 int snapRotation(int degrees);
 
