@@ -309,10 +309,18 @@ public:
 private:
     static constexpr int blockCells = 8;
 
+    // std::ceil of a value that is not negative; the truncation is std::floor's. Without
+    // SSE4.1 both are calls into the maths library.
+    static int ceilOf(double v) {
+        const int whole = int(v);
+        return whole + (whole < v ? 1 : 0);
+    }
+
     // Coverage to the byte, a full pixel at 255.
     static uchar level(float sum) { return uchar(std::min(std::abs(sum) * 256.0f, 255.0f)); }
 
-    // An edge within the columns, row by row of the strip.
+    // An edge within the columns, row by row of the strip: the first and last rows take their
+    // share of the height, the rows between the whole of it.
     void line(QPointF from, QPointF to) {
         float sign = 1;
         if (from.y() > to.y()) {
@@ -325,14 +333,27 @@ private:
             return;
         }
         const double dxdy = (to.x() - from.x()) / (to.y() - from.y());
+        const double width = m_width;
+        // Rounding may put a crossing a hair beyond the columns the edge was pressed onto.
+        auto pressed = [width](double v) { return std::min(std::max(v, 0.0), width); };
         double x = from.x() + (top - from.y()) * dxdy - m_left;
-        for (int y = int(std::floor(top)); y < bottom; ++y) {
-            const double dy = std::min(double(y + 1), bottom) - std::max(double(y), top);
-            const double next = x + dxdy * dy;
-            cross(y - m_row, std::clamp(x, 0.0, double(m_width)), std::clamp(next, 0.0, double(m_width)),
-                  sign * float(dy));
+        int y = int(top);
+        const int last = ceilOf(bottom) - 1;
+        if (y == last) {
+            cross(y - m_row, pressed(x), pressed(x + dxdy * (bottom - top)), sign * float(bottom - top));
+            return;
+        }
+        const double dy = (y + 1) - top;
+        double next = x + dxdy * dy;
+        cross(y - m_row, pressed(x), pressed(next), sign * float(dy));
+        x = next;
+        for (++y; y < last; ++y) {
+            next = x + dxdy;
+            cross(y - m_row, pressed(x), pressed(next), sign);
             x = next;
         }
+        const double rest = bottom - last;
+        cross(last - m_row, pressed(x), pressed(x + dxdy * rest), sign * float(rest));
     }
 
     // The area within [a, b] under clamp(c - x, 0, 1): how much of the pixel ending at c lies
@@ -361,28 +382,35 @@ private:
             touch(r, first, first + 1);
             return;
         }
-        const int last = int(std::ceil(b)) - 1;
+        const int last = ceilOf(b) - 1;
         const double across = 1 / (b - a);
         double before = 0;
-        for (int x = first; x <= last; ++x) {
-            const double covered = std::clamp(share(a, b, x + 1) * across, 0.0, 1.0);
+        auto add = [&](int x, double area) {
+            const double covered = std::clamp(area * across, 0.0, 1.0);
             cells[x] += float(d * (covered - before));
             before = covered;
+        };
+        add(first, share(a, b, first + 1));
+        // Pixels wholly within [a, b]: share's sum with its terms known, the same arithmetic.
+        for (int x = first + 1; x < last; ++x) {
+            add(x, (double(x + 1) - 1 - a) + 0.5);
         }
+        add(last, share(a, b, last + 1));
         cells[last + 1] += float(d * (1 - before));
         touch(r, first, last + 1);
     }
 
     void touch(int r, int from, int to) {
         std::uint64_t* words = m_touched.data() + std::size_t(r) * std::size_t(m_words);
-        const int first = from / blockCells;
-        const int last = to / blockCells;
+        // Cells are never left of zero: unsigned division is a shift.
+        const unsigned first = unsigned(from) / blockCells;
+        const unsigned last = unsigned(to) / blockCells;
         if (first / 64 == last / 64) {
             // Bits first..last of one word.
             words[first / 64] |= (~std::uint64_t(0) >> (63 - last % 64)) & (~std::uint64_t(0) << (first % 64));
             return;
         }
-        for (int b = first; b <= last; ++b) {
+        for (unsigned b = first; b <= last; ++b) {
             words[b / 64] |= std::uint64_t(1) << (b % 64);
         }
     }
@@ -1092,15 +1120,17 @@ public:
 
     void insert(const QByteArray& key, std::shared_ptr<const Coverage> coverage) {
         const QMutexLocker lock(&m_mutex);
-        if (m_entries.count(key) != 0) {
-            return;
-        }
         const qsizetype bytes = coverage->bytes() + key.size();
         if (bytes > coverageBudgetBytes / 4) {
             return;
         }
+        // One look-up (one hash of the key) for both the test and the insertion.
+        const auto [it, inserted] = m_entries.try_emplace(key, Entry{std::move(coverage), bytes, {}});
+        if (!inserted) {
+            return;
+        }
         m_order.push_front(key);
-        m_entries.emplace(key, Entry{std::move(coverage), bytes, m_order.begin()});
+        it->second.place = m_order.begin();
         m_bytes += bytes;
         while (m_bytes > coverageBudgetBytes && !m_order.empty()) {
             const auto oldest = m_entries.find(m_order.back());
