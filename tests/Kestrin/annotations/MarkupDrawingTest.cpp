@@ -901,9 +901,11 @@ TEST(MarkupDrawing, EllipsesLandOnQtsPixels) {
     auto worstLevel = [](const QImage& a, const QImage& b) {
         int worst = 0;
         for (int y = 0; y < a.height(); ++y) {
+            const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
             for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y);
-                const QRgb q = b.pixel(x, y);
+                const QRgb p = pa[x];
+                const QRgb q = pb[x];
                 worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
                                   std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
             }
@@ -916,9 +918,10 @@ TEST(MarkupDrawing, EllipsesLandOnQtsPixels) {
         for (const Markup& m : markups) {
             SCOPED_TRACE(ostrel::name(m.kind).toStdString() + " at " + std::to_string(zoom) + " from (" +
                          std::to_string(m.bounds().x) + ", " + std::to_string(m.bounds().y) + ")");
-            QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
-            drawn.fill(Qt::white);
-            QImage qt = drawn;
+            QImage blank(size, QImage::Format_ARGB32_Premultiplied);
+            blank.fill(Qt::white);
+            QImage drawn = blank;
+            QImage qt = blank;
             {
                 QPainter painter(&drawn);
                 painter.setTransform(page);
@@ -929,7 +932,7 @@ TEST(MarkupDrawing, EllipsesLandOnQtsPixels) {
                 painter.setTransform(page);
                 qtDrawing(m, painter);
             }
-            ASSERT_NE(drawn, QImage(size, QImage::Format_ARGB32_Premultiplied));
+            ASSERT_NE(drawn, blank) << "nothing drawn";
             EXPECT_LE(worstLevel(drawn, qt), 8);
         }
     }
