@@ -13,6 +13,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <QMutex>
+#include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -307,10 +309,18 @@ public:
 private:
     static constexpr int blockCells = 8;
 
+    // std::ceil of a value that is not negative; the truncation is std::floor's. Without
+    // SSE4.1 both are calls into the maths library.
+    static int ceilOf(double v) {
+        const int whole = int(v);
+        return whole + (whole < v ? 1 : 0);
+    }
+
     // Coverage to the byte, a full pixel at 255.
     static uchar level(float sum) { return uchar(std::min(std::abs(sum) * 256.0f, 255.0f)); }
 
-    // An edge within the columns, row by row of the strip.
+    // An edge within the columns, row by row of the strip: the first and last rows take their
+    // share of the height, the rows between the whole of it.
     void line(QPointF from, QPointF to) {
         float sign = 1;
         if (from.y() > to.y()) {
@@ -323,14 +333,27 @@ private:
             return;
         }
         const double dxdy = (to.x() - from.x()) / (to.y() - from.y());
+        const double width = m_width;
+        // Rounding may put a crossing a hair beyond the columns the edge was pressed onto.
+        auto pressed = [width](double v) { return std::min(std::max(v, 0.0), width); };
         double x = from.x() + (top - from.y()) * dxdy - m_left;
-        for (int y = int(std::floor(top)); y < bottom; ++y) {
-            const double dy = std::min(double(y + 1), bottom) - std::max(double(y), top);
-            const double next = x + dxdy * dy;
-            cross(y - m_row, std::clamp(x, 0.0, double(m_width)), std::clamp(next, 0.0, double(m_width)),
-                  sign * float(dy));
+        int y = int(top);
+        const int last = ceilOf(bottom) - 1;
+        if (y == last) {
+            cross(y - m_row, pressed(x), pressed(x + dxdy * (bottom - top)), sign * float(bottom - top));
+            return;
+        }
+        const double dy = (y + 1) - top;
+        double next = x + dxdy * dy;
+        cross(y - m_row, pressed(x), pressed(next), sign * float(dy));
+        x = next;
+        for (++y; y < last; ++y) {
+            next = x + dxdy;
+            cross(y - m_row, pressed(x), pressed(next), sign);
             x = next;
         }
+        const double rest = bottom - last;
+        cross(last - m_row, pressed(x), pressed(x + dxdy * rest), sign * float(rest));
     }
 
     // The area within [a, b] under clamp(c - x, 0, 1): how much of the pixel ending at c lies
@@ -359,28 +382,35 @@ private:
             touch(r, first, first + 1);
             return;
         }
-        const int last = int(std::ceil(b)) - 1;
+        const int last = ceilOf(b) - 1;
         const double across = 1 / (b - a);
         double before = 0;
-        for (int x = first; x <= last; ++x) {
-            const double covered = std::clamp(share(a, b, x + 1) * across, 0.0, 1.0);
+        auto add = [&](int x, double area) {
+            const double covered = std::clamp(area * across, 0.0, 1.0);
             cells[x] += float(d * (covered - before));
             before = covered;
+        };
+        add(first, share(a, b, first + 1));
+        // Pixels wholly within [a, b]: share's sum with its terms known, the same arithmetic.
+        for (int x = first + 1; x < last; ++x) {
+            add(x, (double(x + 1) - 1 - a) + 0.5);
         }
+        add(last, share(a, b, last + 1));
         cells[last + 1] += float(d * (1 - before));
         touch(r, first, last + 1);
     }
 
     void touch(int r, int from, int to) {
         std::uint64_t* words = m_touched.data() + std::size_t(r) * std::size_t(m_words);
-        const int first = from / blockCells;
-        const int last = to / blockCells;
+        // Cells are never left of zero: unsigned division is a shift.
+        const unsigned first = unsigned(from) / blockCells;
+        const unsigned last = unsigned(to) / blockCells;
         if (first / 64 == last / 64) {
             // Bits first..last of one word.
             words[first / 64] |= (~std::uint64_t(0) >> (63 - last % 64)) & (~std::uint64_t(0) << (first % 64));
             return;
         }
-        for (int b = first; b <= last; ++b) {
+        for (unsigned b = first; b <= last; ++b) {
             words[b / 64] |= std::uint64_t(1) << (b % 64);
         }
     }
@@ -1090,15 +1120,17 @@ public:
 
     void insert(const QByteArray& key, std::shared_ptr<const Coverage> coverage) {
         const QMutexLocker lock(&m_mutex);
-        if (m_entries.count(key) != 0) {
-            return;
-        }
         const qsizetype bytes = coverage->bytes() + key.size();
         if (bytes > coverageBudgetBytes / 4) {
             return;
         }
+        // One look-up (one hash of the key) for both the test and the insertion.
+        const auto [it, inserted] = m_entries.try_emplace(key, Entry{std::move(coverage), bytes, {}});
+        if (!inserted) {
+            return;
+        }
         m_order.push_front(key);
-        m_entries.emplace(key, Entry{std::move(coverage), bytes, m_order.begin()});
+        it->second.place = m_order.begin();
         m_bytes += bytes;
         while (m_bytes > coverageBudgetBytes && !m_order.empty()) {
             const auto oldest = m_entries.find(m_order.back());
@@ -1343,25 +1375,113 @@ QTextOption layoutOption(Qt::Alignment alignment, QTextOption::WrapMode wrap) {
     return option;
 }
 
+// Text laid out at page size in one font and box, with the lines to draw placed. The layout does
+// not depend on the scale it is drawn at, so one serves every zoom, every repaint and every
+// markup showing the same words in the same font and box.
+struct LaidOutText {
+    QTextLayout layout;
+    QList<QTextLine> lines;
+    double width = 0; // of the first line
+
+    LaidOutText(const QString& text, const QFont& font, const QPaintDevice* device) : layout(text, font, device) {}
+};
+
+// What a layout is made from besides its text and font: the device's resolution, the font's line
+// metrics, the box and the way it is laid out.
+struct LayoutKey {
+    QString text;
+    QFont font;
+    std::array<double, 8> numbers;
+
+    bool operator==(const LayoutKey&) const = default;
+};
+
+struct LayoutKeyHash {
+    std::size_t operator()(const LayoutKey& key) const {
+        std::size_t seed = qHashMulti(0, key.text, key.font);
+        for (const double number : key.numbers) {
+            seed = qHash(number, seed);
+        }
+        return seed;
+    }
+};
+
+using LayoutCache = std::unordered_map<LayoutKey, std::shared_ptr<const LaidOutText>, LayoutKeyHash>;
+
+// Each thread keeps its own layouts: a layout shapes lazily and holds its thread's font engines.
+// They are dropped before Qt lets go of that thread's fonts: a worker's as it finishes, the main
+// thread's as the application ends. A plain pointer, as a thread Qt adopted finishes after the
+// thread's C++ objects are gone.
+thread_local LayoutCache* threadLayouts = nullptr;
+
+void dropThisThreadsLayouts() {
+    delete threadLayouts;
+    threadLayouts = nullptr;
+}
+
+LayoutCache& layoutCache() {
+    if (!threadLayouts) {
+        threadLayouts = new LayoutCache;
+        QThread* thread = QThread::currentThread();
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && thread == app->thread()) {
+            qAddPostRoutine(dropThisThreadsLayouts);
+        } else if (thread) {
+            QObject::connect(thread, &QThread::finished, thread, dropThisThreadsLayouts, Qt::DirectConnection);
+        }
+    }
+    return *threadLayouts;
+}
+
+// The kept layout for `key`, made by `make` when there is none.
+template <typename Make>
+std::shared_ptr<const LaidOutText> keptLayout(LayoutKey key, const Make& make) {
+    // Far more than a sheet's distinct texts; past it the thread starts over.
+    constexpr std::size_t mostLayouts = 4096;
+    LayoutCache& cache = layoutCache();
+    if (const auto it = cache.find(key); it != cache.end()) {
+        return it->second;
+    }
+    std::shared_ptr<const LaidOutText> laidOut = make();
+    if (cache.size() >= mostLayouts) {
+        cache.clear();
+    }
+    cache.emplace(std::move(key), laidOut);
+    return laidOut;
+}
+
+double resolution(const QPaintDevice* device) {
+    return device ? device->logicalDpiX() * 65536.0 + device->logicalDpiY() : 0;
+}
+
 // One unwrapped line with the width, ascent and descent a typesetter reports.
 struct SingleLine {
-    QTextLayout layout;
+    std::shared_ptr<const LaidOutText> laidOut;
     QTextLine line;
     double width = 0;
     double ascent = 0;
     double descent = 0;
 
     SingleLine(const QString& text, const FontResolver::SizedFont& font, QPaintDevice* device)
-        : layout(text, font.font, device), ascent(font.ascent), descent(font.descent) {
-        layout.setTextOption(layoutOption(Qt::AlignLeft, QTextOption::NoWrap));
-        layout.beginLayout();
-        line = layout.createLine();
-        if (line.isValid()) {
-            line.setPosition({0, 0});
-        }
-        layout.endLayout();
-        if (line.isValid()) {
-            width = line.horizontalAdvance();
+        : ascent(font.ascent), descent(font.descent) {
+        laidOut = keptLayout({text, font.font, {resolution(device), font.ascent, font.descent, font.lineGap, 0, 0, 0, 0}}, [&] {
+            auto made = std::make_shared<LaidOutText>(text, font.font, device);
+            made->layout.setTextOption(layoutOption(Qt::AlignLeft, QTextOption::NoWrap));
+            made->layout.beginLayout();
+            QTextLine first = made->layout.createLine();
+            if (first.isValid()) {
+                first.setPosition({0, 0});
+                made->lines.append(first);
+            }
+            made->layout.endLayout();
+            if (first.isValid()) {
+                made->width = first.horizontalAdvance();
+            }
+            return made;
+        });
+        if (!laidOut->lines.isEmpty()) {
+            line = laidOut->lines.front();
+            width = laidOut->width;
         }
     }
 };
@@ -1410,35 +1530,43 @@ void drawWrappedText(const QString& text, const Rect2& r, const MarkupStyle& sty
         return;
     }
     const FontResolver::SizedFont font = FontResolver::font(style.fontName, *size, *painter.device(), false);
-    QTextLayout layout(withLineSeparators(text), font.font, painter.device());
-    layout.setTextOption(layoutOption(alignment(style.textAlignment), QTextOption::WrapAtWordBoundaryOrAnywhere));
-    // Lines are spaced by the face's own header metrics, the first baseline one
-    // ascent below the top; a line shows only when its descent still fits.
-    const double pitch = font.ascent + font.descent + font.lineGap;
-    QList<QTextLine> shown;
-    double top = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        // Qt keeps widths in 26.6 fixed point; no page is anywhere near this wide.
-        line.setLineWidth(std::min(r.width, 1e6));
-        if (top + font.ascent + font.descent > r.height + 1e-9) {
-            break;
-        }
-        line.setPosition({0, top + font.ascent - line.ascent()});
-        top += pitch;
-        shown.append(line);
-    }
-    layout.endLayout();
+    const Qt::Alignment align = alignment(style.textAlignment);
+    const auto laidOut = keptLayout(
+        {text,
+         font.font,
+         {resolution(painter.device()), font.ascent, font.descent, font.lineGap, r.width, r.height, double(align), 1}},
+        [&] {
+            auto made = std::make_shared<LaidOutText>(withLineSeparators(text), font.font, painter.device());
+            QTextLayout& layout = made->layout;
+            layout.setTextOption(layoutOption(align, QTextOption::WrapAtWordBoundaryOrAnywhere));
+            // Lines are spaced by the face's own header metrics, the first baseline one
+            // ascent below the top; a line shows only when its descent still fits.
+            const double pitch = font.ascent + font.descent + font.lineGap;
+            double top = 0;
+            layout.beginLayout();
+            for (;;) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid()) {
+                    break;
+                }
+                // Qt keeps widths in 26.6 fixed point; no page is anywhere near this wide.
+                line.setLineWidth(std::min(r.width, 1e6));
+                if (top + font.ascent + font.descent > r.height + 1e-9) {
+                    break;
+                }
+                line.setPosition({0, top + font.ascent - line.ascent()});
+                top += pitch;
+                made->lines.append(line);
+            }
+            layout.endLayout();
+            return made;
+        });
 
     painter.save();
     painter.translate(r.minX(), r.maxY());
     painter.scale(1, -1);
     painter.setPen(color(style.fontColor));
-    for (const QTextLine& line : shown) {
+    for (const QTextLine& line : laidOut->lines) {
         line.draw(&painter, {0, 0});
     }
     painter.restore();
