@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -97,7 +98,9 @@ QList<Vec2> points(const PdfValue* v) {
     return pairPoints(*numbers);
 }
 
-QList<QList<Vec2>> inkStrokes(const PdfAnnotation& annotation) {
+// Of a PdfAnnotation or a KeySnapshot.
+template <typename Keys>
+QList<QList<Vec2>> inkStrokes(const Keys& annotation) {
     const std::optional<PdfValue> list = annotation.value(kInkList);
     const PdfArray* items = list ? list->toArray() : nullptr;
     if (!items) {
@@ -179,7 +182,9 @@ std::optional<RGBA> colorFrom(const std::vector<double>& n) {
 }
 
 // Absent without the key or for an empty array (no colour); black when it cannot be converted.
-std::optional<RGBA> colorOf(const PdfAnnotation& annotation, const char* key) {
+// Of a PdfAnnotation or a KeySnapshot.
+template <typename Keys>
+std::optional<RGBA> colorOf(const Keys& annotation, const char* key) {
     const std::optional<PdfValue> v = annotation.value(key);
     if (!v) {
         return std::nullopt;
@@ -191,7 +196,9 @@ std::optional<RGBA> colorOf(const PdfAnnotation& annotation, const char* key) {
     return (numbers ? colorFrom(*numbers) : std::nullopt).value_or(RGBA::black);
 }
 
-std::optional<double> borderWidth(const PdfAnnotation& annotation) {
+// Of a PdfAnnotation or a KeySnapshot.
+template <typename Keys>
+std::optional<double> borderWidth(const Keys& annotation) {
     if (const std::optional<PdfValue> bs = annotation.value(kBorderStyle); bs && bs->toDictionary()) {
         return doubleValue(bs->member("W")).value_or(1);
     }
@@ -212,7 +219,9 @@ std::optional<double> borderWidth(const PdfAnnotation& annotation) {
     return std::nullopt;
 }
 
-Rect2 rectOf(const PdfAnnotation& annotation) {
+// Of a PdfAnnotation or a KeySnapshot.
+template <typename Keys>
+Rect2 rectOf(const Keys& annotation) {
     const std::optional<PdfValue> v = annotation.value(kRect);
     const std::optional<std::vector<double>> n = v ? v->toNumbers() : std::nullopt;
     if (!n || n->size() != 4) {
@@ -422,7 +431,9 @@ QByteArray defaultAppearanceText(const DefaultAppearance& da) {
     return parts.join(' ');
 }
 
-DefaultAppearance defaultAppearanceOf(const PdfAnnotation& annotation) {
+// Of a PdfAnnotation or a KeySnapshot.
+template <typename Keys>
+DefaultAppearance defaultAppearanceOf(const Keys& annotation) {
     const std::optional<PdfValue> v = annotation.value(kDefaultAppearance);
     const std::optional<QByteArray> bytes = v ? v->toBytes() : std::nullopt;
     return bytes ? parseDefaultAppearance(*bytes) : DefaultAppearance{};
@@ -545,7 +556,51 @@ void apply(const AnnotationSpec& spec, PdfAnnotation& a) {
     }
 }
 
-AnnotationSpec read(const PdfAnnotation& a) {
+namespace {
+
+// The keys read() looks at, read from the annotation at once and looked up as
+// PdfAnnotation::value looks them up (any other key is asked of the annotation).
+class KeySnapshot {
+public:
+    explicit KeySnapshot(const PdfAnnotation& annotation)
+        : m_annotation(annotation), m_values(annotation.values(keys())) {}
+
+    std::optional<PdfValue> value(const char* key) const {
+        const char* bare = key[0] == '/' ? key + 1 : key;
+        const std::vector<const char*>& all = keys();
+        const auto at = std::lower_bound(all.begin(), all.end(), bare, before);
+        if (at == all.end() || std::strcmp(*at, bare) != 0) {
+            return m_annotation.value(key);
+        }
+        return m_values[std::size_t(at - all.begin())];
+    }
+
+private:
+    static bool before(const char* a, const char* b) { return std::strcmp(a, b) < 0; }
+
+    static const std::vector<const char*>& keys() {
+        static const std::vector<const char*> sorted = [] {
+            std::vector<const char*> k;
+            for (const char* key : {name, "/Subtype", kRect, kColor, kInteriorColor, opacity, kBorderStyle, kBorder,
+                                    kContents, kAuthor, subject, kModificationDate, creationDate, kFlags, kInkList,
+                                    vertices, kLine, kLineEndings, kQuadPoints, kDefaultAppearance, callout, intent,
+                                    borderEffect, legacyPayload}) {
+                k.push_back(key + 1);
+            }
+            std::sort(k.begin(), k.end(), before);
+            return k;
+        }();
+        return sorted;
+    }
+
+    const PdfAnnotation& m_annotation;
+    std::vector<std::optional<PdfValue>> m_values;
+};
+
+} // namespace
+
+AnnotationSpec read(const PdfAnnotation& annotation) {
+    const KeySnapshot a(annotation);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     AnnotationSpec s;
     s.name = stringValue(ptr(a.value(name))).value_or(QString());

@@ -13,6 +13,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <QMutex>
+#include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -1373,25 +1375,113 @@ QTextOption layoutOption(Qt::Alignment alignment, QTextOption::WrapMode wrap) {
     return option;
 }
 
+// Text laid out at page size in one font and box, with the lines to draw placed. The layout does
+// not depend on the scale it is drawn at, so one serves every zoom, every repaint and every
+// markup showing the same words in the same font and box.
+struct LaidOutText {
+    QTextLayout layout;
+    QList<QTextLine> lines;
+    double width = 0; // of the first line
+
+    LaidOutText(const QString& text, const QFont& font, const QPaintDevice* device) : layout(text, font, device) {}
+};
+
+// What a layout is made from besides its text and font: the device's resolution, the font's line
+// metrics, the box and the way it is laid out.
+struct LayoutKey {
+    QString text;
+    QFont font;
+    std::array<double, 8> numbers;
+
+    bool operator==(const LayoutKey&) const = default;
+};
+
+struct LayoutKeyHash {
+    std::size_t operator()(const LayoutKey& key) const {
+        std::size_t seed = qHashMulti(0, key.text, key.font);
+        for (const double number : key.numbers) {
+            seed = qHash(number, seed);
+        }
+        return seed;
+    }
+};
+
+using LayoutCache = std::unordered_map<LayoutKey, std::shared_ptr<const LaidOutText>, LayoutKeyHash>;
+
+// Each thread keeps its own layouts: a layout shapes lazily and holds its thread's font engines.
+// They are dropped before Qt lets go of that thread's fonts: a worker's as it finishes, the main
+// thread's as the application ends. A plain pointer, as a thread Qt adopted finishes after the
+// thread's C++ objects are gone.
+thread_local LayoutCache* threadLayouts = nullptr;
+
+void dropThisThreadsLayouts() {
+    delete threadLayouts;
+    threadLayouts = nullptr;
+}
+
+LayoutCache& layoutCache() {
+    if (!threadLayouts) {
+        threadLayouts = new LayoutCache;
+        QThread* thread = QThread::currentThread();
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && thread == app->thread()) {
+            qAddPostRoutine(dropThisThreadsLayouts);
+        } else if (thread) {
+            QObject::connect(thread, &QThread::finished, thread, dropThisThreadsLayouts, Qt::DirectConnection);
+        }
+    }
+    return *threadLayouts;
+}
+
+// The kept layout for `key`, made by `make` when there is none.
+template <typename Make>
+std::shared_ptr<const LaidOutText> keptLayout(LayoutKey key, const Make& make) {
+    // Far more than a sheet's distinct texts; past it the thread starts over.
+    constexpr std::size_t mostLayouts = 4096;
+    LayoutCache& cache = layoutCache();
+    if (const auto it = cache.find(key); it != cache.end()) {
+        return it->second;
+    }
+    std::shared_ptr<const LaidOutText> laidOut = make();
+    if (cache.size() >= mostLayouts) {
+        cache.clear();
+    }
+    cache.emplace(std::move(key), laidOut);
+    return laidOut;
+}
+
+double resolution(const QPaintDevice* device) {
+    return device ? device->logicalDpiX() * 65536.0 + device->logicalDpiY() : 0;
+}
+
 // One unwrapped line with the width, ascent and descent a typesetter reports.
 struct SingleLine {
-    QTextLayout layout;
+    std::shared_ptr<const LaidOutText> laidOut;
     QTextLine line;
     double width = 0;
     double ascent = 0;
     double descent = 0;
 
     SingleLine(const QString& text, const FontResolver::SizedFont& font, QPaintDevice* device)
-        : layout(text, font.font, device), ascent(font.ascent), descent(font.descent) {
-        layout.setTextOption(layoutOption(Qt::AlignLeft, QTextOption::NoWrap));
-        layout.beginLayout();
-        line = layout.createLine();
-        if (line.isValid()) {
-            line.setPosition({0, 0});
-        }
-        layout.endLayout();
-        if (line.isValid()) {
-            width = line.horizontalAdvance();
+        : ascent(font.ascent), descent(font.descent) {
+        laidOut = keptLayout({text, font.font, {resolution(device), font.ascent, font.descent, font.lineGap, 0, 0, 0, 0}}, [&] {
+            auto made = std::make_shared<LaidOutText>(text, font.font, device);
+            made->layout.setTextOption(layoutOption(Qt::AlignLeft, QTextOption::NoWrap));
+            made->layout.beginLayout();
+            QTextLine first = made->layout.createLine();
+            if (first.isValid()) {
+                first.setPosition({0, 0});
+                made->lines.append(first);
+            }
+            made->layout.endLayout();
+            if (first.isValid()) {
+                made->width = first.horizontalAdvance();
+            }
+            return made;
+        });
+        if (!laidOut->lines.isEmpty()) {
+            line = laidOut->lines.front();
+            width = laidOut->width;
         }
     }
 };
@@ -1440,35 +1530,43 @@ void drawWrappedText(const QString& text, const Rect2& r, const MarkupStyle& sty
         return;
     }
     const FontResolver::SizedFont font = FontResolver::font(style.fontName, *size, *painter.device(), false);
-    QTextLayout layout(withLineSeparators(text), font.font, painter.device());
-    layout.setTextOption(layoutOption(alignment(style.textAlignment), QTextOption::WrapAtWordBoundaryOrAnywhere));
-    // Lines are spaced by the face's own header metrics, the first baseline one
-    // ascent below the top; a line shows only when its descent still fits.
-    const double pitch = font.ascent + font.descent + font.lineGap;
-    QList<QTextLine> shown;
-    double top = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        // Qt keeps widths in 26.6 fixed point; no page is anywhere near this wide.
-        line.setLineWidth(std::min(r.width, 1e6));
-        if (top + font.ascent + font.descent > r.height + 1e-9) {
-            break;
-        }
-        line.setPosition({0, top + font.ascent - line.ascent()});
-        top += pitch;
-        shown.append(line);
-    }
-    layout.endLayout();
+    const Qt::Alignment align = alignment(style.textAlignment);
+    const auto laidOut = keptLayout(
+        {text,
+         font.font,
+         {resolution(painter.device()), font.ascent, font.descent, font.lineGap, r.width, r.height, double(align), 1}},
+        [&] {
+            auto made = std::make_shared<LaidOutText>(withLineSeparators(text), font.font, painter.device());
+            QTextLayout& layout = made->layout;
+            layout.setTextOption(layoutOption(align, QTextOption::WrapAtWordBoundaryOrAnywhere));
+            // Lines are spaced by the face's own header metrics, the first baseline one
+            // ascent below the top; a line shows only when its descent still fits.
+            const double pitch = font.ascent + font.descent + font.lineGap;
+            double top = 0;
+            layout.beginLayout();
+            for (;;) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid()) {
+                    break;
+                }
+                // Qt keeps widths in 26.6 fixed point; no page is anywhere near this wide.
+                line.setLineWidth(std::min(r.width, 1e6));
+                if (top + font.ascent + font.descent > r.height + 1e-9) {
+                    break;
+                }
+                line.setPosition({0, top + font.ascent - line.ascent()});
+                top += pitch;
+                made->lines.append(line);
+            }
+            layout.endLayout();
+            return made;
+        });
 
     painter.save();
     painter.translate(r.minX(), r.maxY());
     painter.scale(1, -1);
     painter.setPen(color(style.fontColor));
-    for (const QTextLine& line : shown) {
+    for (const QTextLine& line : laidOut->lines) {
         line.draw(&painter, {0, 0});
     }
     painter.restore();

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrin {
 
@@ -30,6 +31,10 @@ public:
     QByteArray subtype() const;
     // The value of a key (with or without the leading slash); absent when missing or null.
     std::optional<PdfValue> value(QByteArrayView key) const;
+    // value() of each of `keys` (bare names sorted as strcmp sorts them), in their order, read in
+    // one pass over the dictionary under one lock: reading a whole record key by key costs a
+    // look-up and a lock for each key, missing ones included, and an import reads thousands.
+    std::vector<std::optional<PdfValue>> values(const std::vector<const char*>& keys) const;
     // Every key of the dictionary, without slashes.
     QList<QByteArray> keys() const;
     bool setValue(QByteArrayView key, const PdfValue& value, QString* reason = nullptr);

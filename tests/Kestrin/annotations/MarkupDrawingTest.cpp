@@ -784,6 +784,66 @@ TEST(MarkupDrawing, RedrawnStrokesMatchTheFirstDrawingInAnyColour) {
     }
 }
 
+// Laid out text is kept per thread and reused whatever the scale: after a thread has drawn a text,
+// drawing its edited text, another font, size, alignment or box, or the same text at another scale
+// or on a device of another resolution, must look exactly as it does on a thread that never drew
+// anything before.
+TEST(MarkupDrawing, KeptTextLayoutsNeverStandInForAnotherText) {
+    struct Variant {
+        const char* name;
+        Markup markup;
+        double zoom;
+        int dotsPerMeter;
+    };
+    auto textBox = [&](const QString& text, const StyleEdit& edit = {}, Rect2 r = {20, 30, 150, 90}) {
+        return markupOf(MarkupKind::textBox, MarkupGeometry::Text{r, text, std::nullopt}, edit);
+    };
+    auto length = [](const QString& display) {
+        Markup m = markupOf(MarkupKind::length, MarkupGeometry::Line{{30, 40}, {180, 60}});
+        m.measurement = MeasurementValue{MeasurementKind::length, 150, 150, std::nullopt, false, display};
+        return m;
+    };
+    const QString words = QStringLiteral("Verify dimension on site before ordering steel");
+    const int screen = 3780; // 96 dpi
+    const QList<Variant> variants{
+        {"the text", textBox(words), 2, screen},
+        {"the text edited", textBox(QStringLiteral("Verify dimension on site before ordering")), 2, screen},
+        {"another font", textBox(words, [](MarkupStyle& s) { s.fontName = QStringLiteral("Times-Roman"); }), 2, screen},
+        {"another size", textBox(words, [](MarkupStyle& s) { s.fontSize = 9; }), 2, screen},
+        {"centred", textBox(words, [](MarkupStyle& s) { s.textAlignment = MarkupTextAlignment::center; }), 2, screen},
+        {"a narrower box", textBox(words, {}, {20, 30, 90, 90}), 2, screen},
+        {"a shorter box", textBox(words, {}, {20, 30, 150, 30}), 2, screen},
+        {"the text at another scale", textBox(words), 3.5, screen},
+        {"the text on a finer device", textBox(words), 2, 11811},
+        {"a caption", length(QStringLiteral("12' 6\"")), 2, screen},
+        {"the caption edited", length(QStringLiteral("12' 7\"")), 2, screen},
+        {"a count", markupOf(MarkupKind::count, MarkupGeometry::Count{{100, 80}, 12}), 2, screen},
+        {"the next count", markupOf(MarkupKind::count, MarkupGeometry::Count{{100, 80}, 13}), 2, screen},
+    };
+    auto drawn = [](const Variant& v) {
+        QImage image(int(200 * v.zoom), int(140 * v.zoom), QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(v.dotsPerMeter);
+        image.setDotsPerMeterY(v.dotsPerMeter);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setTransform(QTransform(v.zoom, 0, 0, -v.zoom, 0, image.height()));
+        kestrin::MarkupDrawing::draw(v.markup, std::nullopt, painter);
+        return image;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Variant& v : variants) {
+            SCOPED_TRACE(v.name);
+            const QImage here = drawn(v);
+            QImage fresh;
+            QThread* thread = QThread::create([&] { fresh = drawn(v); });
+            thread->start();
+            thread->wait();
+            delete thread;
+            EXPECT_EQ(here, fresh);
+        }
+    }
+}
+
 // Ellipses and count markers go through the edge coverage on the curves Qt itself would fill:
 // its four-curve ellipse, its stroker's offsets of them and its flattening. They must land on
 // the pixels QPainter::drawEllipse gives to within a few levels: round, turned, very flat,

@@ -199,3 +199,23 @@ TEST_F(PdfAnnotationTest, ReadsNestedDictionariesAsReferencesOnly) {
     const PdfValue parent = doc.resolve(*page->member("Parent")).value();
     EXPECT_EQ(parent.member("Count")->toInteger(), 1);
 }
+
+// values() reads several keys in one pass: each must be exactly what value() reads, absent for a
+// missing key and for a null one, and a key the dictionary lacks must not take a neighbour's.
+TEST_F(PdfAnnotationTest, ManyValuesAtOnceAreEachValue) {
+    PdfDocument doc = blank();
+    std::optional<PdfAnnotation> annot = doc.page(0)->createAnnotation("/Square");
+    ASSERT_TRUE(annot);
+    for (const KeyCase& c : bridgeKeys()) {
+        ASSERT_TRUE(annot->setValue(c.key, c.value)) << c.key;
+    }
+    ASSERT_TRUE(annot->setValue("/T", PdfValue()));  // null: absent
+    const std::vector<const char*> keys = {"BE", "BS", "C", "Contents", "F", "IC", "Missing", "P", "Rect", "T", "Z"};
+    const std::vector<std::optional<PdfValue>> values = annot->values(keys);
+    ASSERT_EQ(values.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(values[i], annot->value(keys[i])) << keys[i];
+    }
+    EXPECT_TRUE(values[0] && values[1] && values[7] && values[8]);
+    EXPECT_FALSE(values[6] || values[9] || values[10]);
+}
