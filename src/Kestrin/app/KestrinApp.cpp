@@ -1,5 +1,6 @@
 #include "app/KestrinApp.h"
 
+#include "canvas/PdfView.h"
 #include "chrome/KestrinTheme.h"
 #include "chrome/WorkspaceView.h"
 #include "workspace/AppController.h"
@@ -61,6 +62,8 @@ int run(QApplication& app, const LaunchedHook& launched) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::aboutToQuit);
 
     window.show();
+    // While the user picks a file, or the launch files open.
+    PdfView::startRenderThreads();
     // The launch step runs once the window is on screen, so its alerts have a window to sit on.
     QTimer::singleShot(0, &window, [&] {
         controller.windowShown(workspace);

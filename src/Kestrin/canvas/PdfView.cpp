@@ -112,8 +112,7 @@ struct PdfView::PendingJob {
 };
 
 PdfView::PdfView(QWidget* parent) : QAbstractScrollArea(parent) {
-    // Started with the first view, so its threads are warm before a document opens.
-    renderPool();
+    startRenderThreads();
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
@@ -121,6 +120,10 @@ PdfView::PdfView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 PdfView::~PdfView() {
     cancelAll();
+}
+
+void PdfView::startRenderThreads() {
+    renderPool();
 }
 
 bool PdfView::waitForRendersForTesting(int milliseconds) {

@@ -118,6 +118,10 @@ public:
     // included; frameComplete() is emitted by such a paint.
     bool lastFrameComplete() const { return m_frameComplete; }
 
+    // Starts the render threads, which warm their fonts once: the application calls this as its
+    // window shows, so the first document's tiles find them ready.
+    static void startRenderThreads();
+
     // Test hooks: runs on the worker before each page render; waits until no render runs.
     void setRenderHookForTesting(std::function<void()> hook) { m_renderHook = std::move(hook); }
     static bool waitForRendersForTesting(int milliseconds);
