@@ -74,6 +74,21 @@ void warmRecorderOfLongDocument(fz_context* ctx, const std::shared_ptr<PdfDocume
     }
 }
 
+// The page tree's objects in order, trusted only where the claimed count and the walk agree,
+// as MuPDF's lookup then finds the same objects; empty otherwise. Under the document mutex.
+std::vector<pdf_obj*> trustedPageObjects(fz_context* ctx, pdf_document* doc, int count) {
+    std::vector<pdf_obj*> objects;
+    int claimed = -1;
+    if (!guarded(ctx, [&] {
+            claimed = pdf_count_pages(ctx, doc);
+            objects = pageObjects(ctx, doc, count);
+        }) ||
+        claimed != count || int(objects.size()) != count) {
+        objects.clear();
+    }
+    return objects;
+}
+
 } // namespace
 
 std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reason) {
@@ -252,16 +267,7 @@ std::vector<PdfPage> PdfDocument::pages() const {
     {
         std::lock_guard lock(m_data->mutex);
         count = countedPages(ctx, *m_data);
-        int claimed = -1;
-        // Trusted only where the claimed count and the walk agree, as MuPDF's lookup then
-        // finds the same objects.
-        if (!guarded(ctx, [&] {
-                claimed = pdf_count_pages(ctx, m_data->doc);
-                objects = pageObjects(ctx, m_data->doc, count);
-            }) ||
-            claimed != count || int(objects.size()) != count) {
-            objects.clear();
-        }
+        objects = trustedPageObjects(ctx, m_data->doc, count);
         pages.reserve(static_cast<std::size_t>(objects.size()));
         for (std::size_t i = 0; i < objects.size(); ++i) {
             pages.emplace_back(PdfPage(std::make_shared<PdfObjectRef>(m_data, pdf_keep_obj(ctx, objects[i])), int(i)));
@@ -287,14 +293,9 @@ std::vector<PdfDocument::PageFrame> PdfDocument::pageFrames() const {
     }
     std::lock_guard lock(m_data->mutex);
     const int count = countedPages(ctx, *m_data);
-    std::vector<pdf_obj*> objects;
-    int claimed = -1;
-    // The walk's objects where pages() trusts them; else each looked up as page() does.
-    if (!guarded(ctx, [&] {
-            claimed = pdf_count_pages(ctx, m_data->doc);
-            objects = pageObjects(ctx, m_data->doc, count);
-        }) ||
-        claimed != count || int(objects.size()) != count) {
+    // The walk's objects where they are trusted; else each looked up as page() does.
+    std::vector<pdf_obj*> objects = trustedPageObjects(ctx, m_data->doc, count);
+    if (objects.empty()) {
         objects.assign(std::size_t(std::max(count, 0)), nullptr);
         for (int i = 0; i < count; ++i) {
             guarded(ctx, [&] { objects[std::size_t(i)] = pdf_lookup_page_obj(ctx, m_data->doc, i); });

@@ -16,6 +16,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using kestrin::testing::MarkupPage;
 using ostrel::Markup;
@@ -173,6 +175,41 @@ void expectSameStroke(const QImage& drawn, const QImage& qt, QRgb under, const s
     EXPECT_LE(off, std::max(4, inked / offShare)) << context << ": " << off << " of " << inked << " pixels off";
     EXPECT_LE(worst, 96) << context;
 }
+// The markups drawn on a white page at `zoom` (y up), whole and put together from tiles cut at
+// these columns and rows, to show that the cuts leave no trace.
+std::pair<QImage, QImage> drawnWholeAndTiled(const QList<Markup>& markups, double zoom, std::vector<int> columns,
+                                             std::vector<int> rows) {
+    const QSize size(int(420 * zoom), int(320 * zoom));
+    const QTransform page(zoom, 0, 0, -zoom, 0, size.height());
+    auto drawInto = [&](QImage& image, const QTransform& transform) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setTransform(transform);
+        for (const Markup& m : markups) {
+            kestrin::MarkupDrawing::draw(m, std::nullopt, painter);
+        }
+    };
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    drawInto(whole, page);
+    columns.insert(columns.begin(), 0);
+    columns.push_back(size.width());
+    rows.insert(rows.begin(), 0);
+    rows.push_back(size.height());
+    QImage tiled(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter put(&tiled);
+    put.setCompositionMode(QPainter::CompositionMode_Source);
+    for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
+        for (std::size_t j = 0; j + 1 < rows.size(); ++j) {
+            const QRect tile(QPoint(columns[i], rows[j]), QPoint(columns[i + 1] - 1, rows[j + 1] - 1));
+            QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
+            drawInto(image, page * QTransform::fromTranslate(-tile.left(), -tile.top()));
+            put.drawImage(tile.topLeft(), image);
+        }
+    }
+    put.end();
+    return {whole, tiled};
+}
+
 } // namespace
 
 TEST(MarkupDrawing, CloudyOutlinesAreScallopedAndPlainOnesAreNot) {
@@ -938,34 +975,7 @@ TEST(MarkupDrawing, EllipsesLandOnQtsPixels) {
     }
 
     // Tile by tile at 150 dpi, the cuts off the strips of rows, one a pixel from the next.
-    const double zoom = 150.0 / 72.0;
-    const QSize size(int(420 * zoom), int(320 * zoom));
-    const QTransform page(zoom, 0, 0, -zoom, 0, size.height());
-    auto drawInto = [&](QImage& image, const QTransform& transform) {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setTransform(transform);
-        for (const Markup& m : markups) {
-            kestrin::MarkupDrawing::draw(m, std::nullopt, painter);
-        }
-    };
-    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
-    drawInto(whole, page);
-    const int columns[] = {0, 211, 212, 530, size.width()};
-    const int rows[] = {0, 97, 98, 401, size.height()};
-    QImage tiled(size, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter put(&tiled);
-        put.setCompositionMode(QPainter::CompositionMode_Source);
-        for (std::size_t i = 0; i + 1 < std::size(columns); ++i) {
-            for (std::size_t j = 0; j + 1 < std::size(rows); ++j) {
-                const QRect tile(QPoint(columns[i], rows[j]), QPoint(columns[i + 1] - 1, rows[j + 1] - 1));
-                QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
-                drawInto(image, page * QTransform::fromTranslate(-tile.left(), -tile.top()));
-                put.drawImage(tile.topLeft(), image);
-            }
-        }
-    }
+    const auto [whole, tiled] = drawnWholeAndTiled(markups, 150.0 / 72.0, {211, 212, 530}, {97, 98, 401});
     EXPECT_LE(worstLevel(whole, tiled), 2);
 }
 
@@ -1091,33 +1101,8 @@ TEST(MarkupDrawing, TilesOfAPagePutTogetherIntoThePageDrawnWhole) {
     const double zoom = 3;
     const QSize size(int(420 * zoom), int(320 * zoom));
     const QTransform page(zoom, 0, 0, -zoom, 0, size.height());
-    auto drawInto = [&](QImage& image, const QTransform& transform) {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setTransform(transform);
-        for (const Markup& markup : markups) {
-            kestrin::MarkupDrawing::draw(markup, std::nullopt, painter);
-        }
-    };
-    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
-    drawInto(whole, page);
-
     // Cuts off the grid of strips and blocks, one a single pixel from the next.
-    const int columns[] = {0, 333, 334, 701, size.width()};
-    const int rows[] = {0, 257, 600, 601, size.height()};
-    QImage tiled(size, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter put(&tiled);
-        put.setCompositionMode(QPainter::CompositionMode_Source);
-        for (std::size_t i = 0; i + 1 < std::size(columns); ++i) {
-            for (std::size_t j = 0; j + 1 < std::size(rows); ++j) {
-                const QRect tile(QPoint(columns[i], rows[j]), QPoint(columns[i + 1] - 1, rows[j + 1] - 1));
-                QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
-                drawInto(image, page * QTransform::fromTranslate(-tile.left(), -tile.top()));
-                put.drawImage(tile.topLeft(), image);
-            }
-        }
-    }
+    const auto [whole, tiled] = drawnWholeAndTiled(markups, zoom, {333, 334, 701}, {257, 600, 601});
     int worst = 0;
     for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < size.width(); ++x) {
