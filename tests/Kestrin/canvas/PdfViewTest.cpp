@@ -93,6 +93,38 @@ void expectSameRendering(const QImage& a, const QImage& b) {
     EXPECT_LE(differing, a.width() * a.height() / 1000);
 }
 
+// Holds renders on their workers while `holding`, so a test can act while one runs; the first
+// held one releases `entered`. Counts every render.
+struct HeldRenders {
+    QSemaphore entered;
+    QSemaphore gate;
+    std::atomic<bool> holding{true};
+    std::atomic<int> count{0};
+
+    explicit HeldRenders(PdfView& view) {
+        view.setRenderHookForTesting([this] {
+            ++count;
+            if (holding.load()) {
+                entered.release();
+                gate.acquire();
+            }
+        });
+    }
+    void release() {
+        holding = false;
+        gate.release(64);
+    }
+};
+
+// What the view shows of page 1 is the page's own render at `scale`.
+void expectShowsFirstPageAt(ShownView& shown, const PdfDocument& doc, double scale) {
+    const QImage grabbed = shown.grab();
+    const QRectF r = shown.view.pageRect(0);
+    const QRect shownPart = r.toRect().intersected(shown.view.viewport()->rect());
+    const QImage expected = doc.page(0)->render(scale, shownPart.translated(-r.topLeft().toPoint()));
+    expectSameRendering(grabbed.copy(shownPart), expected);
+}
+
 } // namespace
 
 TEST(PdfViewLayout, PagesAreLaidOutPerModeWithGapsAndCentred) {
@@ -344,29 +376,17 @@ TEST(PdfViewRendering, AZoomDuringAHeldRenderNeverShowsTheOldScaleAsTheNew) {
     ASSERT_TRUE(doc);
     ShownView shown(QSize(600, 400));
     PdfView& view = shown.view;
-    QSemaphore entered;
-    QSemaphore gate;
-    std::atomic<bool> holding{true};
-    view.setRenderHookForTesting([&] {
-        if (holding.load()) {
-            entered.release();
-            gate.acquire();
-        }
-    });
+    HeldRenders held(view);
     view.setScaleFactor(0.5);
     view.setDocument(*doc);
     view.viewport()->repaint();
-    ASSERT_TRUE(entered.tryAcquire(1, 20000));  // a render at 0.5 is running
-    holding = false;
+    ASSERT_TRUE(held.entered.tryAcquire(1, 20000));  // a render at 0.5 is running
+    held.holding = false;
     view.setScaleFactor(0.8);
     view.viewport()->repaint();
-    gate.release(64);
+    held.release();
     shown.waitForFrame();
-    const QImage grabbed = shown.grab();
-    const QRectF r = view.pageRect(0);
-    const QRect shownPart = r.toRect().intersected(view.viewport()->rect());
-    const QImage expected = doc->page(0)->render(0.8, shownPart.translated(-r.topLeft().toPoint()));
-    expectSameRendering(grabbed.copy(shownPart), expected);
+    expectShowsFirstPageAt(shown, *doc, 0.8);
 }
 
 TEST(PdfViewRendering, AScrollThatDropsOneTileOfARowKeepsRenderingTheRestOfIt) {
@@ -374,35 +394,20 @@ TEST(PdfViewRendering, AScrollThatDropsOneTileOfARowKeepsRenderingTheRestOfIt) {
     ASSERT_TRUE(doc);
     ShownView shown(QSize(600, 400));
     PdfView& view = shown.view;
-    QSemaphore entered;
-    QSemaphore gate;
-    std::atomic<bool> holding{true};
-    std::atomic<int> renders{0};
-    view.setRenderHookForTesting([&] {
-        ++renders;
-        if (holding.load()) {
-            entered.release();
-            gate.acquire();
-        }
-    });
+    HeldRenders held(view);
     view.setScaleFactor(2.0);
     view.setDocument(*doc);
     view.viewport()->repaint();
     // One job for the first row's two tiles shown, held while running.
-    ASSERT_TRUE(entered.tryAcquire(1, 20000));
+    ASSERT_TRUE(held.entered.tryAcquire(1, 20000));
     // Its first tile goes out of view, its second stays, and a third comes in.
     view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->value() + 560);
     view.viewport()->repaint();
-    holding = false;
-    gate.release(64);
+    held.release();
     shown.waitForFrame();
     // The held job went on for the tile still shown: nothing was asked for twice.
-    EXPECT_EQ(renders.load(), 2);
-    const QImage grabbed = shown.grab();
-    const QRectF r = view.pageRect(0);
-    const QRect shownPart = r.toRect().intersected(view.viewport()->rect());
-    const QImage expected = doc->page(0)->render(2.0, shownPart.translated(-r.topLeft().toPoint()));
-    expectSameRendering(grabbed.copy(shownPart), expected);
+    EXPECT_EQ(held.count.load(), 2);
+    expectShowsFirstPageAt(shown, *doc, 2.0);
 }
 
 TEST(PdfViewRendering, EditsAndDragsOfOurMarkupsRecordNoPageContent) {
