@@ -306,11 +306,7 @@ public:
                 const int from = b * blockCells;
                 const int to = std::min(from + blockCells, m_stride);
                 const int inside = std::min(to, m_width);
-                for (int x = from; x < to; ++x) {
-                    sum += cells[x];
-                    cells[x] = 0;
-                    levels[x] = level(sum);
-                }
+                levelsOfBlock(cells, from, to, sum, levels + from);
                 // Runs end at the pixels of no coverage and start again after them: found from
                 // the block's mask of covered pixels rather than pixel by pixel.
                 const int count = std::max(inside - from, 0);
@@ -363,6 +359,35 @@ private:
     static int ceilOf(double v) {
         const int whole = int(v);
         return whole + (whole < v ? 1 : 0);
+    }
+
+    // The running sum through cells [from, to), at most a block, each cell left at zero and
+    // each pixel's level written to `out`, eight of them whatever the block's width.
+    static void levelsOfBlock(float* cells, int from, int to, float& sum, uchar* out) {
+#if defined(__SSE2__)
+        alignas(16) float sums[blockCells] = {};
+        for (int x = from; x < to; ++x) {
+            sum += cells[x];
+            cells[x] = 0;
+            sums[x - from] = sum;
+        }
+        // level() of each, four at a time.
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 scale = _mm_set1_ps(256.0f);
+        const __m128 full = _mm_set1_ps(255.0f);
+        auto four = [&](const float* at) {
+            return _mm_cvttps_epi32(_mm_min_ps(full, _mm_mul_ps(_mm_and_ps(_mm_load_ps(at), magnitude), scale)));
+        };
+        static_assert(blockCells == 8);
+        const __m128i words = _mm_packs_epi32(four(sums), four(sums + 4));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+#else
+        for (int x = from; x < to; ++x) {
+            sum += cells[x];
+            cells[x] = 0;
+            out[x - from] = level(sum);
+        }
+#endif
     }
 
     // Coverage to the byte, a full pixel at 255.
