@@ -366,10 +366,22 @@ private:
     static void levelsOfBlock(float* cells, int from, int to, float& sum, uchar* out) {
 #if defined(__SSE2__)
         alignas(16) float sums[blockCells] = {};
-        for (int x = from; x < to; ++x) {
-            sum += cells[x];
-            cells[x] = 0;
-            sums[x - from] = sum;
+        float* at = cells + from;
+        if (to - from == blockCells) {
+            // A whole block, the common case, unrolled.
+#pragma GCC unroll 8
+            for (int i = 0; i < blockCells; ++i) {
+                sum += at[i];
+                sums[i] = sum;
+            }
+            _mm_storeu_ps(at, _mm_setzero_ps());
+            _mm_storeu_ps(at + 4, _mm_setzero_ps());
+        } else {
+            for (int i = 0; i < to - from; ++i) {
+                sum += at[i];
+                at[i] = 0;
+                sums[i] = sum;
+            }
         }
         // level() of each, four at a time.
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
