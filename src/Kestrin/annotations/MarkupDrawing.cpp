@@ -465,7 +465,8 @@ private:
     }
 
     // One row's part of an edge, from column position a to b, `d` of the row high (signed).
-    void cross(int r, double from, double to, float d) {
+    // Inlined: most rows cross a pixel or two, where the call costs as much as the work.
+    [[gnu::always_inline]] void cross(int r, double from, double to, float d) {
         const double a = lesser(from, to);
         const double b = greater(to, from);
         float* cells = m_cells.data() + std::size_t(r) * std::size_t(m_stride);
