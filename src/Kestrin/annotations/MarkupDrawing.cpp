@@ -366,10 +366,22 @@ private:
     static void levelsOfBlock(float* cells, int from, int to, float& sum, uchar* out) {
 #if defined(__SSE2__)
         alignas(16) float sums[blockCells] = {};
-        for (int x = from; x < to; ++x) {
-            sum += cells[x];
-            cells[x] = 0;
-            sums[x - from] = sum;
+        float* at = cells + from;
+        if (to - from == blockCells) {
+            // A whole block, the common case, unrolled.
+#pragma GCC unroll 8
+            for (int i = 0; i < blockCells; ++i) {
+                sum += at[i];
+                sums[i] = sum;
+            }
+            _mm_storeu_ps(at, _mm_setzero_ps());
+            _mm_storeu_ps(at + 4, _mm_setzero_ps());
+        } else {
+            for (int i = 0; i < to - from; ++i) {
+                sum += at[i];
+                at[i] = 0;
+                sums[i] = sum;
+            }
         }
         // level() of each, four at a time.
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
@@ -1188,10 +1200,23 @@ QRgb engineColor(const QPainter& painter, const QColor& color) {
     return entry.engine;
 }
 
+// What a coverage was made from, with its hash worked out once: the bytes hold every point, and
+// a new coverage is looked for, inserted and at last dropped by the same key.
+struct CoverageKey {
+    QByteArray bytes;
+    std::size_t hash = 0;
+
+    bool operator==(const CoverageKey& other) const { return hash == other.hash && bytes == other.bytes; }
+};
+
+struct CoverageKeyHash {
+    std::size_t operator()(const CoverageKey& key) const { return key.hash; }
+};
+
 // Coverage kept by what it was made from, the least recently used dropped past the budget.
 class CoverageCache {
 public:
-    std::shared_ptr<const Coverage> find(const QByteArray& key) {
+    std::shared_ptr<const Coverage> find(const CoverageKey& key) {
         const QMutexLocker lock(&m_mutex);
         const auto it = m_entries.find(key);
         if (it == m_entries.end()) {
@@ -1201,13 +1226,13 @@ public:
         return it->second.coverage;
     }
 
-    void insert(const QByteArray& key, std::shared_ptr<const Coverage> coverage) {
+    void insert(const CoverageKey& key, std::shared_ptr<const Coverage> coverage) {
         const QMutexLocker lock(&m_mutex);
-        const qsizetype bytes = coverage->bytes() + key.size();
+        const qsizetype bytes = coverage->bytes() + key.bytes.size();
         if (bytes > coverageBudgetBytes / 4) {
             return;
         }
-        // One look-up (one hash of the key) for both the test and the insertion.
+        // One look-up for both the test and the insertion.
         const auto [it, inserted] = m_entries.try_emplace(key, Entry{std::move(coverage), bytes, {}});
         if (!inserted) {
             return;
@@ -1227,11 +1252,11 @@ private:
     struct Entry {
         std::shared_ptr<const Coverage> coverage;
         qsizetype bytes;
-        std::list<QByteArray>::iterator place;
+        std::list<CoverageKey>::iterator place;
     };
     QMutex m_mutex;
-    std::list<QByteArray> m_order;
-    std::unordered_map<QByteArray, Entry> m_entries;
+    std::list<CoverageKey> m_order;
+    std::unordered_map<CoverageKey, Entry, CoverageKeyHash> m_entries;
     qsizetype m_bytes = 0;
 };
 
@@ -1243,15 +1268,16 @@ CoverageCache& coverageCache() {
 // `shape` tells apart what the points stand for: an open path, a closed one or an ellipse's box.
 enum class Shape { open, closed, ellipse, rectangle };
 
-QByteArray coverageKey(const QTransform& world, const QSize& size, std::span<const Vec2> points, Shape shape,
-                       double width) {
+CoverageKey coverageKey(const QTransform& world, const QSize& size, std::span<const Vec2> points, Shape shape,
+                        double width) {
     const double head[] = {world.m11(), world.m12(), world.m21(), world.m22(), world.dx(), world.dy(),
                            double(size.width()), double(size.height()), width, double(shape)};
     QByteArray key;
     key.reserve(qsizetype(sizeof head + points.size_bytes()));
     key.append(reinterpret_cast<const char*>(head), sizeof head);
     key.append(reinterpret_cast<const char*>(points.data()), qsizetype(points.size_bytes()));
-    return key;
+    const std::size_t hash = qHash(key);
+    return {std::move(key), hash};
 }
 
 bool nearTheImage(const QTransform& world, std::span<const Vec2> points) {
@@ -1267,7 +1293,7 @@ bool nearTheImage(const QTransform& world, std::span<const Vec2> points) {
 // The coverage of a stroke `width` wide, or of the polygon's inside for a width of zero.
 std::shared_ptr<const Coverage> keptCoverage(const QTransform& world, const QSize& size,
                                              std::span<const Vec2> points, bool closed, double width) {
-    const QByteArray key = coverageKey(world, size, points, closed ? Shape::closed : Shape::open, width);
+    const CoverageKey key = coverageKey(world, size, points, closed ? Shape::closed : Shape::open, width);
     std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
     if (!coverage) {
         coverage = width > 0 ? strokeCoverage(world, size, points, closed, width) : fillCoverage(world, size, points);
@@ -1333,7 +1359,7 @@ void drawEllipse(QPainter& painter, const QRectF& box, const std::optional<QColo
     const bool ownFill = drawable && fill;
     const bool ownStroke = drawable && pen && strokeTarget(painter, *pen) && deviceWidth >= 2 && deviceWidth <= farOff;
     auto kept = [&](double width) {
-        const QByteArray key = coverageKey(world, image->size(), span, Shape::ellipse, width);
+        const CoverageKey key = coverageKey(world, image->size(), span, Shape::ellipse, width);
         std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
         if (!coverage) {
             coverage = ellipseCoverage(world, image->size(), rect, width);
