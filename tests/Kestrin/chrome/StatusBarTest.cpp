@@ -5,6 +5,9 @@
 #include "chrome/KestrinButtonStyle.h"
 #include "chrome/StatusBar.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QSet>
 
@@ -74,9 +77,16 @@ TEST_F(StatusBarTest, AtRestShowsTheToolInstructionReuseOnAndThePageReadouts) {
         ASSERT_TRUE(button) << t.title;
         EXPECT_EQ(looksOn(*button), QString(t.title) == "Reuse") << t.title;
     }
-    // The readouts use the fixed-pitch font.
-    EXPECT_TRUE(QFontInfo(bar.findChild<QLabel*>("pageSize")->font()).fixedPitch());
-    EXPECT_TRUE(QFontInfo(bar.findChild<ElidedLabel*>("cursor")->font()).fixedPitch());
+    // The readouts use the fixed-pitch font. Its characters are asked for their advances:
+    // fontconfig leaves some monospaced faces (Noto Sans Mono) unflagged, so fixedPitch() may
+    // say no for the very font the system names as fixed.
+    for (const QFont& font : {bar.findChild<QLabel*>("pageSize")->font(), bar.findChild<ElidedLabel*>("cursor")->font()}) {
+        EXPECT_EQ(QFontInfo(font).family(), QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
+        const QFontMetricsF metrics(font);
+        for (const QChar c : QStringLiteral("1iW.: \u2014")) {
+            EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QLatin1Char('0'))) << int(c.unicode());
+        }
+    }
 
     ASSERT_TRUE(session.applyScale(quarterInch(), {0}));
     EXPECT_EQ(shown(bar, "scale"), quarterInch().label);
