@@ -8,11 +8,13 @@
 
 #include "annotations/AnnotationBridge.h"
 #include "annotations/AnnotationSerializer.h"
+#include "canvas/MarkupPDFView.h"
 #include "canvas/PdfView.h"
 #include "markup/MarkupTransform.h"
 #include "pdf/PdfAnnotation.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
+#include "session/DocumentSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,8 +42,9 @@ constexpr double kDpi150 = 150.0 / 72.0;
 constexpr double kDpi96 = 96.0 / 72.0;
 
 // A shown view without frame or scroll bars whose viewport is `size`.
-std::unique_ptr<PdfView> shownView(QSize size) {
-    auto view = std::make_unique<PdfView>();
+template <typename View = PdfView>
+std::unique_ptr<View> shownView(QSize size) {
+    auto view = std::make_unique<View>();
     view->setFrameShape(QFrame::NoFrame);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -88,7 +91,9 @@ void adoptMarkups(const PdfDocument& doc, std::vector<ostrel::Markup>& markups, 
     }
 }
 
-// Page 1 at 150 dpi filling the view, from opening the file until every tile is painted.
+// Page 1 at 150 dpi filling the view, from opening the file until every tile is painted. With
+// markups the file opens as the application opens it: a session takes its annotations in, and
+// the canvas gets the markups and the annotations to leave out from the session.
 void firstPaint(benchmark::State& state, const char* file, bool withMarkups) {
     QSize size;
     if (std::optional<PdfDocument> doc = PdfDocument::open(corpusFile(file))) {
@@ -102,22 +107,30 @@ void firstPaint(benchmark::State& state, const char* file, bool withMarkups) {
     std::size_t markupCount = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<PdfView> view = shownView(size);
+        std::unique_ptr<PdfView> view = withMarkups ? shownView<MarkupPDFView>(size) : shownView(size);
         view->setScaleFactor(kDpi150);
         state.ResumeTiming();
         std::optional<PdfDocument> doc = PdfDocument::open(corpusFile(file));
-        view->setDocument(doc);
+        std::unique_ptr<DocumentSession> session;
         if (withMarkups) {
-            std::vector<ostrel::Markup> markups;
-            QSet<int> skipped;
-            adoptMarkups(*doc, markups, skipped);
-            view->setSkippedAnnotations(skipped);
-            view->setMarkups(markups, {});
-            markupCount = markups.size();
+            // As the canvas's host feeds its view.
+            auto& canvas = static_cast<MarkupPDFView&>(*view);
+            session = std::make_unique<DocumentSession>(*doc, corpusFile(file), QString::fromUtf8(file));
+            canvas.setDocument(session->pdfDocument());
+            canvas.setSession(session.get());
+            session->attachPDFView(&canvas);
+            canvas.requestRedraw();
+            markupCount = std::size_t(session->state().markups.size());
+        } else {
+            view->setDocument(doc);
         }
         if (!waitForCompleteFrame(*view).complete) {
             state.SkipWithError("no complete frame");
         }
+        state.PauseTiming();
+        view.reset();
+        session.reset();
+        state.ResumeTiming();
     }
     if (withMarkups) {
         state.counters["markups"] = double(markupCount);

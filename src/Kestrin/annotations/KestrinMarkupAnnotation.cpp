@@ -6,7 +6,9 @@
 
 #include <QPainter>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace kestrin {
 
@@ -46,7 +48,12 @@ std::shared_ptr<KestrinMarkupAnnotation> KestrinMarkupAnnotation::create(PdfPage
     AnnotationBridge::apply(spec, a);
     // The record's border and effect stand for the writer's choices; the style decides here
     // (a highlight's record says width 0, a line with the cloud pattern has a plain record).
-    AnnotationBridge::applyBorder(markup.style.lineWidth, markup.style.pattern, a);
+    // The record wrote a solid border of its width: the same again is left out.
+    const bool plain = markup.style.pattern == ostrel::MarkupStrokePattern::solid ||
+                       markup.style.pattern == ostrel::MarkupStrokePattern::cloud;
+    if (!plain || std::bit_cast<std::uint64_t>(markup.style.lineWidth) != std::bit_cast<std::uint64_t>(spec.lineWidth)) {
+        AnnotationBridge::applyBorder(markup.style.lineWidth, markup.style.pattern, a);
+    }
     AnnotationBridge::applyBorderEffect(markup.isCloudy(), markup.style.cloudIntensity, a);
     AnnotationBridge::setAlignment(markup.style.textAlignment, a);
     return std::shared_ptr<KestrinMarkupAnnotation>(new KestrinMarkupAnnotation(a, markup, scale));

@@ -185,6 +185,29 @@ struct Coverage {
     qsizetype bytes() const { return qsizetype(runs.size() * sizeof(Run) + values.size()) + 64; }
 };
 
+// std::min, std::max and std::clamp of the accumulator's numbers, to the same result for every
+// input (signed zeros included), without a branch: which way they go changes from one edge or
+// pixel to the next, and a mispredicted branch costs more than the arithmetic around it.
+inline double lesser(double a, double b) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(b), _mm_set_sd(a)));
+#else
+    return std::min(a, b);
+#endif
+}
+
+inline double greater(double a, double b) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(b), _mm_set_sd(a)));
+#else
+    return std::max(a, b);
+#endif
+}
+
+inline double clamped(double v, double lo, double hi) {
+    return greater(lesser(v, hi), lo);
+}
+
 // Signed area coverage gathered edge by edge, as an outline filler gathers it: in each row an
 // edge crosses, it adds to the cells under it the change it makes to the coverage of the
 // pixels on its right, so a running sum along the row gives each pixel's coverage, exactly for
@@ -247,8 +270,9 @@ public:
 
     // The strip's pixels as runs of coverage, every cell left at zero.
     void collect(Coverage& coverage) {
-        if (m_levels.size() < std::size_t(m_stride)) {
-            m_levels.resize(std::size_t(m_stride));
+        // A block's levels are read eight at a time, past the last column.
+        if (m_levels.size() < std::size_t(m_stride) + blockCells) {
+            m_levels.resize(std::size_t(m_stride) + blockCells);
         }
         uchar* levels = m_levels.data();
         for (int r = 0; r < m_rows; ++r) {
@@ -282,22 +306,29 @@ public:
                 const int from = b * blockCells;
                 const int to = std::min(from + blockCells, m_stride);
                 const int inside = std::min(to, m_width);
-                int x = from;
-                for (; x < inside; ++x) {
-                    sum += cells[x];
-                    cells[x] = 0;
-                    const uchar value = level(sum);
-                    levels[x] = value;
-                    if (value == 0) {
-                        flush(x);
-                    } else if (start < 0) {
-                        start = x;
+                levelsOfBlock(cells, from, to, sum, levels + from);
+                // Runs end at the pixels of no coverage and start again after them: found from
+                // the block's mask of covered pixels rather than pixel by pixel.
+                const int count = std::max(inside - from, 0);
+                const unsigned all = (1u << count) - 1;
+                const unsigned covered = coveredMask(levels + from) & all;
+                int p = 0;
+                while (p < count) {
+                    if (start < 0) {
+                        const unsigned ahead = covered >> p;
+                        if (ahead == 0) {
+                            break;
+                        }
+                        p += std::countr_zero(ahead);
+                        start = from + p;
+                    } else {
+                        const unsigned ahead = (~covered & all) >> p;
+                        if (ahead == 0) {
+                            break;
+                        }
+                        p += std::countr_zero(ahead);
+                        flush(from + p);
                     }
-                }
-                for (; x < to; ++x) {
-                    sum += cells[x];
-                    cells[x] = 0;
-                    levels[x] = level(sum);
                 }
                 ++b;
             }
@@ -309,6 +340,20 @@ public:
 private:
     static constexpr int blockCells = 8;
 
+    // Bit i set when the i-th of the eight levels is not zero.
+    static unsigned coveredMask(const uchar* levels) {
+#if defined(__SSE2__)
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels));
+        return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(eight, _mm_setzero_si128()))) & 0xffu;
+#else
+        unsigned mask = 0;
+        for (int i = 0; i < blockCells; ++i) {
+            mask |= levels[i] != 0 ? 1u << i : 0u;
+        }
+        return mask;
+#endif
+    }
+
     // std::ceil of a value that is not negative; the truncation is std::floor's. Without
     // SSE4.1 both are calls into the maths library.
     static int ceilOf(double v) {
@@ -316,8 +361,55 @@ private:
         return whole + (whole < v ? 1 : 0);
     }
 
+    // The running sum through cells [from, to), at most a block, each cell left at zero and
+    // each pixel's level written to `out`, eight of them whatever the block's width.
+    static void levelsOfBlock(float* cells, int from, int to, float& sum, uchar* out) {
+#if defined(__SSE2__)
+        alignas(16) float sums[blockCells] = {};
+        float* at = cells + from;
+        if (to - from == blockCells) {
+            // A whole block, the common case, unrolled.
+#pragma GCC unroll 8
+            for (int i = 0; i < blockCells; ++i) {
+                sum += at[i];
+                sums[i] = sum;
+            }
+            _mm_storeu_ps(at, _mm_setzero_ps());
+            _mm_storeu_ps(at + 4, _mm_setzero_ps());
+        } else {
+            for (int i = 0; i < to - from; ++i) {
+                sum += at[i];
+                at[i] = 0;
+                sums[i] = sum;
+            }
+        }
+        // level() of each, four at a time.
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 scale = _mm_set1_ps(256.0f);
+        const __m128 full = _mm_set1_ps(255.0f);
+        auto four = [&](const float* at) {
+            return _mm_cvttps_epi32(_mm_min_ps(full, _mm_mul_ps(_mm_and_ps(_mm_load_ps(at), magnitude), scale)));
+        };
+        static_assert(blockCells == 8);
+        const __m128i words = _mm_packs_epi32(four(sums), four(sums + 4));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+#else
+        for (int x = from; x < to; ++x) {
+            sum += cells[x];
+            cells[x] = 0;
+            out[x - from] = level(sum);
+        }
+#endif
+    }
+
     // Coverage to the byte, a full pixel at 255.
-    static uchar level(float sum) { return uchar(std::min(std::abs(sum) * 256.0f, 255.0f)); }
+    static uchar level(float sum) {
+#if defined(__SSE2__)
+        return uchar(_mm_cvtss_f32(_mm_min_ss(_mm_set_ss(255.0f), _mm_set_ss(std::abs(sum) * 256.0f))));
+#else
+        return uchar(std::min(std::abs(sum) * 256.0f, 255.0f));
+#endif
+    }
 
     // An edge within the columns, row by row of the strip: the first and last rows take their
     // share of the height, the rows between the whole of it.
@@ -335,7 +427,7 @@ private:
         const double dxdy = (to.x() - from.x()) / (to.y() - from.y());
         const double width = m_width;
         // Rounding may put a crossing a hair beyond the columns the edge was pressed onto.
-        auto pressed = [width](double v) { return std::min(std::max(v, 0.0), width); };
+        auto pressed = [width](double v) { return lesser(greater(v, 0.0), width); };
         double x = from.x() + (top - from.y()) * dxdy - m_left;
         int y = int(top);
         const int last = ceilOf(bottom) - 1;
@@ -359,20 +451,23 @@ private:
     // The area within [a, b] under clamp(c - x, 0, 1): how much of the pixel ending at c lies
     // right of an edge running from a to b, times b - a.
     static double share(double a, double b, double c) {
-        double area = std::max(0.0, std::min(b, c - 1) - a);
-        const double u0 = std::max(a, c - 1);
-        const double u1 = std::min(b, c);
-        if (u1 > u0) {
-            area += ((c - u0) * (c - u0) - (c - u1) * (c - u1)) / 2;
-        }
-        return area;
+        const double area = greater(0.0, lesser(b, c - 1) - a);
+        const double u0 = greater(a, c - 1);
+        const double u1 = lesser(b, c);
+        const double curve = ((c - u0) * (c - u0) - (c - u1) * (c - u1)) / 2;
+#if defined(__SSE2__)
+        // The curved part counts only where [u0, u1] is not empty; area + 0 is area.
+        const __m128d counted = _mm_and_pd(_mm_cmplt_sd(_mm_set_sd(u0), _mm_set_sd(u1)), _mm_set_sd(curve));
+        return area + _mm_cvtsd_f64(counted);
+#else
+        return u1 > u0 ? area + curve : area;
+#endif
     }
 
     // One row's part of an edge, from column position a to b, `d` of the row high (signed).
-    void cross(int r, double a, double b, float d) {
-        if (a > b) {
-            std::swap(a, b);
-        }
+    void cross(int r, double from, double to, float d) {
+        const double a = lesser(from, to);
+        const double b = greater(to, from);
         float* cells = m_cells.data() + std::size_t(r) * std::size_t(m_stride);
         const int first = int(a);
         if (b <= first + 1) {
@@ -386,7 +481,7 @@ private:
         const double across = 1 / (b - a);
         double before = 0;
         auto add = [&](int x, double area) {
-            const double covered = std::clamp(area * across, 0.0, 1.0);
+            const double covered = clamped(area * across, 0.0, 1.0);
             cells[x] += float(d * (covered - before));
             before = covered;
         };
@@ -576,8 +671,8 @@ RowSpan steadyRows(const Outline& outline, int first, int last) {
             if (from.y() == to.y()) {
                 continue;
             }
-            const double low = std::min(from.y(), to.y());
-            const double high = std::max(from.y(), to.y());
+            const double low = lesser(from.y(), to.y());
+            const double high = greater(from.y(), to.y());
             if (from.x() == to.x()) {
                 ++upright;
                 blocked.emplace_back(low, low);
@@ -690,8 +785,8 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
         for (std::size_t i = 0; i < contour.count; ++i) {
             const QPointF& from = p[i];
             const QPointF& to = p[i + 1 == contour.count ? 0 : i + 1];
-            const double low = std::min(from.y(), to.y());
-            const double high = std::max(from.y(), to.y());
+            const double low = lesser(from.y(), to.y());
+            const double high = greater(from.y(), to.y());
             if (from.y() == to.y() || high <= first || low >= last) {
                 continue;
             }
@@ -1105,10 +1200,23 @@ QRgb engineColor(const QPainter& painter, const QColor& color) {
     return entry.engine;
 }
 
+// What a coverage was made from, with its hash worked out once: the bytes hold every point, and
+// a new coverage is looked for, inserted and at last dropped by the same key.
+struct CoverageKey {
+    QByteArray bytes;
+    std::size_t hash = 0;
+
+    bool operator==(const CoverageKey& other) const { return hash == other.hash && bytes == other.bytes; }
+};
+
+struct CoverageKeyHash {
+    std::size_t operator()(const CoverageKey& key) const { return key.hash; }
+};
+
 // Coverage kept by what it was made from, the least recently used dropped past the budget.
 class CoverageCache {
 public:
-    std::shared_ptr<const Coverage> find(const QByteArray& key) {
+    std::shared_ptr<const Coverage> find(const CoverageKey& key) {
         const QMutexLocker lock(&m_mutex);
         const auto it = m_entries.find(key);
         if (it == m_entries.end()) {
@@ -1118,13 +1226,13 @@ public:
         return it->second.coverage;
     }
 
-    void insert(const QByteArray& key, std::shared_ptr<const Coverage> coverage) {
+    void insert(const CoverageKey& key, std::shared_ptr<const Coverage> coverage) {
         const QMutexLocker lock(&m_mutex);
-        const qsizetype bytes = coverage->bytes() + key.size();
+        const qsizetype bytes = coverage->bytes() + key.bytes.size();
         if (bytes > coverageBudgetBytes / 4) {
             return;
         }
-        // One look-up (one hash of the key) for both the test and the insertion.
+        // One look-up for both the test and the insertion.
         const auto [it, inserted] = m_entries.try_emplace(key, Entry{std::move(coverage), bytes, {}});
         if (!inserted) {
             return;
@@ -1144,11 +1252,11 @@ private:
     struct Entry {
         std::shared_ptr<const Coverage> coverage;
         qsizetype bytes;
-        std::list<QByteArray>::iterator place;
+        std::list<CoverageKey>::iterator place;
     };
     QMutex m_mutex;
-    std::list<QByteArray> m_order;
-    std::unordered_map<QByteArray, Entry> m_entries;
+    std::list<CoverageKey> m_order;
+    std::unordered_map<CoverageKey, Entry, CoverageKeyHash> m_entries;
     qsizetype m_bytes = 0;
 };
 
@@ -1160,15 +1268,16 @@ CoverageCache& coverageCache() {
 // `shape` tells apart what the points stand for: an open path, a closed one or an ellipse's box.
 enum class Shape { open, closed, ellipse };
 
-QByteArray coverageKey(const QTransform& world, const QSize& size, std::span<const Vec2> points, Shape shape,
-                       double width) {
+CoverageKey coverageKey(const QTransform& world, const QSize& size, std::span<const Vec2> points, Shape shape,
+                        double width) {
     const double head[] = {world.m11(), world.m12(), world.m21(), world.m22(), world.dx(), world.dy(),
                            double(size.width()), double(size.height()), width, double(shape)};
     QByteArray key;
     key.reserve(qsizetype(sizeof head + points.size_bytes()));
     key.append(reinterpret_cast<const char*>(head), sizeof head);
     key.append(reinterpret_cast<const char*>(points.data()), qsizetype(points.size_bytes()));
-    return key;
+    const std::size_t hash = qHash(key);
+    return {std::move(key), hash};
 }
 
 bool nearTheImage(const QTransform& world, std::span<const Vec2> points) {
@@ -1184,7 +1293,7 @@ bool nearTheImage(const QTransform& world, std::span<const Vec2> points) {
 // The coverage of a stroke `width` wide, or of the polygon's inside for a width of zero.
 std::shared_ptr<const Coverage> keptCoverage(const QTransform& world, const QSize& size,
                                              std::span<const Vec2> points, bool closed, double width) {
-    const QByteArray key = coverageKey(world, size, points, closed ? Shape::closed : Shape::open, width);
+    const CoverageKey key = coverageKey(world, size, points, closed ? Shape::closed : Shape::open, width);
     std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
     if (!coverage) {
         coverage = width > 0 ? strokeCoverage(world, size, points, closed, width) : fillCoverage(world, size, points);
@@ -1250,7 +1359,7 @@ void drawEllipse(QPainter& painter, const QRectF& box, const std::optional<QColo
     const bool ownFill = drawable && fill;
     const bool ownStroke = drawable && pen && strokeTarget(painter, *pen) && deviceWidth >= 2 && deviceWidth <= farOff;
     auto kept = [&](double width) {
-        const QByteArray key = coverageKey(world, image->size(), span, Shape::ellipse, width);
+        const CoverageKey key = coverageKey(world, image->size(), span, Shape::ellipse, width);
         std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
         if (!coverage) {
             coverage = ellipseCoverage(world, image->size(), rect, width);

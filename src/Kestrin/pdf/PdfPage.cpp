@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 
 namespace kestrin {
@@ -691,6 +692,65 @@ bool PdfPage::removeAnnotation(const PdfAnnotation& annotation, QString* reason)
             }
         },
         reason);
+}
+
+void PdfPage::removeAnnotations(const std::vector<PdfAnnotation>& annotations) {
+    fz_context* ctx = threadContext();
+    if (!ctx || annotations.empty()) {
+        return;
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    pdf_obj* annots = pdf_dict_get(ctx, m_object->obj, PDF_NAME(Annots));
+    const int n = pdf_array_len(ctx, annots);
+    std::unordered_set<int> listed;
+    std::unordered_set<pdf_obj*> listedDirect;
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* item = pdf_array_get(ctx, annots, i);
+        if (const int number = pdf_to_num(ctx, item)) {
+            listed.insert(number);
+        } else {
+            listedDirect.insert(item);
+        }
+    }
+    // Object numbers, and direct objects by identity, of the annotations on the page and of
+    // their popups.
+    std::unordered_set<int> numbers;
+    std::unordered_set<pdf_obj*> direct;
+    auto doom = [&](pdf_obj* object, int number) {
+        if (number != 0) {
+            numbers.insert(number);
+        } else {
+            direct.insert(object);
+        }
+    };
+    for (const PdfAnnotation& annotation : annotations) {
+        pdf_obj* entry = annotation.m_object->obj;
+        const int number = annotation.m_number;
+        if (annotation.m_object->data != m_object->data ||
+            (number != 0 ? listed.count(number) == 0 : listedDirect.count(entry) == 0)) {
+            continue;
+        }
+        doom(entry, number);
+        // The popup only exists to show its parent's text; it goes with it.
+        if (pdf_obj* popup = pdf_dict_get(ctx, entry, PDF_NAME(Popup))) {
+            doom(popup, pdf_to_num(ctx, popup));
+        }
+    }
+    std::vector<int> doomed;
+    for (int i = n - 1; i >= 0; --i) {
+        pdf_obj* item = pdf_array_get(ctx, annots, i);
+        const int number = pdf_to_num(ctx, item);
+        if (number != 0 ? numbers.count(number) > 0 : direct.count(item) > 0) {
+            doomed.push_back(i);
+        }
+    }
+    const int* indices = doomed.data();
+    const std::size_t count = doomed.size();
+    guarded(ctx, [&] {
+        for (std::size_t i = 0; i < count; ++i) {
+            pdf_array_delete(ctx, annots, indices[i]);
+        }
+    });
 }
 
 QRect PdfPage::pixelBounds(double scale) const {

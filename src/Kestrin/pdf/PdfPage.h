@@ -88,6 +88,8 @@ public:
     bool addAnnotation(const PdfAnnotation& annotation, QString* reason = nullptr);
     // Takes the annotation off the page, with the popup it owns. False when it is not there.
     bool removeAnnotation(const PdfAnnotation& annotation, QString* reason = nullptr);
+    // The same for many at once, in one pass over /Annots; those not on the page are passed over.
+    void removeAnnotations(const std::vector<PdfAnnotation>& annotations);
 
     // The whole page in pixels at scale: device size times scale, rounded outwards.
     QRect pixelBounds(double scale) const;

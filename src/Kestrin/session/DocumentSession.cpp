@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -55,18 +56,15 @@ struct SpecRequest {
     std::optional<PageScale> scale;
 };
 
-// The records of many markups, made by the calling thread and, for long lists, by workers of the
-// global pool. Returns only once no worker touches the lists any more; a worker that starts late
-// finds the job closed and leaves at once.
-std::vector<ostrel::AnnotationSpec> specsOf(const std::vector<SpecRequest>& requests) {
-    std::vector<ostrel::AnnotationSpec> specs(requests.size());
+// Calls work(begin, end) over chunks of 0 ..< count on the calling thread and, for long runs,
+// on workers of the global pool. Returns only once no worker runs any more; a worker that
+// starts late finds the job closed and leaves at once.
+void forEachChunk(size_t count, const std::function<void(size_t, size_t)>& work) {
     constexpr size_t parallelFrom = 64;
     constexpr size_t chunk = 16;
-    if (requests.size() < parallelFrom) {
-        for (size_t i = 0; i < requests.size(); ++i) {
-            specs[i] = ostrel::AnnotationSerializer::spec(*requests[i].markup, requests[i].scale);
-        }
-        return specs;
+    if (count < parallelFrom) {
+        work(0, count);
+        return;
     }
 
     struct Job {
@@ -77,24 +75,21 @@ std::vector<ostrel::AnnotationSpec> specsOf(const std::vector<SpecRequest>& requ
         bool closed = false;
     };
     const auto job = std::make_shared<Job>();
-    const auto work = [&requests, &specs](Job& j) {
+    const auto run = [count, &work](Job& j) {
         for (;;) {
             const size_t begin = j.next.fetch_add(chunk);
-            if (begin >= requests.size()) {
+            if (begin >= count) {
                 return;
             }
-            const size_t end = std::min(begin + chunk, requests.size());
-            for (size_t i = begin; i < end; ++i) {
-                specs[i] = ostrel::AnnotationSerializer::spec(*requests[i].markup, requests[i].scale);
-            }
+            work(begin, std::min(begin + chunk, count));
         }
     };
 
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int helpers = std::min({7, std::max(0, QThread::idealThreadCount() - 1),
-                                  static_cast<int>(requests.size() / (2 * chunk))});
+    const int helpers =
+        std::min({7, std::max(0, QThread::idealThreadCount() - 1), static_cast<int>(count / (2 * chunk))});
     for (int h = 0; h < helpers; ++h) {
-        pool->start([job, work] {
+        pool->start([job, run] {
             {
                 std::lock_guard lock(job->mutex);
                 if (job->closed) {
@@ -102,18 +97,51 @@ std::vector<ostrel::AnnotationSpec> specsOf(const std::vector<SpecRequest>& requ
                 }
                 ++job->running;
             }
-            work(*job);
+            run(*job);
             std::lock_guard lock(job->mutex);
             if (--job->running == 0) {
                 job->finished.notify_all();
             }
         });
     }
-    work(*job);
+    run(*job);
     std::unique_lock lock(job->mutex);
     job->closed = true;
     job->finished.wait(lock, [&] { return job->running == 0; });
+}
+
+// The records of many markups, made on several threads when there are many.
+std::vector<ostrel::AnnotationSpec> specsOf(const std::vector<SpecRequest>& requests) {
+    std::vector<ostrel::AnnotationSpec> specs(requests.size());
+    forEachChunk(requests.size(), [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            specs[i] = ostrel::AnnotationSerializer::spec(*requests[i].markup, requests[i].scale);
+        }
+    });
     return specs;
+}
+
+// What an annotation of the file holds for the session: page scales, a markup, or neither.
+struct ImportedAnnotation {
+    std::optional<QMap<int, PageScale>> scales;
+    std::optional<Markup> markup;
+};
+
+// Reads the annotations (on several threads when there are many: each read takes the document
+// lock only while it copies the keys) and makes them markups of page `pageIndex`.
+std::vector<ImportedAnnotation> importedFrom(const std::vector<const PdfAnnotation*>& annotations, int pageIndex) {
+    std::vector<ImportedAnnotation> results(annotations.size());
+    forEachChunk(annotations.size(), [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const ostrel::AnnotationSpec spec = AnnotationBridge::read(*annotations[i]);
+            ImportedAnnotation& result = results[i];
+            result.scales = ostrel::AnnotationSerializer::scales(spec);
+            if (!result.scales) {
+                result.markup = ostrel::AnnotationSerializer::markup(spec, pageIndex);
+            }
+        }
+    });
+    return results;
 }
 
 } // namespace
@@ -387,38 +415,54 @@ void DocumentSession::importExistingAnnotations() {
         if (!page) {
             continue;
         }
-        for (const PdfAnnotation& annotation : page->annotations()) {
-            const int number = annotation.objectNumber();
-            if (number != 0) {
-                if (seen.contains(number)) {
-                    if (taken.contains(number)) {
-                        page->removeAnnotation(annotation);
-                    }
-                    continue;
+        const std::vector<PdfAnnotation> annotations = page->annotations();
+        // The first listing of each object is read; the reads of a page may run side by side.
+        std::vector<const PdfAnnotation*> firsts;
+        std::vector<bool> first(annotations.size(), false);
+        for (size_t i = 0; i < annotations.size(); ++i) {
+            const int number = annotations[i].objectNumber();
+            if (number == 0 || !seen.contains(number)) {
+                if (number != 0) {
+                    seen.insert(number);
                 }
-                seen.insert(number);
+                first[i] = true;
+                firsts.push_back(&annotations[i]);
             }
-            const ostrel::AnnotationSpec spec = AnnotationBridge::read(annotation);
-            if (const auto scales = ostrel::AnnotationSerializer::scales(spec)) {
-                for (auto it = scales->constBegin(); it != scales->constEnd(); ++it) {
+        }
+        std::vector<ImportedAnnotation> read = importedFrom(firsts, index);
+        std::vector<PdfAnnotation> removed;
+        size_t next = 0;
+        for (size_t i = 0; i < annotations.size(); ++i) {
+            const PdfAnnotation& annotation = annotations[i];
+            const int number = annotation.objectNumber();
+            if (!first[i]) {
+                if (taken.contains(number)) {
+                    removed.push_back(annotation);
+                }
+                continue;
+            }
+            ImportedAnnotation& result = read[next++];
+            if (result.scales) {
+                for (auto it = result.scales->constBegin(); it != result.scales->constEnd(); ++it) {
                     imported.scales.insert(it.key(), it.value());
                 }
-            } else if (std::optional<Markup> markup = ostrel::AnnotationSerializer::markup(spec, index)) {
+            } else if (std::optional<Markup>& markup = result.markup) {
                 // A copy of a markup (a page copied by another program keeps /NM and payload)
                 // must stay a markup of its own, or it could never be shown, edited or deleted.
                 if (ids.contains(markup->id)) {
                     markup->id = QUuid::createUuid();
                 }
                 ids.insert(markup->id);
-                imported.markups.append(*markup);
+                imported.markups.append(std::move(*markup));
             } else {
                 continue;
             }
-            page->removeAnnotation(annotation);
+            removed.push_back(annotation);
             if (number != 0) {
                 taken.insert(number);
             }
         }
+        page->removeAnnotations(removed);
     }
     imported.remeasure();
     publishState(std::move(imported));

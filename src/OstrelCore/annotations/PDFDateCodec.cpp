@@ -12,19 +12,22 @@ namespace {
 // printf "%0*d": the sign counts towards the width.
 void appendPadded(QString& out, int value, int width) {
     qint64 magnitude = value < 0 ? -qint64(value) : qint64(value);
-    QString digits;
+    char digits[20];
+    int count = 0;
     do {
-        digits.prepend(QLatin1Char(char('0' + magnitude % 10)));
+        digits[count++] = char('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude > 0);
     if (value < 0) {
         out.append(QLatin1Char('-'));
         --width;
     }
-    for (qsizetype i = digits.size(); i < width; ++i) {
+    for (int i = count; i < width; ++i) {
         out.append(QLatin1Char('0'));
     }
-    out.append(digits);
+    while (count > 0) {
+        out.append(QLatin1Char(digits[--count]));
+    }
 }
 
 // A piece of `count` ASCII digits starting at `pos` of the run, or absent.
@@ -59,7 +62,9 @@ QString string(const QDateTime& date) {
         minute = t.minute();
         second = t.second();
     }
-    QString out = QStringLiteral("D:");
+    QString out;
+    out.reserve(24);
+    out.append(QLatin1String("D:"));
     appendPadded(out, year, 4);
     appendPadded(out, month, 2);
     appendPadded(out, day, 2);

@@ -171,6 +171,65 @@ TEST(SessionAnnotationMirrorTest, AnAnnotationListedSeveralTimesIsTakenInOnce) {
     EXPECT_EQ(annotationCount(reopened->pdfDocument()), 1);
 }
 
+// A page of many annotations is read on several threads: each record still becomes the markup
+// at its own place in /Annots, read once however often it is listed.
+TEST(SessionAnnotationMirrorTest, ManyAnnotationsOnAPageAreTakenInInListOrderEachOnce) {
+    // Squares are objects 5 ..< 95, a link 95, a note 96, and on page 1 a square 97. Square 12 is
+    // listed twice, square 20 on page 1 too, and square 41 has the name of square 40.
+    const auto uuid = [](int object) {
+        return QUuid::createUuidV5(QUuid(), QStringLiteral("square %1").arg(object));
+    };
+    const auto square = [&](int object, int named) {
+        return "<< /Type /Annot /Subtype /Square /Rect [" + QByteArray::number(object * 6) + " 100 " +
+               QByteArray::number(object * 6 + 4) + " 104] /C [1 0 0] /NM (" +
+               uuid(named).toString(QUuid::WithoutBraces).toUpper().toLatin1() + ") >>";
+    };
+    std::vector<QByteArray> records;
+    QByteArray page0 = "[";
+    for (int object = 5; object < 95; ++object) {
+        records.push_back(square(object, object == 41 ? 40 : object));
+        page0 += QByteArray::number(object) + " 0 R ";
+        if (object == 50) {
+            page0 += "95 0 R ";
+        }
+    }
+    page0 += "96 0 R 12 0 R]";
+    records.push_back("<< /Type /Annot /Subtype /Link /Rect [10 10 50 20] /A << /S /URI /URI (https://example.org) >> >>");
+    records.push_back("<< /Type /Annot /Subtype /Text /Rect [300 700 320 720] /Contents (A note) >>");
+    records.push_back(square(97, 97));
+    const PdfDocument doc = openData(pagesWithAnnotations(2, {page0, "[20 0 R 97 0 R]"}, records));
+    put(*doc.page(0), scaleStoreSpec({{1, quarterInch()}}, QDateTime::currentDateTimeUtc()), "Text");
+    const ForeignAnnotations before = foreignAnnotations(doc);
+    const ForeignAnnotations untouched = {{95, before.at(95)}, {96, before.at(96)}};
+
+    DocumentSession session(doc, std::nullopt, QStringLiteral("Many"));
+
+    const QList<Markup>& markups = session.state().markups;
+    ASSERT_EQ(markups.size(), 91);
+    QSet<QUuid> ids;
+    for (qsizetype i = 0; i < markups.size(); ++i) {
+        const int object = i < 90 ? 5 + int(i) : 97;
+        EXPECT_EQ(markups[i].pageIndex, object == 97 ? 1 : 0) << object;
+        EXPECT_EQ(markups[i].kind, MarkupKind::rectangle) << object;
+        const ostrel::Rect2 bounds = markups[i].drawingBounds();
+        EXPECT_NEAR(bounds.x + bounds.width / 2, object * 6 + 2, 0.01) << object;
+        if (object == 41) {
+            EXPECT_NE(markups[i].id, uuid(40));
+        } else {
+            EXPECT_EQ(markups[i].id, uuid(object)) << object;
+        }
+        ids.insert(markups[i].id);
+    }
+    EXPECT_EQ(ids.size(), markups.size());
+    EXPECT_EQ(session.state().scales, (QMap<int, PageScale>{{1, quarterInch()}}));
+    EXPECT_TRUE(holdsInvariants(session, untouched));
+    // Page 1 holds only its own square's annotation now; page 0 its 90, the store and the two others.
+    EXPECT_EQ(doc.page(1)->annotations().size(), 1u);
+    EXPECT_EQ(annotationCount(doc), 94);
+    EXPECT_FALSE(session.isDirty());
+    EXPECT_FALSE(session.canUndo() || session.canRedo());
+}
+
 TEST(SessionAnnotationMirrorTest, EveryKindAndThePageScalesSurviveSaveAndReopenUnchanged) {
     auto session = sessionOf(pagesWithAnnotations(2));
     for (const SheetCell& cell : sheetCells()) {
