@@ -465,7 +465,8 @@ private:
     }
 
     // One row's part of an edge, from column position a to b, `d` of the row high (signed).
-    void cross(int r, double from, double to, float d) {
+    // Inlined: most rows cross a pixel or two, where the call costs as much as the work.
+    [[gnu::always_inline]] void cross(int r, double from, double to, float d) {
         const double a = lesser(from, to);
         const double b = greater(to, from);
         float* cells = m_cells.data() + std::size_t(r) * std::size_t(m_stride);
@@ -1266,7 +1267,7 @@ CoverageCache& coverageCache() {
 }
 
 // `shape` tells apart what the points stand for: an open path, a closed one or an ellipse's box.
-enum class Shape { open, closed, ellipse };
+enum class Shape { open, closed, ellipse, rectangle };
 
 CoverageKey coverageKey(const QTransform& world, const QSize& size, std::span<const Vec2> points, Shape shape,
                         double width) {
@@ -1390,6 +1391,86 @@ void drawEllipse(QPainter& painter, const QRectF& box, const std::optional<QColo
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(rect);
         }
+    }
+}
+
+// Twice the signed area of the contour.
+double signedArea(const Outline& outline, const Outline::Contour& contour) {
+    const QPointF* p = outline.points.data() + contour.first;
+    double area = 0;
+    for (std::size_t i = 0; i < contour.count; ++i) {
+        const QPointF& to = p[i + 1 == contour.count ? 0 : i + 1];
+        area += p[i].x() * to.y() - to.x() * p[i].y();
+    }
+    return area;
+}
+
+// The coverage of the outline of `r` stroked `width` wide as QPainter::drawRect strokes it. Qt's
+// stroker takes the round join after the first side the long way round (its turn is measured
+// between angles in [0, 360)): besides the corner's quarter circle it winds the half disc across
+// the second side's end once more, which the rasteriser counts twice in the pixels on that
+// side's edges. The same half disc is added here, so those pixels match too.
+std::shared_ptr<const Coverage> rectangleCoverage(const QTransform& world, const QSize& size,
+                                                  std::span<const Vec2, 4> corners, double width) {
+    const double r = width / 2 * std::sqrt(std::abs(world.determinant()));
+    Outline outline = strokeOutline(toDevice(world, corners), true, r);
+    if (outline.contours.empty()) {
+        return contourCoverage(outline, size);
+    }
+    const Outline::Contour outer = *std::max_element(
+        outline.contours.begin(), outline.contours.end(), [&](const Outline::Contour& a, const Outline::Contour& b) {
+            return std::abs(signedArea(outline, a)) < std::abs(signedArea(outline, b));
+        });
+    // In the rectangle's own space: the corner after the first side, and the second side's way.
+    const Vec2 corner = corners[1];
+    const Vec2 along = corners[2] - corners[1];
+    const double length = std::hypot(along.x, along.y);
+    if (!(length > 0)) {
+        return contourCoverage(outline, size);
+    }
+    const QPointF u(along.x / length, along.y / length);
+    const std::size_t first = outline.points.size();
+    // From across the side on one hand, round its end, to across it on the other, and back.
+    const QPointF across(u.y(), -u.x());
+    const double half = width / 2;
+    constexpr int steps = 16;
+    for (int k = 0; k <= steps; ++k) {
+        const double a = std::numbers::pi * k / steps;
+        const QPointF d = across * std::cos(a) + u * std::sin(a);
+        outline.points.push_back(world.map(QPointF(corner.x, corner.y) + d * half));
+    }
+    outline.close(first);
+    if (outline.contours.back().first == first &&
+        (signedArea(outline, outline.contours.back()) > 0) != (signedArea(outline, outer) > 0)) {
+        std::reverse(outline.points.begin() + std::ptrdiff_t(first), outline.points.end());
+    }
+    return contourCoverage(outline, size);
+}
+
+// The outline of `r` as QPainter::drawRect strokes it with `pen`. Qt hands the blend of any
+// outline more than a few dozen rows tall to its thread pool and waits for it, which costs more
+// than the outline itself; so a solid one goes through the edge coverage when Qt would fill its
+// outline, from just over a pixel wide. Qt draws a pixel or less as a hairline of its own.
+void strokeRect(QPainter& painter, const QRectF& r, const QPen& pen) {
+    const Vec2 corners[] = {{r.left(), r.top()}, {r.right(), r.top()}, {r.right(), r.bottom()}, {r.left(), r.bottom()}};
+    const QTransform world = painter.worldTransform();
+    const double deviceWidth = pen.widthF() * std::sqrt(std::abs(world.determinant()));
+    QImage* image = strokeTarget(painter, pen);
+    if (!image || r.width() <= 0 || r.height() <= 0 || !(deviceWidth > 1 + 1e-9 && deviceWidth <= farOff) ||
+        !nearTheImage(world, corners)) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(pen);
+        painter.drawRect(r);
+        return;
+    }
+    const CoverageKey key = coverageKey(world, image->size(), corners, Shape::rectangle, pen.widthF());
+    std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
+    if (!coverage) {
+        coverage = rectangleCoverage(world, image->size(), corners, pen.widthF());
+        coverageCache().insert(key, coverage);
+    }
+    if (!coverage->runs.empty()) {
+        blendCoverage(*image, *coverage, engineColor(painter, pen.color()));
     }
 }
 
@@ -1694,9 +1775,7 @@ void drawCaption(const QString& text, const Vec2& q, const Context& context) {
     painter.save();
     const QRectF box(q.x + 4, q.y + 8 - d - 2, w + 8, a + d + 4);
     fillRect(painter, box, QColor::fromRgbF(1, 1, 1, 0.92f));
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(makePen(context, QColor::fromRgbF(0, 0, 0, 0.25f), 0.5));
-    painter.drawRect(box);
+    strokeRect(painter, box, makePen(context, QColor::fromRgbF(0, 0, 0, 0.25f), 0.5));
     drawLineAtBaseline(painter, single, Qt::black, baseline);
     painter.restore();
 }

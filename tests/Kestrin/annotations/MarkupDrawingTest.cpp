@@ -1065,6 +1065,70 @@ TEST(MarkupDrawing, RectanglesKeepTheirExactCoverageInEveryRow) {
     }
 }
 
+// A measurement's tag is drawn through the edge coverage where Qt would fill its border's
+// outline, and by Qt otherwise. Drawn with a clip, where Qt draws everything, the same tag must
+// land on the same pixels: thin and thick borders, turned, seen through, dashed, and shifted by
+// a tile's offset. A border a pixel off, too wide, filled or without its dashes shows here, and
+// so does the corner Qt's stroker winds twice when that is left out (16 levels at five times).
+TEST(MarkupDrawing, CaptionTagsLandOnQtsPixels) {
+    auto length = [](double rotation, double opacity, MarkupStrokePattern pattern) {
+        Markup m = markupOf(MarkupKind::length, MarkupGeometry::Line{{30, 40}, {150, 70}}, [&](MarkupStyle& s) {
+            s.stroke = RGBA::clear; // the tag alone
+            s.opacity = opacity;
+            s.pattern = pattern;
+        });
+        m.rotationDegrees = rotation;
+        m.measurement = MeasurementValue{MeasurementKind::length, 120, 120, std::nullopt, false, QStringLiteral("12' 6 3/4\"")};
+        return m;
+    };
+    const struct Case {
+        const char* name;
+        Markup markup;
+    } cases[] = {
+        {"upright", length(0, 1, MarkupStrokePattern::solid)},
+        {"turned", length(30, 1, MarkupStrokePattern::solid)},
+        {"seen through", length(0, 0.5, MarkupStrokePattern::solid)},
+        {"dashed", length(0, 1, MarkupStrokePattern::dashed)},
+    };
+    for (const Case& c : cases) {
+        // 0.5 and 1 pixel borders are Qt's hairlines; 150 dpi's is just over a pixel.
+        for (const double zoom : {1.0, 150.0 / 72.0, 2.0, 2.5, 3.0, 5.0}) {
+            for (const QPointF tile : {QPointF(0, 0), QPointF(-37, -41), QPointF(-0.4, -0.7)}) {
+                const std::string context = std::string(c.name) + " at " + std::to_string(zoom) + " shifted by (" +
+                                            std::to_string(tile.x()) + ", " + std::to_string(tile.y()) + ")";
+                const QSize size(int(200 * zoom), int(120 * zoom));
+                const QTransform page =
+                    QTransform(zoom, 0, 0, -zoom, 0, size.height()) * QTransform::fromTranslate(tile.x(), tile.y());
+                auto drawn = [&](bool clipped) {
+                    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(QColor(40, 80, 160));
+                    QPainter painter(&image);
+                    if (clipped) {
+                        painter.setClipRect(image.rect());
+                    }
+                    painter.setTransform(page);
+                    kestrin::MarkupDrawing::draw(c.markup, std::nullopt, painter);
+                    painter.end();
+                    return image;
+                };
+                const QImage ours = drawn(false);
+                const QImage qt = drawn(true);
+                int worst = 0;
+                for (int y = 0; y < size.height(); ++y) {
+                    for (int x = 0; x < size.width(); ++x) {
+                        const QRgb a = ours.pixel(x, y);
+                        const QRgb b = qt.pixel(x, y);
+                        const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                                std::abs(qBlue(a) - qBlue(b))});
+                        worst = std::max(worst, d);
+                    }
+                }
+                EXPECT_LE(worst, 6) << context;
+            }
+        }
+    }
+}
+
 // A page drawn tile by tile, as the view draws it, must put together into the page drawn whole:
 // no seam where a tile, a strip of rows or a block of columns ends, and strokes and fills running
 // far off a tile (one of them a hundred thousand pixels each way) still cover what lies inside it. The
