@@ -36,7 +36,9 @@ constexpr double kCullPadding = 6;
 
 // Every thread of the pool warms its fonts once (see FontResolver::warmUpThread). Each task
 // waits until all have started, so each runs on a thread of its own; should renders hold some
-// threads meanwhile, the others stop waiting after a moment.
+// threads meanwhile, the others stop waiting after a moment. The first warms alone before it
+// starts the others: fontconfig reads its whole configuration on first use, and threads asking
+// at once would each read it.
 void warmThreads(QThreadPool& pool) {
     struct Latch {
         std::mutex mutex;
@@ -45,17 +47,24 @@ void warmThreads(QThreadPool& pool) {
     };
     auto latch = std::make_shared<Latch>();
     latch->pending = pool.maxThreadCount();
-    for (int i = 0; i < pool.maxThreadCount(); ++i) {
-        pool.start([latch] {
-            FontResolver::warmUpThread();
-            std::unique_lock lock(latch->mutex);
-            if (--latch->pending == 0) {
-                latch->allStarted.notify_all();
-            } else {
-                latch->allStarted.wait_for(lock, std::chrono::milliseconds(200), [&] { return latch->pending == 0; });
-            }
-        });
-    }
+    auto arrive = [latch] {
+        std::unique_lock lock(latch->mutex);
+        if (--latch->pending == 0) {
+            latch->allStarted.notify_all();
+        } else {
+            latch->allStarted.wait_for(lock, std::chrono::milliseconds(200), [&] { return latch->pending == 0; });
+        }
+    };
+    pool.start([pool = &pool, arrive] {
+        FontResolver::warmUpThread();
+        for (int i = 1; i < pool->maxThreadCount(); ++i) {
+            pool->start([arrive] {
+                FontResolver::warmUpThread();
+                arrive();
+            });
+        }
+        arrive();
+    });
 }
 
 QThreadPool& renderPool() {
