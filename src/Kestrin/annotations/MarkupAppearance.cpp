@@ -4,6 +4,7 @@
 #include "annotations/MarkupDrawing.h"
 
 #include "pdf/PdfDocument.h"
+#include "pdf/HeapHoldsLargeBlocks.h"
 #include "pdf/PdfGraftMap.h"
 
 #include <QBuffer>
@@ -15,7 +16,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 namespace kestrin::MarkupAppearance {
@@ -61,30 +61,10 @@ QRectF formBox(const QRectF& painted, const Markup& markup, const QRectF& mediaB
                   QPointF(std::ceil(box.right()), std::ceil(box.bottom())));
 }
 
-// Qt deflates every page through two fresh 10 MB buffers. With glibc's starting thresholds
-// they come from the heap top and are trimmed off again at each page, which made drawing
-// 1,000 appearances take over a second instead of a tenth. Freeing one mapped block larger
-// than both raises glibc's mmap threshold to its size and the trim threshold to twice that,
-// as a large page render does anyway; the thresholds only ever rise.
-void raiseAllocatorThresholds() {
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        constexpr std::size_t size = 30u << 20; // under glibc's 32 MB ceiling for the adjustment
-        // Through a volatile, or the compiler drops the pair. The pages are never touched, so
-        // this costs a map and an unmap.
-        static void* volatile block = nullptr;
-        block = std::malloc(size);
-        std::free(block);
-    });
-#endif
-}
-
 // Every markup on a page of its own, in its page's user space: the writer's content stream
 // starts by flipping y about the page height, so painting at (x, height - y) leaves the
 // content in user coordinates. Nothing is clipped to the writer's page.
 QByteArray drawAll(std::span<const Target> targets) {
-    raiseAllocatorThresholds();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -176,6 +156,8 @@ bool apply(std::span<const Target> targets, QString* reason) {
         }
     }
 
+    // Qt's writer takes fresh buffers of about 16 MB for every page it writes.
+    const HeapHoldsLargeBlocks held;
     const QByteArray drawn = drawAll(targets);
     std::optional<PdfDocument> drawing = PdfDocument::openData(drawn, reason);
     if (!drawing) {

@@ -29,7 +29,7 @@ fz_context* makeBaseContext() {
     // hold their high water marks. With that, render threads get arenas of their own: shared
     // with the main thread, their allocations held it up waiting for the arena's lock.
     mallopt(M_ARENA_MAX, 16);
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
 #endif
     static const fz_locks_context locks{nullptr, lockMuPdf, unlockMuPdf};
     fz_context* ctx = fz_new_context(nullptr, &locks, kStoreBytes);

@@ -10,6 +10,9 @@ extern "C" {
 
 namespace kestrin::pdfdetail {
 
+// Blocks from this size up are mapped and unmapped at every use (see the base context).
+inline constexpr int kMmapThreshold = 128 * 1024;
+
 // This thread's MuPDF context: a clone of one base context that has lock callbacks, made on
 // first use and dropped when the thread ends. nullptr only when MuPDF cannot allocate one.
 fz_context* threadContext();
