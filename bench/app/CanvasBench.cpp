@@ -6,12 +6,10 @@
 #include "BenchApp.h"
 #include "MainThreadGaps.h"
 
-#include "annotations/AnnotationBridge.h"
-#include "annotations/AnnotationSerializer.h"
 #include "canvas/MarkupPDFView.h"
 #include "canvas/PdfView.h"
+#include "editing/MarkupCommand.h"
 #include "markup/MarkupTransform.h"
-#include "pdf/PdfAnnotation.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
 #include "session/DocumentSession.h"
@@ -78,17 +76,6 @@ Frame waitForCompleteFrame(PdfView& view) {
     frame.maxGapMs = gaps.maxWallMs;
     frame.maxOwnGapMs = gaps.maxOwnMs;
     return frame;
-}
-
-// The markups of another program's annotations on page 1, as a session adopts them, and the
-// object numbers MuPDF then leaves out.
-void adoptMarkups(const PdfDocument& doc, std::vector<ostrel::Markup>& markups, QSet<int>& skipped) {
-    for (const PdfAnnotation& a : doc.page(0)->annotations()) {
-        if (std::optional<ostrel::Markup> m = ostrel::AnnotationSerializer::markup(AnnotationBridge::read(a), 0)) {
-            markups.push_back(*m);
-            skipped.insert(a.objectNumber());
-        }
-    }
 }
 
 // Page 1 at 150 dpi filling the view, from opening the file until every tile is painted. With
@@ -165,34 +152,42 @@ void openBigGoToLast(benchmark::State& state) {
 }
 BENCHMARK(openBigGoToLast)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// plan-1000-markups at 150 dpi: one markup moves, until the repaint shows it moved.
+// plan-1000-markups at 150 dpi, opened as the application opens it: one markup moves through
+// the session, as a nudge commits it (the edit, the annotations brought in line, the canvas fed),
+// until the repaint shows it moved.
 void moveOneMarkup(benchmark::State& state) {
     std::optional<PdfDocument> doc = PdfDocument::open(corpusFile("plan-1000-markups.pdf"));
     if (!doc) {
         state.SkipWithError("corpus file missing");
         return;
     }
-    std::unique_ptr<PdfView> view = shownView(doc->page(0)->pixelBounds(kDpi150).size() + QSize(16, 16));
+    std::unique_ptr<MarkupPDFView> view =
+        shownView<MarkupPDFView>(doc->page(0)->pixelBounds(kDpi150).size() + QSize(16, 16));
     view->setScaleFactor(kDpi150);
-    view->setDocument(doc);
-    std::vector<ostrel::Markup> markups;
-    QSet<int> skipped;
-    adoptMarkups(*doc, markups, skipped);
-    view->setSkippedAnnotations(skipped);
-    view->setMarkups(markups, {});
+    DocumentSession session(*doc, corpusFile("plan-1000-markups.pdf"), QStringLiteral("plan-1000-markups.pdf"));
+    view->setDocument(session.pdfDocument());
+    view->setSession(&session);
+    session.attachPDFView(view.get());
+    view->requestRedraw();
     waitForCompleteFrame(*view);
-    const int recordings = doc->pageRecordings();
+    const QList<ostrel::Markup>& markups = session.state().markups;
+    if (markups.isEmpty()) {
+        state.SkipWithError("no markups taken in");
+        return;
+    }
+    const QUuid moved = markups[markups.size() / 2].id;
+    const int recordings = session.pdfDocument().pageRecordings();
     double dx = 5;
     for (auto _ : state) {
         dx = -dx;
-        ostrel::Markup& m = markups[markups.size() / 2];
-        m = ostrel::MarkupTransform::translated(m, ostrel::Vec2{dx, 0}, std::nullopt);
-        view->setMarkups(markups, {});
+        const auto it = std::find_if(markups.begin(), markups.end(), [&](const ostrel::Markup& m) { return m.id == moved; });
+        session.perform(ostrel::MarkupCommand::replaceMarkup(
+            *it, ostrel::MarkupTransform::translated(*it, ostrel::Vec2{dx, 0}, std::nullopt)));
         if (!waitForCompleteFrame(*view).complete) {
             state.SkipWithError("no complete frame");
         }
     }
-    state.counters["page_recordings"] = double(doc->pageRecordings() - recordings);
+    state.counters["page_recordings"] = double(session.pdfDocument().pageRecordings() - recordings);
     reportPeakMemory(state);
 }
 BENCHMARK(moveOneMarkup)->Unit(benchmark::kMillisecond)->UseRealTime();
