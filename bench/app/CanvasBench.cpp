@@ -78,6 +78,14 @@ Frame waitForCompleteFrame(PdfView& view) {
     return frame;
 }
 
+// The session's document in the canvas, fed as the canvas's host feeds it.
+void showInCanvas(DocumentSession& session, MarkupPDFView& canvas) {
+    canvas.setDocument(session.pdfDocument());
+    canvas.setSession(&session);
+    session.attachPDFView(&canvas);
+    canvas.requestRedraw();
+}
+
 // Page 1 at 150 dpi filling the view, from opening the file until every tile is painted. With
 // markups the file opens as the application opens it: a session takes its annotations in, and
 // the canvas gets the markups and the annotations to leave out from the session.
@@ -100,13 +108,8 @@ void firstPaint(benchmark::State& state, const char* file, bool withMarkups) {
         std::optional<PdfDocument> doc = PdfDocument::open(corpusFile(file));
         std::unique_ptr<DocumentSession> session;
         if (withMarkups) {
-            // As the canvas's host feeds its view.
-            auto& canvas = static_cast<MarkupPDFView&>(*view);
             session = std::make_unique<DocumentSession>(*doc, corpusFile(file), QString::fromUtf8(file));
-            canvas.setDocument(session->pdfDocument());
-            canvas.setSession(session.get());
-            session->attachPDFView(&canvas);
-            canvas.requestRedraw();
+            showInCanvas(*session, static_cast<MarkupPDFView&>(*view));
             markupCount = std::size_t(session->state().markups.size());
         } else {
             view->setDocument(doc);
@@ -165,10 +168,7 @@ void moveOneMarkup(benchmark::State& state) {
         shownView<MarkupPDFView>(doc->page(0)->pixelBounds(kDpi150).size() + QSize(16, 16));
     view->setScaleFactor(kDpi150);
     DocumentSession session(*doc, corpusFile("plan-1000-markups.pdf"), QStringLiteral("plan-1000-markups.pdf"));
-    view->setDocument(session.pdfDocument());
-    view->setSession(&session);
-    session.attachPDFView(view.get());
-    view->requestRedraw();
+    showInCanvas(session, *view);
     waitForCompleteFrame(*view);
     const QList<ostrel::Markup>& markups = session.state().markups;
     if (markups.isEmpty()) {

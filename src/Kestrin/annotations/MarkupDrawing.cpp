@@ -1291,16 +1291,23 @@ bool nearTheImage(const QTransform& world, std::span<const Vec2> points) {
     return true;
 }
 
-// The coverage of a stroke `width` wide, or of the polygon's inside for a width of zero.
-std::shared_ptr<const Coverage> keptCoverage(const QTransform& world, const QSize& size,
-                                             std::span<const Vec2> points, bool closed, double width) {
-    const CoverageKey key = coverageKey(world, size, points, closed ? Shape::closed : Shape::open, width);
+// The kept coverage for `key`, made by `make` and kept when there is none.
+template <typename Make>
+std::shared_ptr<const Coverage> cachedCoverage(const CoverageKey& key, const Make& make) {
     std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
     if (!coverage) {
-        coverage = width > 0 ? strokeCoverage(world, size, points, closed, width) : fillCoverage(world, size, points);
+        coverage = make();
         coverageCache().insert(key, coverage);
     }
     return coverage;
+}
+
+// The coverage of a stroke `width` wide, or of the polygon's inside for a width of zero.
+std::shared_ptr<const Coverage> keptCoverage(const QTransform& world, const QSize& size,
+                                             std::span<const Vec2> points, bool closed, double width) {
+    return cachedCoverage(coverageKey(world, size, points, closed ? Shape::closed : Shape::open, width), [&] {
+        return width > 0 ? strokeCoverage(world, size, points, closed, width) : fillCoverage(world, size, points);
+    });
 }
 
 void strokeByCoverage(QPainter& painter, QImage& image, std::span<const Vec2> points, bool closed, const QPen& pen) {
@@ -1360,13 +1367,8 @@ void drawEllipse(QPainter& painter, const QRectF& box, const std::optional<QColo
     const bool ownFill = drawable && fill;
     const bool ownStroke = drawable && pen && strokeTarget(painter, *pen) && deviceWidth >= 2 && deviceWidth <= farOff;
     auto kept = [&](double width) {
-        const CoverageKey key = coverageKey(world, image->size(), span, Shape::ellipse, width);
-        std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
-        if (!coverage) {
-            coverage = ellipseCoverage(world, image->size(), rect, width);
-            coverageCache().insert(key, coverage);
-        }
-        return coverage;
+        return cachedCoverage(coverageKey(world, image->size(), span, Shape::ellipse, width),
+                              [&] { return ellipseCoverage(world, image->size(), rect, width); });
     };
     auto blend = [&](double width, const QColor& c) {
         const auto coverage = kept(width);
@@ -1392,6 +1394,11 @@ void drawEllipse(QPainter& painter, const QRectF& box, const std::optional<QColo
             painter.drawEllipse(rect);
         }
     }
+}
+
+// A rectangle's corners in the order QPainter::drawRect takes them.
+std::array<Vec2, 4> cornersOf(const QRectF& r) {
+    return {Vec2{r.left(), r.top()}, Vec2{r.right(), r.top()}, Vec2{r.right(), r.bottom()}, Vec2{r.left(), r.bottom()}};
 }
 
 // Twice the signed area of the contour.
@@ -1452,7 +1459,7 @@ std::shared_ptr<const Coverage> rectangleCoverage(const QTransform& world, const
 // than the outline itself; so a solid one goes through the edge coverage when Qt would fill its
 // outline, from just over a pixel wide. Qt draws a pixel or less as a hairline of its own.
 void strokeRect(QPainter& painter, const QRectF& r, const QPen& pen) {
-    const Vec2 corners[] = {{r.left(), r.top()}, {r.right(), r.top()}, {r.right(), r.bottom()}, {r.left(), r.bottom()}};
+    const std::array<Vec2, 4> corners = cornersOf(r);
     const QTransform world = painter.worldTransform();
     const double deviceWidth = pen.widthF() * std::sqrt(std::abs(world.determinant()));
     QImage* image = strokeTarget(painter, pen);
@@ -1463,19 +1470,16 @@ void strokeRect(QPainter& painter, const QRectF& r, const QPen& pen) {
         painter.drawRect(r);
         return;
     }
-    const CoverageKey key = coverageKey(world, image->size(), corners, Shape::rectangle, pen.widthF());
-    std::shared_ptr<const Coverage> coverage = coverageCache().find(key);
-    if (!coverage) {
-        coverage = rectangleCoverage(world, image->size(), corners, pen.widthF());
-        coverageCache().insert(key, coverage);
-    }
+    const std::shared_ptr<const Coverage> coverage =
+        cachedCoverage(coverageKey(world, image->size(), corners, Shape::rectangle, pen.widthF()),
+                       [&] { return rectangleCoverage(world, image->size(), corners, pen.widthF()); });
     if (!coverage->runs.empty()) {
         blendCoverage(*image, *coverage, engineColor(painter, pen.color()));
     }
 }
 
 void fillRect(QPainter& painter, const QRectF& r, const QColor& c) {
-    const Vec2 corners[] = {{r.left(), r.top()}, {r.right(), r.top()}, {r.right(), r.bottom()}, {r.left(), r.bottom()}};
+    const std::array<Vec2, 4> corners = cornersOf(r);
     if (!fillByCoverage(painter, corners, c)) {
         painter.fillRect(r, c);
     }

@@ -242,9 +242,10 @@ namespace {
 
 // The page recorded from the document's recorder (opened here on first use), drawing exactly
 // the annotations `drawn` (the document's own list for the render) turned by `rotate` as the
-// document has it: its whole list, or (without `whole`) its strips alone. Sets `unusable` instead when the recorder cannot stand in: it failed to
-// open, or its page does not hold those annotations in that order (the document's /Annots
-// changed). The caller holds the recorder mutex.
+// document has it: its whole list, or (without `whole`) its strips alone. Sets `unusable`
+// instead when the recorder cannot stand in: it failed to open, or its page does not hold those
+// annotations in that order (the document's /Annots changed). The caller holds the recorder
+// mutex.
 fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int index, const std::vector<int>& drawn,
                                     int rotate, fz_cookie* cookie, StripLists* strips, bool whole, bool& unusable) {
     unusable = true;
