@@ -134,6 +134,23 @@ bool PdfAnnotation::removeValue(QByteArrayView key, QString* reason) {
     return ok;
 }
 
+bool PdfAnnotation::edit(const PdfKeyEdits& edits, QString* reason) {
+    if (edits.isEmpty()) {
+        return true;
+    }
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        setReason(reason, QStringLiteral("MuPDF could not start"));
+        return false;
+    }
+    PdfDocumentData& data = *m_object->data;
+    std::lock_guard lock(data.mutex);
+    const bool ok = PdfObjects::writeKeys(ctx, data.doc, m_object->obj, edits, reason);
+    data.displayLists.dropAnnotation(ctx, m_number);
+    data.annotationEdited(m_number);
+    return ok;
+}
+
 bool PdfAnnotation::operator==(const PdfAnnotation& other) const {
     if (m_object->data != other.m_object->data || m_number != other.m_number) {
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/PdfKeyEdits.h"
 #include "pdf/PdfValue.h"
 
 #include <QByteArray>
@@ -40,6 +41,10 @@ public:
     bool setValue(QByteArrayView key, const PdfValue& value, QString* reason = nullptr);
     // True also when the key was not there.
     bool removeValue(QByteArrayView key, QString* reason = nullptr);
+    // Sets and removes keys in order under one lock, as setValue() and removeValue() would one
+    // by one: an edit that cannot be written is left out and the rest are still written. False
+    // when any was left out; the reason is the first one's.
+    bool edit(const PdfKeyEdits& edits, QString* reason = nullptr);
 
     // Same dictionary of the same document.
     bool operator==(const PdfAnnotation& other) const;

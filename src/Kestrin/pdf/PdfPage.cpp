@@ -572,6 +572,11 @@ std::vector<PdfAnnotation> PdfPage::annotations() const {
 }
 
 std::optional<PdfAnnotation> PdfPage::createAnnotation(QByteArrayView subtype, QString* reason) {
+    return createAnnotation(subtype, PdfKeyEdits(), reason);
+}
+
+std::optional<PdfAnnotation> PdfPage::createAnnotation(QByteArrayView subtype, const PdfKeyEdits& keys,
+                                                       QString* reason) {
     fz_context* ctx = threadContext();
     if (!ctx) {
         setReason(reason, kNoContext);
@@ -587,29 +592,42 @@ std::optional<PdfAnnotation> PdfPage::createAnnotation(QByteArrayView subtype, Q
     pdf_obj* page = m_object->obj;
     pdf_obj* dict = nullptr;
     pdf_obj* ref = nullptr;
-    const bool ok = guarded(
+    bool ok = guarded(
         ctx,
         [&] {
-            dict = pdf_new_dict(ctx, doc, 3);
+            dict = pdf_new_dict(ctx, doc, 3 + static_cast<int>(keys.size()));
             pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Annot));
             pdf_dict_put_name(ctx, dict, PDF_NAME(Subtype), name.constData());
             if (pdf_is_indirect(ctx, page)) {
                 pdf_dict_put(ctx, dict, PDF_NAME(P), page);
             }
-            ref = pdf_add_object(ctx, doc, dict);
-            pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-            if (!pdf_is_array(ctx, annots)) {
-                annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
-            }
-            pdf_array_push(ctx, annots, ref);
         },
         reason);
+    if (ok) {
+        // Written while the dictionary is a direct object of no one yet: no look-up through the
+        // document for each key.
+        PdfObjects::writeKeys(ctx, doc, dict, keys, nullptr);
+        ok = guarded(
+            ctx,
+            [&] {
+                ref = pdf_add_object(ctx, doc, dict);
+                pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+                if (!pdf_is_array(ctx, annots)) {
+                    annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 1);
+                }
+                pdf_array_push(ctx, annots, ref);
+            },
+            reason);
+    }
     pdf_drop_obj(ctx, dict);
     if (!ok) {
         pdf_drop_obj(ctx, ref);
         return std::nullopt;
     }
     const int number = pdf_to_num(ctx, ref);
+    if (!keys.isEmpty()) {
+        m_object->data->annotationEdited(number);
+    }
     return PdfAnnotation(std::make_shared<PdfObjectRef>(m_object->data, ref), number);
 }
 

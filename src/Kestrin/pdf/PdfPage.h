@@ -83,6 +83,10 @@ public:
     std::vector<PdfAnnotation> annotations() const;
     // Appends a new annotation with /Type /Annot, the subtype and /P, and no other key.
     std::optional<PdfAnnotation> createAnnotation(QByteArrayView subtype, QString* reason = nullptr);
+    // The same with `keys` written after those, as PdfAnnotation::edit writes them (a key that
+    // cannot be written is left out), all under one lock: a whole annotation in one call.
+    std::optional<PdfAnnotation> createAnnotation(QByteArrayView subtype, const PdfKeyEdits& keys,
+                                                  QString* reason = nullptr);
     // Appends an annotation that is on no page (one removed earlier); false when it belongs to
     // another document or is on this page already.
     bool addAnnotation(const PdfAnnotation& annotation, QString* reason = nullptr);

@@ -219,3 +219,71 @@ TEST_F(PdfAnnotationTest, ManyValuesAtOnceAreEachValue) {
     EXPECT_TRUE(values[0] && values[1] && values[7] && values[8]);
     EXPECT_FALSE(values[6] || values[9] || values[10]);
 }
+
+// A batch of edits writes what setting and removing its keys one by one writes, in the same
+// order: names MuPDF knows by heart and others, nested values, a key set twice, removals of
+// keys there and not there; an edit that cannot be written is left out and the rest still go in.
+TEST_F(PdfAnnotationTest, EditsAtOnceWriteWhatEditsOneByOneWrite) {
+    struct Step {
+        const char* key;
+        std::optional<PdfValue> value; // absent: removed
+        bool writable = true;
+    };
+    const Step steps[] = {
+        {"/Rect", PdfValue::numbers({1, 2, 30, 40.5})},
+        {"/Border", PdfValue::numbers({0, 0, 1})},
+        {"NM", PdfValue::text(QStringLiteral("6F1D2C3B-4A59-4E6F-8A7B-9C0D1E2F3A4B"))},
+        {"/KestrinNote", PdfValue::string("not a name MuPDF knows")},
+        {"/BS",
+         PdfValue::dictionary(
+             {{"W", PdfValue::real(2)}, {"S", PdfValue::name("D")}, {"D", PdfValue::numbers({6, 4})}})},
+        {"/Border", std::nullopt},
+        {"/BE", std::nullopt},
+        {"/KestrinGone", std::nullopt},
+        {"/C", PdfValue::numbers({1, std::numeric_limits<double>::quiet_NaN(), 0}), false},
+        {"", PdfValue::integer(1), false},
+        {"/Rect", PdfValue::numbers({5, 6, 7, 8})},
+        {"/Contents", PdfValue::text(QString::fromUtf16(u"Door D-12\n\uFFFCKestrin:\n{}"))},
+        {"/F", PdfValue::integer(4)},
+    };
+    PdfDocument doc = blank();
+    PdfPage page = *doc.page(0);
+    PdfAnnotation oneByOne = *page.createAnnotation("Square");
+    PdfKeyEdits edits;
+    for (const Step& step : steps) {
+        if (step.value) {
+            EXPECT_EQ(oneByOne.setValue(step.key, *step.value), step.writable) << step.key;
+            edits.set(step.key, *step.value);
+        } else {
+            EXPECT_TRUE(oneByOne.removeValue(step.key)) << step.key;
+            edits.remove(step.key);
+        }
+    }
+    PdfAnnotation atOnce = *page.createAnnotation("Square");
+    QString reason;
+    EXPECT_FALSE(atOnce.edit(edits, &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    std::optional<PdfAnnotation> created = page.createAnnotation("Square", edits);
+    ASSERT_TRUE(created);
+
+    const QList<QByteArray> keys = oneByOne.keys();
+    QList<QByteArray> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (QList<QByteArray>{"BS", "Contents", "F", "KestrinNote", "NM", "P", "Rect", "Subtype",
+                                         "Type"}));
+    for (const PdfAnnotation& a : {atOnce, *created}) {
+        EXPECT_EQ(a.keys(), keys);
+        for (const QByteArray& key : keys) {
+            if (key != "P") {
+                EXPECT_EQ(a.value(key), oneByOne.value(key)) << key.constData();
+            }
+        }
+    }
+    // Written into the file as they read.
+    PdfDocument reopened = roundTrip(doc);
+    const std::vector<PdfAnnotation> saved = reopened.page(0)->annotations();
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[2].keys(), keys);
+    EXPECT_EQ(saved[2].value("BS"), oneByOne.value("BS"));
+    EXPECT_EQ(saved[2].value("NM"), oneByOne.value("NM"));
+}

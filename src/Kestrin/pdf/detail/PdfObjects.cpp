@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kestrin::pdfdetail::PdfObjects {
 
@@ -204,6 +205,69 @@ pdf_obj* build(fz_context* ctx, pdf_document* doc, const PdfValue& value) {
         return pdf_new_indirect(ctx, doc, *value.toReference(), value.referenceGeneration());
     }
     return PDF_NULL;
+}
+
+bool writeKeys(fz_context* ctx, pdf_document* doc, pdf_obj* dict, const PdfKeyEdits& edits, QString* reason) {
+    bool ok = true;
+    auto fail = [&](const QString& why) {
+        if (ok) {
+            setReason(reason, why);
+        }
+        ok = false;
+    };
+    // Counted once, before the first value that needs it: the edits add no objects.
+    std::optional<int> xrefLength;
+    for (const PdfKeyEdits::Edit& edit : edits.edits()) {
+        const char* key = edit.key.constData();
+        if (edit.key.isEmpty() || edit.key.contains('\0')) {
+            fail(QStringLiteral("not a valid key"));
+            continue;
+        }
+        // A name MuPDF knows by heart is a constant, compared by identity: no look-up by text.
+        pdf_obj* known =
+            edit.knownName > 0 ? reinterpret_cast<pdf_obj*>(static_cast<intptr_t>(edit.knownName)) : nullptr;
+        QString why;
+        if (!edit.value) {
+            const bool removed = guarded(
+                ctx,
+                [&] {
+                    if (known) {
+                        pdf_dict_del(ctx, dict, known);
+                    } else {
+                        pdf_dict_dels(ctx, dict, key);
+                    }
+                },
+                &why);
+            if (!removed) {
+                fail(why);
+            }
+            continue;
+        }
+        if (!xrefLength) {
+            int length = 0;
+            if (!guarded(
+                    ctx, [&] { length = pdf_xref_len(ctx, doc); }, &why)) {
+                fail(why);
+                continue;
+            }
+            xrefLength = length;
+        }
+        const PdfValue& value = *edit.value;
+        if (!checkWritable(value, *xrefLength, &why) ||
+            !guarded(
+                ctx,
+                [&] {
+                    if (known) {
+                        pdf_dict_put_drop(ctx, dict, known, build(ctx, doc, value));
+                    } else {
+                        pdf_dict_puts_drop(ctx, dict, key, build(ctx, doc, value));
+                    }
+                },
+                &why)) {
+            fail(why);
+        }
+    }
+    return ok;
 }
 
 } // namespace kestrin::pdfdetail::PdfObjects

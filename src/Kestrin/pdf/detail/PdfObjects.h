@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/PdfKeyEdits.h"
 #include "pdf/PdfValue.h"
 #include "pdf/detail/PdfContext.h"
 
@@ -21,6 +22,11 @@ bool checkWritable(const PdfValue& value, int xrefLength, QString* reason);
 
 // Builds a new object (owned by the caller). Throws MuPDF errors: call it inside guarded().
 pdf_obj* build(fz_context* ctx, pdf_document* doc, const PdfValue& value);
+
+// Writes the edits into a dictionary in order, each as on its own: an edit whose key or value
+// cannot be written (see checkWritable) or that MuPDF refuses is left out and the rest are still
+// written. False when any was left out; the reason is the first one's. Never throws.
+bool writeKeys(fz_context* ctx, pdf_document* doc, pdf_obj* dict, const PdfKeyEdits& edits, QString* reason);
 
 // Object number of an /Annots entry or any object; 0 for a direct object.
 inline int objectNumber(fz_context* ctx, pdf_obj* obj) { return pdf_to_num(ctx, obj); }
