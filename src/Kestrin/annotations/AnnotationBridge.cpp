@@ -439,30 +439,34 @@ DefaultAppearance defaultAppearanceOf(const Keys& annotation) {
     return bytes ? parseDefaultAppearance(*bytes) : DefaultAppearance{};
 }
 
-void setDefaultAppearance(const DefaultAppearance& da, PdfAnnotation& annotation) {
-    annotation.setValue(kDefaultAppearance, PdfValue::string(defaultAppearanceText(da)));
+PdfValue borderEffectValue(double intensity) {
+    double i = intensity == 0 ? 2 : intensity;
+    i = std::isnan(i) ? 0 : std::clamp(i, 0.0, 2.0);
+    return PdfValue::dictionary({{"S", PdfValue::name("C")}, {"I", PdfValue::real(i)}});
 }
 
 } // namespace
 
 QStringList legacyPayloadMarkers() { return ostrel::ContentsMarkers::all(); }
 
-void setBounds(const Rect2& r, PdfAnnotation& a) {
-    a.setValue(kRect, PdfValue::numbers({r.x, r.y, r.x + r.width, r.y + r.height}));
+void setBounds(const Rect2& r, PdfKeyEdits& e) {
+    e.set(kRect, PdfValue::numbers({r.x, r.y, r.x + r.width, r.y + r.height}));
 }
 
-void setColor(const RGBA& color, PdfAnnotation& a) { a.setValue(kColor, colorValue(color)); }
+void setColor(const RGBA& color, PdfKeyEdits& e) {
+    e.set(kColor, colorValue(color));
+}
 
-void setInteriorColor(const std::optional<RGBA>& color, PdfAnnotation& a) {
+void setInteriorColor(const std::optional<RGBA>& color, PdfKeyEdits& e) {
     if (color) {
-        a.setValue(kInteriorColor, colorValue(*color));
+        e.set(kInteriorColor, colorValue(*color));
     } else {
-        a.removeValue(kInteriorColor);
+        e.remove(kInteriorColor);
     }
 }
 
-void setContents(const QString& visible, const QString& payloadJSON, PdfAnnotation& a) {
-    a.setValue(kContents, PdfValue::text(ostrel::ContentsMarkers::join(visible, payloadJSON)));
+void setContents(const QString& visible, const QString& payloadJSON, PdfKeyEdits& e) {
+    e.set(kContents, PdfValue::text(ostrel::ContentsMarkers::join(visible, payloadJSON)));
 }
 
 void setBorderWidth(double lineWidth, PdfAnnotation& a) {
@@ -477,7 +481,7 @@ void setBorderWidth(double lineWidth, PdfAnnotation& a) {
     }
 }
 
-void setAlignment(ostrel::MarkupTextAlignment alignment, PdfAnnotation& a) {
+void setAlignment(ostrel::MarkupTextAlignment alignment, PdfKeyEdits& e) {
     int q = 0;
     switch (alignment) {
     case ostrel::MarkupTextAlignment::left:
@@ -490,33 +494,38 @@ void setAlignment(ostrel::MarkupTextAlignment alignment, PdfAnnotation& a) {
         q = 2;
         break;
     }
-    a.setValue(kAlignment, PdfValue::integer(q));
+    e.set(kAlignment, PdfValue::integer(q));
 }
 
-void apply(const AnnotationSpec& spec, PdfAnnotation& a) {
-    setBounds(spec.rect, a);
+namespace {
+
+// What apply() writes into an annotation whose /DA reads as `da`.
+void addRecord(const AnnotationSpec& spec, DefaultAppearance da, PdfKeyEdits& e) {
+    e.reserve(e.size() + 16);
+    setBounds(spec.rect, e);
     if (spec.stroke && spec.stroke->a > 0) {
-        setColor(*spec.stroke, a);
+        setColor(*spec.stroke, e);
     }
     if (spec.fill) {
-        setInteriorColor(spec.fill, a);
+        setInteriorColor(spec.fill, e);
     }
-    applyBorder(spec.lineWidth, ostrel::MarkupStrokePattern::solid, a);
-    applyBorderEffect(spec.cloudy, spec.cloudIntensity, a);
-    a.setValue(kAuthor, PdfValue::text(spec.author));
-    setContents(spec.contents, spec.payloadJSON, a);
+    applyBorder(spec.lineWidth, ostrel::MarkupStrokePattern::solid, e);
+    applyBorderEffect(spec.cloudy, spec.cloudIntensity, e);
+    e.set(kAuthor, PdfValue::text(spec.author));
+    setContents(spec.contents, spec.payloadJSON, e);
     const QDateTime modified =
         ostrel::PDFDateCodec::date(spec.modificationDatePDF).value_or(QDateTime::currentDateTimeUtc());
-    a.setValue(kModificationDate, PdfValue::text(ostrel::PDFDateCodec::string(modified)));
+    e.set(kModificationDate, PdfValue::text(ostrel::PDFDateCodec::string(modified)));
     // All bits: display and print follow the hidden and print bits, and the lock is kept.
-    a.setValue(kFlags, PdfValue::integer(spec.flags));
+    e.set(kFlags, PdfValue::integer(spec.flags));
     if (!spec.name.isEmpty()) {
-        a.setValue(name, PdfValue::text(spec.name));
+        e.set(name, PdfValue::text(spec.name));
     }
     if (spec.lineStart && spec.lineEnd) {
-        a.setValue(kLine, PdfValue::numbers({spec.lineStart->x, spec.lineStart->y, spec.lineEnd->x, spec.lineEnd->y}));
-        a.setValue(kLineEndings, PdfValue::array({PdfValue::name(lineStyle(spec.startEnding).toUtf8()),
-                                                  PdfValue::name(lineStyle(spec.endEnding).toUtf8())}));
+        e.set(kLine,
+              PdfValue::numbers({spec.lineStart->x, spec.lineStart->y, spec.lineEnd->x, spec.lineEnd->y}));
+        e.set(kLineEndings, PdfValue::array({PdfValue::name(lineStyle(spec.startEnding).toUtf8()),
+                                             PdfValue::name(lineStyle(spec.endEnding).toUtf8())}));
     }
     if (!spec.quadPoints.isEmpty()) {
         std::vector<double> numbers;
@@ -524,7 +533,7 @@ void apply(const AnnotationSpec& spec, PdfAnnotation& a) {
             numbers.push_back(p.x);
             numbers.push_back(p.y);
         }
-        a.setValue(kQuadPoints, PdfValue::numbers(numbers));
+        e.set(kQuadPoints, PdfValue::numbers(numbers));
     }
     if (spec.subtype == QLatin1String("Ink")) {
         PdfArray strokes;
@@ -539,21 +548,34 @@ void apply(const AnnotationSpec& spec, PdfAnnotation& a) {
             }
             strokes.push_back(PdfValue::numbers(numbers));
         }
-        a.setValue(kInkList, PdfValue::array(std::move(strokes)));
+        e.set(kInkList, PdfValue::array(std::move(strokes)));
     }
     const bool setsFont = spec.fontName && spec.fontSize;
     if (setsFont || spec.fontColor) {
-        DefaultAppearance da = defaultAppearanceOf(a);
         if (setsFont) {
             da.fontName = spec.fontName;
             da.fontSize = spec.fontSize;
-            setAlignment(ostrel::MarkupTextAlignment::left, a);
+            setAlignment(ostrel::MarkupTextAlignment::left, e);
         }
         if (spec.fontColor) {
             da.color = spec.fontColor;
         }
-        setDefaultAppearance(da, a);
+        e.set(kDefaultAppearance, PdfValue::string(defaultAppearanceText(da)));
     }
+}
+
+} // namespace
+
+void apply(const AnnotationSpec& spec, PdfAnnotation& a) {
+    // The font and its colour are merged into the /DA there is.
+    const bool readsAppearance = (spec.fontName && spec.fontSize) || spec.fontColor;
+    PdfKeyEdits edits;
+    addRecord(spec, readsAppearance ? defaultAppearanceOf(a) : DefaultAppearance{}, edits);
+    a.edit(edits);
+}
+
+void apply(const AnnotationSpec& spec, PdfKeyEdits& edits) {
+    addRecord(spec, DefaultAppearance{}, edits);
 }
 
 namespace {
@@ -698,7 +720,7 @@ QByteArray subtype(ostrel::MarkupKind kind) {
     return "Square";
 }
 
-void applyBorder(double lineWidth, ostrel::MarkupStrokePattern pattern, PdfAnnotation& a) {
+void applyBorder(double lineWidth, ostrel::MarkupStrokePattern pattern, PdfKeyEdits& e) {
     PdfDictionary border{{"W", PdfValue::real(lineWidth)}};
     switch (pattern) {
     case ostrel::MarkupStrokePattern::dashed:
@@ -715,20 +737,30 @@ void applyBorder(double lineWidth, ostrel::MarkupStrokePattern pattern, PdfAnnot
         break;
     }
     // One border entry: an old /Border would contradict /BS in some viewers.
-    a.removeValue(kBorder);
-    a.setValue(kBorderStyle, PdfValue::dictionary(std::move(border)));
+    e.remove(kBorder);
+    e.set(kBorderStyle, PdfValue::dictionary(std::move(border)));
+}
+
+void applyBorder(double lineWidth, ostrel::MarkupStrokePattern pattern, PdfAnnotation& a) {
+    PdfKeyEdits edits;
+    applyBorder(lineWidth, pattern, edits);
+    a.edit(edits);
+}
+
+void applyBorderEffect(bool cloudy, double intensity, PdfKeyEdits& e) {
+    if (cloudy) {
+        e.set(borderEffect, borderEffectValue(intensity));
+    } else {
+        e.remove(borderEffect);
+    }
 }
 
 void applyBorderEffect(bool cloudy, double intensity, PdfAnnotation& a) {
-    if (!cloudy) {
-        if (a.value(borderEffect)) {
-            a.removeValue(borderEffect);
-        }
-        return;
+    if (cloudy) {
+        a.setValue(borderEffect, borderEffectValue(intensity));
+    } else if (a.value(borderEffect)) {
+        a.removeValue(borderEffect);
     }
-    double i = intensity == 0 ? 2 : intensity;
-    i = std::isnan(i) ? 0 : std::clamp(i, 0.0, 2.0);
-    a.setValue(borderEffect, PdfValue::dictionary({{"S", PdfValue::name("C")}, {"I", PdfValue::real(i)}}));
 }
 
 } // namespace kestrin::AnnotationBridge

@@ -5,6 +5,7 @@
 #include "markup/MarkupStrokePattern.h"
 #include "markup/MarkupTextAlignment.h"
 #include "pdf/PdfAnnotation.h"
+#include "pdf/PdfKeyEdits.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -34,6 +35,9 @@ QStringList legacyPayloadMarkers();
 // Writes every field except subtype, opacity, subject, creation date, vertices, callout line,
 // intent and measure. Line endings are written only together with both line points.
 void apply(const ostrel::AnnotationSpec& spec, PdfAnnotation& annotation);
+// What apply() writes into an annotation without /DA (a new one), added to `edits`, so a whole
+// annotation is written at once. Any thread.
+void apply(const ostrel::AnnotationSpec& spec, PdfKeyEdits& edits);
 
 // A record of any annotation; measure is always absent.
 ostrel::AnnotationSpec read(const PdfAnnotation& annotation);
@@ -43,22 +47,24 @@ QByteArray subtype(ostrel::MarkupKind kind);
 
 // /BS with the width; dashed [6 4], dotted [1 2], solid and cloud undashed.
 void applyBorder(double lineWidth, ostrel::MarkupStrokePattern pattern, PdfAnnotation& annotation);
+void applyBorder(double lineWidth, ostrel::MarkupStrokePattern pattern, PdfKeyEdits& edits);
 
 // Cloudy: /BE << /S /C /I intensity >> with 0 taken as 2 and the rest clamped to 0...2;
 // otherwise any /BE is removed.
 void applyBorderEffect(bool cloudy, double intensity, PdfAnnotation& annotation);
+void applyBorderEffect(bool cloudy, double intensity, PdfKeyEdits& edits);
 
-// Single properties, for in-place updates of an annotation's record.
-void setBounds(const ostrel::Rect2& rect, PdfAnnotation& annotation);
+// Single properties, for in-place updates of an annotation's record, added to `edits`.
+void setBounds(const ostrel::Rect2& rect, PdfKeyEdits& edits);
 // Opaque sRGB: the alpha stays out of /C.
-void setColor(const ostrel::RGBA& color, PdfAnnotation& annotation);
+void setColor(const ostrel::RGBA& color, PdfKeyEdits& edits);
 // Absent removes the interior colour.
-void setInteriorColor(const std::optional<ostrel::RGBA>& color, PdfAnnotation& annotation);
+void setInteriorColor(const std::optional<ostrel::RGBA>& color, PdfKeyEdits& edits);
 // The visible text cut before any marker it holds, then the current marker and the payload.
-void setContents(const QString& visible, const QString& payloadJSON, PdfAnnotation& annotation);
+void setContents(const QString& visible, const QString& payloadJSON, PdfKeyEdits& edits);
+// /Q: 0 left, 1 centre, 2 right.
+void setAlignment(ostrel::MarkupTextAlignment alignment, PdfKeyEdits& edits);
 // Only when the annotation has a border.
 void setBorderWidth(double lineWidth, PdfAnnotation& annotation);
-// /Q: 0 left, 1 centre, 2 right.
-void setAlignment(ostrel::MarkupTextAlignment alignment, PdfAnnotation& annotation);
 
 } // namespace kestrin::AnnotationBridge

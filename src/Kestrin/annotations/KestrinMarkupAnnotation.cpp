@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace kestrin {
 
@@ -23,6 +24,16 @@ bool sameNumber(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
+// Whether the layer takes the rectangle's corners as reals (finite, within single precision).
+bool writable(const ostrel::Rect2& r) {
+    for (double v : {r.x, r.y, r.x + r.width, r.y + r.height}) {
+        if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 KestrinMarkupAnnotation::KestrinMarkupAnnotation(PdfAnnotation annotation, const Markup& markup,
@@ -32,31 +43,40 @@ KestrinMarkupAnnotation::KestrinMarkupAnnotation(PdfAnnotation annotation, const
 std::shared_ptr<KestrinMarkupAnnotation> KestrinMarkupAnnotation::create(PdfPage& page, const Markup& markup,
                                                                          const std::optional<PageScale>& scale,
                                                                          QString* reason) {
-    return create(page, markup, scale, ostrel::AnnotationSerializer::spec(markup, scale), reason);
+    return create(page, markup, scale, keysOf(markup, ostrel::AnnotationSerializer::spec(markup, scale)),
+                  reason);
 }
 
-std::shared_ptr<KestrinMarkupAnnotation> KestrinMarkupAnnotation::create(PdfPage& page, const Markup& markup,
-                                                                         const std::optional<PageScale>& scale,
-                                                                         const ostrel::AnnotationSpec& spec,
-                                                                         QString* reason) {
-    std::optional<PdfAnnotation> created = page.createAnnotation(AnnotationBridge::subtype(markup.kind), reason);
+std::shared_ptr<KestrinMarkupAnnotation>
+KestrinMarkupAnnotation::create(PdfPage& page, const Markup& markup, const std::optional<PageScale>& scale,
+                                const PdfKeyEdits& keys, QString* reason) {
+    std::optional<PdfAnnotation> created =
+        page.createAnnotation(AnnotationBridge::subtype(markup.kind), keys, reason);
     if (!created) {
         return nullptr;
     }
-    PdfAnnotation a = *created;
-    AnnotationBridge::setBounds(markup.drawingBounds(), a);
-    AnnotationBridge::apply(spec, a);
+    return std::shared_ptr<KestrinMarkupAnnotation>(new KestrinMarkupAnnotation(*created, markup, scale));
+}
+
+PdfKeyEdits KestrinMarkupAnnotation::keysOf(const Markup& markup, const ostrel::AnnotationSpec& spec) {
+    PdfKeyEdits keys;
+    // The record's rectangle stays in /Rect; the drawing bounds hold the place only when it
+    // cannot be written.
+    if (!writable(spec.rect)) {
+        AnnotationBridge::setBounds(markup.drawingBounds(), keys);
+    }
+    AnnotationBridge::apply(spec, keys);
     // The record's border and effect stand for the writer's choices; the style decides here
     // (a highlight's record says width 0, a line with the cloud pattern has a plain record).
     // The record wrote a solid border of its width: the same again is left out.
     const bool plain = markup.style.pattern == ostrel::MarkupStrokePattern::solid ||
                        markup.style.pattern == ostrel::MarkupStrokePattern::cloud;
     if (!plain || std::bit_cast<std::uint64_t>(markup.style.lineWidth) != std::bit_cast<std::uint64_t>(spec.lineWidth)) {
-        AnnotationBridge::applyBorder(markup.style.lineWidth, markup.style.pattern, a);
+        AnnotationBridge::applyBorder(markup.style.lineWidth, markup.style.pattern, keys);
     }
-    AnnotationBridge::applyBorderEffect(markup.isCloudy(), markup.style.cloudIntensity, a);
-    AnnotationBridge::setAlignment(markup.style.textAlignment, a);
-    return std::shared_ptr<KestrinMarkupAnnotation>(new KestrinMarkupAnnotation(a, markup, scale));
+    AnnotationBridge::applyBorderEffect(markup.isCloudy(), markup.style.cloudIntensity, keys);
+    AnnotationBridge::setAlignment(markup.style.textAlignment, keys);
+    return keys;
 }
 
 void KestrinMarkupAnnotation::setMarkup(const Markup& markup, const std::optional<PageScale>& scale) {
@@ -76,30 +96,32 @@ void KestrinMarkupAnnotation::update(const Markup& m, const std::optional<PageSc
     const bool coloursKnown = m_coloursFromMarkup;
     setMarkup(m, scale);
     m_coloursFromMarkup = true;
-    PdfAnnotation a = m_annotation;
+    PdfKeyEdits keys;
     // Keys already written from the same values are left as they are: a style edit of many
     // markups writes what it changed, not every key again. The bounds are always written, as
     // saving puts the appearance's box in /Rect.
     const MarkupStyle& before = was.style;
     const MarkupStyle& after = m.style;
     // The drawing bounds, not the record's rectangle (text boxes, callouts and counts differ).
-    AnnotationBridge::setBounds(m.drawingBounds(), a);
+    AnnotationBridge::setBounds(m.drawingBounds(), keys);
     if (!sameNumber(before.lineWidth, after.lineWidth) || before.pattern != after.pattern) {
-        AnnotationBridge::applyBorder(after.lineWidth, after.pattern, a);
+        AnnotationBridge::applyBorder(after.lineWidth, after.pattern, keys);
     }
     if (was.isCloudy() != m.isCloudy() || !sameNumber(before.cloudIntensity, after.cloudIntensity)) {
-        AnnotationBridge::applyBorderEffect(m.isCloudy(), after.cloudIntensity, a);
+        AnnotationBridge::applyBorderEffect(m.isCloudy(), after.cloudIntensity, keys);
     }
     if (after.stroke.a > 0 && (!coloursKnown || !(before.stroke == after.stroke))) {
-        AnnotationBridge::setColor(after.stroke, a);
+        AnnotationBridge::setColor(after.stroke, keys);
     }
     if (!coloursKnown || before.fill != after.fill) {
-        AnnotationBridge::setInteriorColor(after.fill, a);
+        AnnotationBridge::setInteriorColor(after.fill, keys);
     }
-    AnnotationBridge::setContents(spec.contents, spec.payloadJSON, a);
+    AnnotationBridge::setContents(spec.contents, spec.payloadJSON, keys);
     if (before.textAlignment != after.textAlignment) {
-        AnnotationBridge::setAlignment(after.textAlignment, a);
+        AnnotationBridge::setAlignment(after.textAlignment, keys);
     }
+    PdfAnnotation annotation = m_annotation;
+    annotation.edit(keys);
 }
 
 Markup KestrinMarkupAnnotation::markup() const {

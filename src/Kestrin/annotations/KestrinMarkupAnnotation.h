@@ -4,6 +4,7 @@
 #include "markup/Markup.h"
 #include "measure/PageScale.h"
 #include "pdf/PdfAnnotation.h"
+#include "pdf/PdfKeyEdits.h"
 #include "pdf/PdfPage.h"
 
 #include <QString>
@@ -29,11 +30,14 @@ public:
     static std::shared_ptr<KestrinMarkupAnnotation> create(PdfPage& page, const ostrel::Markup& markup,
                                                            const std::optional<ostrel::PageScale>& scale,
                                                            QString* reason = nullptr);
-    // The same, with the markup's record already made (records can be made on any thread).
+    // The same with the keys already made by keysOf(), which may run on any thread: the main
+    // thread only writes them.
     static std::shared_ptr<KestrinMarkupAnnotation> create(PdfPage& page, const ostrel::Markup& markup,
                                                            const std::optional<ostrel::PageScale>& scale,
-                                                           const ostrel::AnnotationSpec& spec,
+                                                           const PdfKeyEdits& keys,
                                                            QString* reason = nullptr);
+    // The keys create() writes for the markup, its record being `spec`. Any thread.
+    static PdfKeyEdits keysOf(const ostrel::Markup& markup, const ostrel::AnnotationSpec& spec);
 
     KestrinMarkupAnnotation(const KestrinMarkupAnnotation&) = delete;
     KestrinMarkupAnnotation& operator=(const KestrinMarkupAnnotation&) = delete;

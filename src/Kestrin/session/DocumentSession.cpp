@@ -54,6 +54,14 @@ private:
 struct SpecRequest {
     const Markup* markup;
     std::optional<PageScale> scale;
+    bool creates = false; // no annotation yet: the keys of a new one are made
+};
+
+// What the main thread writes for a markup: the keys of a new annotation, or the record an
+// annotation is updated from.
+struct Prepared {
+    ostrel::AnnotationSpec spec;
+    PdfKeyEdits keys;
 };
 
 // Calls work(begin, end) over chunks of 0 ..< count on the calling thread and, for long runs,
@@ -110,15 +118,87 @@ void forEachChunk(size_t count, const std::function<void(size_t, size_t)>& work)
     job->finished.wait(lock, [&] { return job->running == 0; });
 }
 
-// The records of many markups, made on several threads when there are many.
-std::vector<ostrel::AnnotationSpec> specsOf(const std::vector<SpecRequest>& requests) {
-    std::vector<ostrel::AnnotationSpec> specs(requests.size());
-    forEachChunk(requests.size(), [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            specs[i] = ostrel::AnnotationSerializer::spec(*requests[i].markup, requests[i].scale);
+// Runs this long or longer are made on workers.
+constexpr size_t kMadeOnWorkersFrom = 64;
+
+// Makes items 0 ..< count with make(begin, end), in chunks, and hands each to use(index) on the
+// calling thread in order as soon as its chunk is made. Long runs are made on workers of the
+// global pool too, so the calling thread uses the first items while the workers make the rest.
+// It makes chunks itself whenever the one it needs next is not made yet and some are left, and
+// so never waits for a worker that has not started. Returns only once no worker runs any more; a worker
+// that starts late finds the job closed and leaves at once.
+void makeAndUseInOrder(size_t count, const std::function<void(size_t, size_t)>& make,
+                       const std::function<void(size_t)>& use) {
+    constexpr size_t chunk = 16;
+    if (count < kMadeOnWorkersFrom) {
+        make(0, count);
+        for (size_t i = 0; i < count; ++i) {
+            use(i);
         }
-    });
-    return specs;
+        return;
+    }
+
+    const size_t chunks = (count + chunk - 1) / chunk;
+    struct Job {
+        explicit Job(size_t chunks) : made(std::make_unique<std::atomic<bool>[]>(chunks)) {}
+        std::atomic<size_t> next{0}; // the first chunk nobody has taken up
+        std::unique_ptr<std::atomic<bool>[]> made;
+        std::mutex mutex;
+        std::condition_variable finished;
+        int running = 0;
+        bool closed = false;
+    };
+    const auto job = std::make_shared<Job>(chunks);
+    const auto makeChunk = [count, &make](Job& j, size_t c) {
+        make(c * chunk, std::min((c + 1) * chunk, count));
+        j.made[c].store(true, std::memory_order_release);
+        j.made[c].notify_one();
+    };
+    const auto run = [chunks, &makeChunk](Job& j) {
+        for (size_t c = j.next.fetch_add(1); c < chunks; c = j.next.fetch_add(1)) {
+            makeChunk(j, c);
+        }
+    };
+
+    // Making an item costs the workers about one and a half times what using it costs here:
+    // three keep ahead and leave the other cores free.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = std::min(3, std::max(0, QThread::idealThreadCount() - 1));
+    for (int h = 0; h < helpers; ++h) {
+        pool->start([job, run] {
+            {
+                std::lock_guard lock(job->mutex);
+                if (job->closed) {
+                    return;
+                }
+                ++job->running;
+            }
+            run(*job);
+            std::lock_guard lock(job->mutex);
+            if (--job->running == 0) {
+                job->finished.notify_all();
+            }
+        });
+    }
+    for (size_t c = 0; c < chunks; ++c) {
+        while (!job->made[c].load(std::memory_order_acquire)) {
+            // Rather than wait while chunks are left, the next one nobody has taken up is made
+            // here: c itself when the workers have not come to it (or not started at all).
+            if (job->next.load() < chunks) {
+                if (const size_t free = job->next.fetch_add(1); free < chunks) {
+                    makeChunk(*job, free);
+                }
+            } else {
+                job->made[c].wait(false, std::memory_order_acquire);
+            }
+        }
+        for (size_t i = c * chunk; i < std::min((c + 1) * chunk, count); ++i) {
+            use(i);
+        }
+    }
+    std::unique_lock lock(job->mutex);
+    job->closed = true;
+    job->finished.wait(lock, [&] { return job->running == 0; });
 }
 
 // What an annotation of the file holds for the session: page scales, a markup, or neither.
@@ -499,12 +579,11 @@ void DocumentSession::syncAnnotations() {
         it = m_annotations.erase(it);
     }
 
-    // The records of new and changed markups are made first, off the main thread when there are
-    // many (a style edit of a thousand markups), then written into the document in order.
-    std::vector<qsizetype> slot(static_cast<size_t>(shown.size()), -1);
+    // New and changed markups, in order. Their records, and the keys of new annotations, are
+    // made off the main thread when there are many (an import, a style edit of a thousand
+    // markups), while the main thread writes those made already into the document.
     std::vector<SpecRequest> requests;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        const Markup& m = shown[i];
+    for (const Markup& m : shown) {
         const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
         const auto it = m_annotations.constFind(m.id);
         // Writing the same keys again costs as much as writing new ones.
@@ -512,31 +591,36 @@ void DocumentSession::syncAnnotations() {
             it->shown == m) {
             continue;
         }
-        slot[static_cast<size_t>(i)] = static_cast<qsizetype>(requests.size());
-        requests.push_back({&m, scale});
+        requests.push_back({&m, scale, it == m_annotations.constEnd()});
     }
-    const std::vector<ostrel::AnnotationSpec> specs = specsOf(requests);
-
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        const qsizetype request = slot[static_cast<size_t>(i)];
-        if (request < 0) {
-            continue;
+    std::vector<Prepared> prepared(requests.size());
+    const auto make = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const SpecRequest& request = requests[i];
+            ostrel::AnnotationSpec spec = ostrel::AnnotationSerializer::spec(*request.markup, request.scale);
+            if (request.creates) {
+                prepared[i].keys = KestrinMarkupAnnotation::keysOf(*request.markup, spec);
+            } else {
+                prepared[i].spec = std::move(spec);
+            }
         }
-        const Markup& m = shown[i];
-        const std::optional<PageScale>& scale = requests[static_cast<size_t>(request)].scale;
-        const ostrel::AnnotationSpec& spec = specs[static_cast<size_t>(request)];
+    };
+    const auto write = [&](size_t i) {
+        const Markup& m = *requests[i].markup;
+        const std::optional<PageScale>& scale = requests[i].scale;
+        const Prepared& made = prepared[i];
         auto it = m_annotations.find(m.id);
         if (it == m_annotations.end()) {
             std::optional<PdfPage> page = pages[m.pageIndex];
             if (!page) {
-                continue; // stays in the state, without an annotation
+                return; // stays in the state, without an annotation
             }
-            if (auto annotation = KestrinMarkupAnnotation::create(*page, m, scale, spec)) {
+            if (auto annotation = KestrinMarkupAnnotation::create(*page, m, scale, made.keys)) {
                 m_managedNumbers.insert(annotation->objectNumber());
                 numbersChanged = true;
                 m_annotations.insert(m.id, makeManaged(std::move(annotation), m, scale));
             }
-            continue;
+            return;
         }
         Managed& entry = *it;
         if (entry.pageIndex != m.pageIndex) {
@@ -544,7 +628,7 @@ void DocumentSession::syncAnnotations() {
             if (!target) {
                 drop(entry);
                 m_annotations.erase(it);
-                continue;
+                return;
             }
             if (std::optional<PdfPage> from = pages[entry.pageIndex]) {
                 from->removeAnnotation(entry.annotation->pdfAnnotation());
@@ -552,10 +636,16 @@ void DocumentSession::syncAnnotations() {
             target->addAnnotation(entry.annotation->pdfAnnotation());
             entry.pageIndex = m.pageIndex;
         }
-        entry.annotation->update(m, scale, spec);
+        entry.annotation->update(m, scale, made.spec);
         entry.shown = m;
         entry.scale = scale;
         entry.asCreated = false;
+    };
+    makeAndUseInOrder(requests.size(), make, write);
+    if (prepared.size() >= kMadeOnWorkersFrom) {
+        // Tens of thousands of small blocks, most from the workers' heaps: a worker frees them.
+        QThreadPool::globalInstance()->start([made = std::make_shared<std::vector<Prepared>>(
+                                                  std::move(prepared))]() mutable { made.reset(); });
     }
 
     const bool hadStore = m_scaleAnnotation.has_value();
@@ -582,14 +672,15 @@ void DocumentSession::syncScaleAnnotation() {
     }
     const ostrel::AnnotationSpec spec =
         ostrel::AnnotationSerializer::scaleStoreSpec(m_state.scales, QDateTime::currentDateTimeUtc());
-    std::optional<PdfAnnotation> store = first->createAnnotation("Text");
+    PdfKeyEdits keys;
+    AnnotationBridge::apply(spec, keys);
+    // Never shown, never printed: it only carries the scales.
+    const int flags = (spec.flags | ostrel::AnnotationFlags::hidden) & ~ostrel::AnnotationFlags::print;
+    keys.set("/F", PdfValue::integer(flags));
+    std::optional<PdfAnnotation> store = first->createAnnotation("Text", keys);
     if (!store) {
         return;
     }
-    AnnotationBridge::apply(spec, *store);
-    // Never shown, never printed: it only carries the scales.
-    const int flags = (spec.flags | ostrel::AnnotationFlags::hidden) & ~ostrel::AnnotationFlags::print;
-    store->setValue("/F", PdfValue::integer(flags));
     m_scaleAnnotation = *store;
     m_managedNumbers.insert(store->objectNumber());
 }

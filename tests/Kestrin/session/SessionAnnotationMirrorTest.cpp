@@ -421,6 +421,21 @@ TEST(SessionAnnotationMirrorTest, ALargeEditWritesEveryMarkupsOwnRecord) {
     session->perform(MarkupCommand::group(std::move(adds)));
     ASSERT_EQ(session->annotationMap().size(), 300);
     EXPECT_TRUE(holdsInvariants(*session, {}));
+    // Records made side by side and written as they come: each page lists its markups in order.
+    const auto map = session->annotationMap();
+    for (int p = 0; p < 2; ++p) {
+        std::vector<int> listed;
+        for (const PdfAnnotation& a : session->pdfDocument().page(p)->annotations()) {
+            listed.push_back(a.objectNumber());
+        }
+        std::vector<int> inOrder;
+        for (const Markup& m : added) {
+            if (m.pageIndex == p) {
+                inOrder.push_back(map.value(m.id)->objectNumber());
+            }
+        }
+        EXPECT_EQ(listed, inOrder) << "page " << p;
+    }
 
     std::vector<MarkupCommand> edits;
     for (int i = 0; i < int(added.size()); ++i) {
