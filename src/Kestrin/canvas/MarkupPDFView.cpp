@@ -73,11 +73,8 @@ DocumentSession* MarkupPDFView::session() const {
 
 void MarkupPDFView::requestRedraw() {
     if (m_session && document() && *document() == m_session->pdfDocument()) {
-        const QList<ostrel::Markup> shown = m_session->displayMarkups();
-        const QMap<int, ostrel::PageScale>& scales = m_session->state().scales;
         setSkippedAnnotations(m_session->managedObjectNumbers());
-        setMarkups(std::vector<ostrel::Markup>(shown.begin(), shown.end()),
-                   std::map<int, ostrel::PageScale>(scales.toStdMap()));
+        setMarkups(m_session->displayMarkups(), m_session->state().scales);
     }
     refresh();
 }
