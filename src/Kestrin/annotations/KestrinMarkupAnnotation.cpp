@@ -51,7 +51,7 @@ std::shared_ptr<KestrinMarkupAnnotation>
 KestrinMarkupAnnotation::create(PdfPage& page, const Markup& markup, const std::optional<PageScale>& scale,
                                 const PdfKeyEdits& keys, QString* reason) {
     std::optional<PdfAnnotation> created =
-        page.createAnnotation(AnnotationBridge::subtype(markup.kind), keys, reason);
+        page.createOwnAnnotation(AnnotationBridge::subtype(markup.kind), keys, reason);
     if (!created) {
         return nullptr;
     }

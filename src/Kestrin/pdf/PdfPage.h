@@ -87,6 +87,12 @@ public:
     // cannot be written is left out), all under one lock: a whole annotation in one call.
     std::optional<PdfAnnotation> createAnnotation(QByteArrayView subtype, const PdfKeyEdits& keys,
                                                   QString* reason = nullptr);
+    // The same for an annotation the application draws itself: renders never draw it, whatever
+    // they are asked to skip, so one that starts while such annotations are being made and
+    // listed draws what it would have drawn before.
+    std::optional<PdfAnnotation> createOwnAnnotation(QByteArrayView subtype, QString* reason = nullptr);
+    std::optional<PdfAnnotation> createOwnAnnotation(QByteArrayView subtype, const PdfKeyEdits& keys,
+                                                     QString* reason = nullptr);
     // Appends an annotation that is on no page (one removed earlier); false when it belongs to
     // another document or is on this page already.
     bool addAnnotation(const PdfAnnotation& annotation, QString* reason = nullptr);
@@ -133,6 +139,8 @@ public:
     PdfTextRange textBetween(const QPointF& from, const QPointF& to) const;
 
 private:
+    std::optional<PdfAnnotation> newAnnotation(QByteArrayView subtype, const PdfKeyEdits& keys, QString* reason,
+                                               bool own);
     QImage renderWith(double scale, const QRect& pixels, const QSet<int>& skipped, pdfdetail::PdfRenderCookieData* cookie) const;
 
     PdfPage(std::shared_ptr<pdfdetail::PdfObjectRef> object, int index)

@@ -9,7 +9,9 @@
 #include "pdf/PdfPage.h"
 #include "session/PdfViewPort.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimeZone>
@@ -31,6 +33,11 @@ using ostrel::MarkupCommand;
 using ostrel::PageScale;
 
 namespace {
+
+QEvent::Type importSyncEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
 
 // Pages looked up once per pass: a sync touches thousands of markups on a few pages.
 class PageLookup {
@@ -546,14 +553,36 @@ void DocumentSession::importExistingAnnotations() {
     }
     imported.remeasure();
     publishState(std::move(imported));
-    syncAnnotations();
+    // Posted below the priority of repaints: a view shown meanwhile asks for its page first, and
+    // renders it while the annotations are made (renders never draw our own; see finishImport).
+    m_importSyncPending = true;
+    QCoreApplication::postEvent(this, new QEvent(importSyncEvent()), Qt::LowEventPriority - 1);
     setDirty(false);
     m_history = ostrel::History();
     emit historyChanged();
     refreshScaleLabel();
 }
 
+void DocumentSession::finishImport() {
+    if (m_importSyncPending) {
+        syncAnnotations();
+    }
+}
+
+bool DocumentSession::event(QEvent* event) {
+    if (event->type() == importSyncEvent()) {
+        // A canvas shown meanwhile makes them once its first frame is complete instead: made
+        // during its first render they hold up the render.
+        if (!pdfView()) {
+            finishImport();
+        }
+        return true;
+    }
+    return QObject::event(event);
+}
+
 void DocumentSession::syncAnnotations() {
+    m_importSyncPending = false;
     const QList<Markup> shown = displayMarkups();
     PageLookup pages(m_document);
     bool numbersChanged = false;
@@ -677,7 +706,7 @@ void DocumentSession::syncScaleAnnotation() {
     // Never shown, never printed: it only carries the scales.
     const int flags = (spec.flags | ostrel::AnnotationFlags::hidden) & ~ostrel::AnnotationFlags::print;
     keys.set("/F", PdfValue::integer(flags));
-    std::optional<PdfAnnotation> store = first->createAnnotation("Text", keys);
+    std::optional<PdfAnnotation> store = first->createOwnAnnotation("Text", keys);
     if (!store) {
         return;
     }
@@ -691,6 +720,7 @@ DocumentSession::Managed DocumentSession::makeManaged(std::shared_ptr<KestrinMar
 }
 
 std::optional<QString> DocumentSession::prepareForSave() {
+    m_importSyncPending = false; // every annotation is made below
     // A gesture in progress ends: what is saved is what was committed.
     m_previewOverrides.clear();
     m_interaction = Interaction::none();
