@@ -127,22 +127,42 @@ struct ImportedAnnotation {
     std::optional<Markup> markup;
 };
 
-// Reads the annotations (on several threads when there are many: each read takes the document
-// lock only while it copies the keys) and makes them markups of page `pageIndex`.
-std::vector<ImportedAnnotation> importedFrom(const std::vector<const PdfAnnotation*>& annotations, int pageIndex) {
-    std::vector<ImportedAnnotation> results(annotations.size());
-    forEachChunk(annotations.size(), [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            const ostrel::AnnotationSpec spec = AnnotationBridge::read(*annotations[i]);
-            ImportedAnnotation& result = results[i];
-            result.scales = ostrel::AnnotationSerializer::scales(spec);
-            if (!result.scales) {
-                result.markup = ostrel::AnnotationSerializer::markup(spec, pageIndex);
-            }
-        }
-    });
-    return results;
+ImportedAnnotation importedFrom(const std::vector<std::optional<PdfValue>>& values, int pageIndex) {
+    const ostrel::AnnotationSpec spec = AnnotationBridge::read(values);
+    ImportedAnnotation result;
+    result.scales = ostrel::AnnotationSerializer::scales(spec);
+    if (!result.scales) {
+        result.markup = ostrel::AnnotationSerializer::markup(spec, pageIndex);
+    }
+    return result;
 }
+
+// What the annotations of a page hold, made from the values of AnnotationBridge::readKeys() they
+// were read with (on several threads when there are many: nothing here touches the document).
+// Each run of results is allocated by the thread that makes it: one array of them all would be
+// faulted in page by page on the calling thread.
+class ImportedAnnotations {
+public:
+    ImportedAnnotations(const std::vector<std::vector<std::optional<PdfValue>>>& values, int pageIndex)
+        : m_runs(values.size()), m_results(values.size()) {
+        forEachChunk(values.size(), [&](size_t begin, size_t end) {
+            if (begin == end) {
+                return;
+            }
+            std::vector<ImportedAnnotation>& run = m_runs[begin];
+            run.reserve(end - begin);
+            for (size_t i = begin; i < end; ++i) {
+                m_results[i] = &run.emplace_back(importedFrom(values[i], pageIndex));
+            }
+        });
+    }
+
+    ImportedAnnotation& operator[](size_t i) { return *m_results[i]; }
+
+private:
+    std::vector<std::vector<ImportedAnnotation>> m_runs;  // each at the index of its first
+    std::vector<ImportedAnnotation*> m_results;
+};
 
 } // namespace
 
@@ -415,22 +435,34 @@ void DocumentSession::importExistingAnnotations() {
         if (!page) {
             continue;
         }
-        const std::vector<PdfAnnotation> annotations = page->annotations();
-        // The first listing of each object is read; the reads of a page may run side by side.
-        std::vector<const PdfAnnotation*> firsts;
-        std::vector<bool> first(annotations.size(), false);
-        for (size_t i = 0; i < annotations.size(); ++i) {
-            const int number = annotations[i].objectNumber();
-            if (number == 0 || !seen.contains(number)) {
-                if (number != 0) {
-                    seen.insert(number);
-                }
-                first[i] = true;
-                firsts.push_back(&annotations[i]);
+        // Every listing in order, and whether it is the first of its object: only those are
+        // made into markups. One lock for the whole list: reading on several threads instead
+        // took turns at the document's lock at every annotation.
+        std::vector<PdfAnnotation> annotations;
+        std::vector<bool> first;
+        std::vector<std::vector<std::optional<PdfValue>>> values;
+        page->forEachAnnotation(AnnotationBridge::readKeys(), [&](PdfAnnotation annotation,
+                                                                  std::vector<std::optional<PdfValue>> read) {
+            const int number = annotation.objectNumber();
+            const qsizetype seenBefore = seen.size();
+            if (number != 0) {
+                seen.insert(number);
             }
+            const bool isFirst = number == 0 || seen.size() != seenBefore;
+            if (isFirst) {
+                values.push_back(std::move(read));
+            }
+            first.push_back(isFirst);
+            annotations.push_back(std::move(annotation));
+        });
+        ImportedAnnotations results(values, index);
+        // Room for every markup the page may hold, growing as appending would.
+        QList<Markup>& markups = imported.markups;
+        if (const qsizetype need = markups.size() + qsizetype(values.size()); need > markups.capacity()) {
+            markups.reserve(std::max(need, 2 * markups.capacity()));
         }
-        std::vector<ImportedAnnotation> read = importedFrom(firsts, index);
         std::vector<PdfAnnotation> removed;
+        removed.reserve(annotations.size());
         size_t next = 0;
         for (size_t i = 0; i < annotations.size(); ++i) {
             const PdfAnnotation& annotation = annotations[i];
@@ -441,7 +473,7 @@ void DocumentSession::importExistingAnnotations() {
                 }
                 continue;
             }
-            ImportedAnnotation& result = read[next++];
+            ImportedAnnotation& result = results[next++];
             if (result.scales) {
                 for (auto it = result.scales->constBegin(); it != result.scales->constEnd(); ++it) {
                     imported.scales.insert(it.key(), it.value());
@@ -453,7 +485,7 @@ void DocumentSession::importExistingAnnotations() {
                     markup->id = QUuid::createUuid();
                 }
                 ids.insert(markup->id);
-                imported.markups.append(std::move(*markup));
+                markups.append(std::move(*markup));
             } else {
                 continue;
             }
