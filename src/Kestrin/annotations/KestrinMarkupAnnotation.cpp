@@ -39,7 +39,7 @@ std::shared_ptr<KestrinMarkupAnnotation> KestrinMarkupAnnotation::create(PdfPage
                                                                          const std::optional<PageScale>& scale,
                                                                          const ostrel::AnnotationSpec& spec,
                                                                          QString* reason) {
-    std::optional<PdfAnnotation> created = page.createAnnotation(AnnotationBridge::subtype(markup.kind), reason);
+    std::optional<PdfAnnotation> created = page.createOwnAnnotation(AnnotationBridge::subtype(markup.kind), reason);
     if (!created) {
         return nullptr;
     }

@@ -341,7 +341,8 @@ bool unchangedSince(fz_context* ctx, const PdfDocumentData& data, pdf_obj* page,
             return false;
         }
     }
-    return drawnAnnotationsImpl(ctx, page, skipped) == drawn;
+    // Own annotations made meanwhile were never drawn by it.
+    return drawnAnnotationsImpl(ctx, page, data.withOwnAnnotations(skipped)) == drawn;
 }
 
 // After a render recorded a page's strips alone, its whole list follows on the background
@@ -445,7 +446,7 @@ std::vector<int> PdfPage::drawnAnnotations(const QSet<int>& skipped) const {
     std::vector<int> skip(skipped.begin(), skipped.end());
     std::sort(skip.begin(), skip.end());
     std::lock_guard lock(m_object->data->mutex);
-    return drawnAnnotationsImpl(ctx, m_object->obj, skip);
+    return drawnAnnotationsImpl(ctx, m_object->obj, m_object->data->withOwnAnnotations(std::move(skip)));
 }
 
 void PdfDocument::setSideRecordingHookForTesting(std::function<void()> hook) {
@@ -591,6 +592,14 @@ void PdfPage::forEachAnnotation(const std::vector<const char*>& keys, const Anno
 }
 
 std::optional<PdfAnnotation> PdfPage::createAnnotation(QByteArrayView subtype, QString* reason) {
+    return newAnnotation(subtype, reason, false);
+}
+
+std::optional<PdfAnnotation> PdfPage::createOwnAnnotation(QByteArrayView subtype, QString* reason) {
+    return newAnnotation(subtype, reason, true);
+}
+
+std::optional<PdfAnnotation> PdfPage::newAnnotation(QByteArrayView subtype, QString* reason, bool own) {
     fz_context* ctx = threadContext();
     if (!ctx) {
         setReason(reason, kNoContext);
@@ -629,6 +638,11 @@ std::optional<PdfAnnotation> PdfPage::createAnnotation(QByteArrayView subtype, Q
         return std::nullopt;
     }
     const int number = pdf_to_num(ctx, ref);
+    if (own) {
+        // Marked before the lock is let go: no render may see it on the page unmarked.
+        std::vector<int>& numbers = m_object->data->ownAnnotations;
+        numbers.insert(std::upper_bound(numbers.begin(), numbers.end(), number), number);
+    }
     return PdfAnnotation(std::make_shared<PdfObjectRef>(m_object->data, ref), number);
 }
 
@@ -834,6 +848,7 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
     {
         // Recording touches the document; rasterising below only the list.
         std::lock_guard lock(data.mutex);
+        skip = data.withOwnAnnotations(std::move(skip));
         drawn = drawnAnnotationsImpl(ctx, m_object->obj, skip);
         if (cookieData) {
             cookieData->drawn = drawn;
@@ -891,6 +906,7 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
         }
         if (unusable) {
             std::lock_guard lock(data.mutex);
+            skip = data.withOwnAnnotations(std::move(skip));
             drawn = drawnAnnotationsImpl(ctx, m_object->obj, skip);
             if (cookieData) {
                 cookieData->drawn = drawn;

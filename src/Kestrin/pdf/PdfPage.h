@@ -90,6 +90,10 @@ public:
     void forEachAnnotation(const std::vector<const char*>& keys, const AnnotationReader& each) const;
     // Appends a new annotation with /Type /Annot, the subtype and /P, and no other key.
     std::optional<PdfAnnotation> createAnnotation(QByteArrayView subtype, QString* reason = nullptr);
+    // The same for an annotation the application draws itself: renders never draw it, whatever
+    // they are asked to skip, so one that starts while such annotations are being made and
+    // listed draws what it would have drawn before.
+    std::optional<PdfAnnotation> createOwnAnnotation(QByteArrayView subtype, QString* reason = nullptr);
     // Appends an annotation that is on no page (one removed earlier); false when it belongs to
     // another document or is on this page already.
     bool addAnnotation(const PdfAnnotation& annotation, QString* reason = nullptr);
@@ -136,6 +140,7 @@ public:
     PdfTextRange textBetween(const QPointF& from, const QPointF& to) const;
 
 private:
+    std::optional<PdfAnnotation> newAnnotation(QByteArrayView subtype, QString* reason, bool own);
     QImage renderWith(double scale, const QRect& pixels, const QSet<int>& skipped, pdfdetail::PdfRenderCookieData* cookie) const;
 
     PdfPage(std::shared_ptr<pdfdetail::PdfObjectRef> object, int index)

@@ -9,7 +9,9 @@
 #include "pdf/PdfPage.h"
 #include "session/PdfViewPort.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimeZone>
@@ -31,6 +33,11 @@ using ostrel::MarkupCommand;
 using ostrel::PageScale;
 
 namespace {
+
+QEvent::Type importSyncEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
 
 // Pages looked up once per pass: a sync touches thousands of markups on a few pages.
 class PageLookup {
@@ -498,14 +505,32 @@ void DocumentSession::importExistingAnnotations() {
     }
     imported.remeasure();
     publishState(std::move(imported));
-    syncAnnotations();
+    // Posted below the priority of repaints: a view shown meanwhile asks for its page first, and
+    // renders it while the annotations are made (renders never draw our own; see finishImport).
+    m_importSyncPending = true;
+    QCoreApplication::postEvent(this, new QEvent(importSyncEvent()), Qt::LowEventPriority - 1);
     setDirty(false);
     m_history = ostrel::History();
     emit historyChanged();
     refreshScaleLabel();
 }
 
+void DocumentSession::finishImport() {
+    if (m_importSyncPending) {
+        syncAnnotations();
+    }
+}
+
+bool DocumentSession::event(QEvent* event) {
+    if (event->type() == importSyncEvent()) {
+        finishImport();
+        return true;
+    }
+    return QObject::event(event);
+}
+
 void DocumentSession::syncAnnotations() {
+    m_importSyncPending = false;
     const QList<Markup> shown = displayMarkups();
     PageLookup pages(m_document);
     bool numbersChanged = false;
@@ -614,7 +639,7 @@ void DocumentSession::syncScaleAnnotation() {
     }
     const ostrel::AnnotationSpec spec =
         ostrel::AnnotationSerializer::scaleStoreSpec(m_state.scales, QDateTime::currentDateTimeUtc());
-    std::optional<PdfAnnotation> store = first->createAnnotation("Text");
+    std::optional<PdfAnnotation> store = first->createOwnAnnotation("Text");
     if (!store) {
         return;
     }
@@ -632,6 +657,7 @@ DocumentSession::Managed DocumentSession::makeManaged(std::shared_ptr<KestrinMar
 }
 
 std::optional<QString> DocumentSession::prepareForSave() {
+    m_importSyncPending = false; // every annotation is made below
     // A gesture in progress ends: what is saved is what was committed.
     m_previewOverrides.clear();
     m_interaction = Interaction::none();

@@ -145,6 +145,10 @@ public:
     // Brings the managed annotations in line with displayMarkups() and rebuilds the scale store.
     // Annotations whose markup and page scale did not change are left alone.
     void syncAnnotations();
+    // The import's managed annotations, when they are still to be made: the import leaves them
+    // to the event loop, after the window's first repaint, as they cost about as much as the
+    // first render of a page. Nothing otherwise.
+    void finishImport();
     // Before a save: ends any gesture and drops its previews, makes every managed annotation again
     // with all its keys and gives them all their appearance at once. Absent when everything was written; else
     // why the appearances could not be made (the annotations still carry their whole records and
@@ -366,6 +370,7 @@ private:
     static QDateTime currentTime();
 
     void importExistingAnnotations();
+    bool event(QEvent* event) override;
     void syncScaleAnnotation();
     void afterHistoryStep();
     QSet<int> markupPages() const;
@@ -409,6 +414,7 @@ private:
     // Live copies shown instead of committed markups while a move, resize or rotate runs.
     QHash<QUuid, ostrel::Markup> m_previewOverrides;
     bool m_didImport = false;
+    bool m_importSyncPending = false;
     Interaction m_interaction;
 
     // View state and navigation.

@@ -134,6 +134,31 @@ TEST(PdfRender, KeptDisplayListsFollowEveryChangeTheyShow) {
     EXPECT_EQ(turned.size(), QSize(792, 612));
 }
 
+TEST(PdfRender, OwnAnnotationsAreNeverDrawnNorRecordThePageAgain) {
+    SquarePage p;
+    EXPECT_EQ(pixelAt(p.render(), 150, 150), qRgb(255, 0, 0));
+    const int recorded = p.doc.pageRecordings();
+
+    // Made and written while the page is kept recorded, as the application makes its own: no
+    // render draws it, asked to skip it or not, and the kept recording still shows the page.
+    PdfAnnotation own = *p.page.createOwnAnnotation("Square");
+    own.setValue("Rect", PdfValue::numbers({300, 300, 400, 400}));
+    own.setValue("AP", *p.square.value("AP"));
+    for (const QSet<int>& skipped : {QSet<int>(), QSet<int>{own.objectNumber()}}) {
+        const QImage image = p.render(skipped);
+        EXPECT_EQ(pixelAt(image, 350, 350), qRgb(255, 255, 255));
+        EXPECT_EQ(pixelAt(image, 150, 150), qRgb(255, 0, 0));
+        EXPECT_EQ(p.page.drawnAnnotations(skipped), std::vector<int>{p.square.objectNumber()});
+    }
+    EXPECT_EQ(p.doc.pageRecordings(), recorded);
+
+    // Taken off and put back on the page, it stays the application's own.
+    p.page.removeAnnotation(own);
+    p.page.addAnnotation(own);
+    EXPECT_EQ(pixelAt(p.render(), 350, 350), qRgb(255, 255, 255));
+    EXPECT_EQ(p.doc.pageRecordings(), recorded);
+}
+
 TEST(PdfRender, AnAbortedRenderAnswersNothingAndKeepsNoRecording) {
     SquarePage p;
     PdfRenderCookie early;

@@ -9,6 +9,7 @@
 #include "session/SessionInvariants.h"
 #include "session/SessionTestSupport.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,12 @@ int annotationCount(const PdfDocument& doc) {
     return count;
 }
 
+// The import leaves making its annotations to the event loop; tests that look at the document
+// let it run.
+void letImportFinish(DocumentSession& session) {
+    QCoreApplication::sendPostedEvents(&session);
+}
+
 struct Saved {
     QTemporaryDir dir;
     QString path;
@@ -75,7 +82,9 @@ std::unique_ptr<DocumentSession> saveAndReopen(DocumentSession& session, Saved& 
     if (!reopened) {
         throw std::runtime_error("saved file does not open");
     }
-    return std::make_unique<DocumentSession>(*reopened, saved.path, QStringLiteral("Saved"));
+    auto again = std::make_unique<DocumentSession>(*reopened, saved.path, QStringLiteral("Saved"));
+    letImportFinish(*again);
+    return again;
 }
 
 TEST(SessionAnnotationMirrorTest, ImportTakesInMarkupsAndScaleStoresAndLeavesEveryOtherAnnotation) {
@@ -95,6 +104,7 @@ TEST(SessionAnnotationMirrorTest, ImportTakesInMarkupsAndScaleStoresAndLeavesEve
     const ForeignAnnotations untouched = {{7, before.at(7)}, {8, before.at(8)}};
 
     DocumentSession session(doc, std::nullopt, QStringLiteral("Imported"));
+    letImportFinish(session);
 
     ASSERT_EQ(session.state().markups.size(), 2);
     const Markup& square = session.state().markups[0];
@@ -122,6 +132,7 @@ TEST(SessionAnnotationMirrorTest, ScaleStoresOfBothNamesMergeIntoOneOnTheFirstPa
     put(*doc.page(2), scaleStoreSpec({}, QDateTime::currentDateTimeUtc()), "Text");
 
     DocumentSession session(doc, std::nullopt, QStringLiteral("Scales"));
+    letImportFinish(session);
 
     const QMap<int, PageScale> merged{{0, a}, {1, c}, {2, b}};
     EXPECT_EQ(session.state().scales, merged);
@@ -131,6 +142,51 @@ TEST(SessionAnnotationMirrorTest, ScaleStoresOfBothNamesMergeIntoOneOnTheFirstPa
     EXPECT_FALSE(session.isDirty());
 }
 
+// The import's annotations are made once the event loop runs, or sooner by whatever needs them:
+// an edit's sync or a save. Until then the document holds what the import left on it.
+TEST(SessionAnnotationMirrorTest, TheImportsAnnotationsWaitForTheEventLoopOrTheFirstEditOrSave) {
+    enum class Then { eventLoop, edit, save };
+    for (const Then then : {Then::eventLoop, Then::edit, Then::save}) {
+        SCOPED_TRACE(int(then));
+        const PdfDocument doc = openData(pagesWithAnnotations(2));
+        const Markup first = markupOn(MarkupKind::ellipse, 0, 1);
+        const Markup second = markupOn(MarkupKind::line, 1, 2);
+        putMarkup(*doc.page(0), first);
+        putMarkup(*doc.page(1), second);
+        put(*doc.page(0), scaleStoreSpec({{0, quarterInch()}}, QDateTime::currentDateTimeUtc()), "Text");
+
+        DocumentSession session(doc, std::nullopt, QStringLiteral("Waiting"));
+        ASSERT_EQ(session.state().markups.size(), 2);
+        EXPECT_EQ(annotationCount(doc), 0);
+        EXPECT_TRUE(session.managedObjectNumbers().isEmpty());
+        EXPECT_FALSE(session.isDirty());
+
+        Saved saved;
+        std::unique_ptr<DocumentSession> reopened;
+        switch (then) {
+        case Then::eventLoop:
+            letImportFinish(session);
+            break;
+        case Then::edit:
+            session.perform(MarkupCommand::replaceMarkup(
+                first, ostrel::MarkupTransform::translated(first, {5, 5}, std::nullopt)));
+            break;
+        case Then::save:
+            reopened = saveAndReopen(session, saved);
+            EXPECT_EQ(reopened->state(), session.state());
+            break;
+        }
+        EXPECT_EQ(annotationCount(doc), 3);
+        EXPECT_EQ(session.managedObjectNumbers().size(), 3);
+        EXPECT_TRUE(holdsInvariants(session, {}));
+        // Made once: the event that was waiting finds nothing left to do.
+        const QSet<int> made = session.managedObjectNumbers();
+        letImportFinish(session);
+        EXPECT_EQ(session.managedObjectNumbers(), made);
+        EXPECT_EQ(annotationCount(doc), 3);
+    }
+}
+
 TEST(SessionAnnotationMirrorTest, CopiesOfOneMarkupBecomeMarkupsOfTheirOwnAndStaySoAfterASave) {
     const PdfDocument doc = openData(pagesWithAnnotations(2));
     const Markup original = markupOn(MarkupKind::rectangle, 0, 1);
@@ -138,6 +194,7 @@ TEST(SessionAnnotationMirrorTest, CopiesOfOneMarkupBecomeMarkupsOfTheirOwnAndSta
     putMarkup(*doc.page(1), original); // a page copied with its annotation by another program
 
     DocumentSession session(doc, std::nullopt, QStringLiteral("Copies"));
+    letImportFinish(session);
     ASSERT_EQ(session.state().markups.size(), 2);
     const Markup& first = session.state().markups[0];
     const Markup& copy = session.state().markups[1];
@@ -160,6 +217,7 @@ TEST(SessionAnnotationMirrorTest, AnAnnotationListedSeveralTimesIsTakenInOnce) {
     const PdfDocument doc = openData(pagesWithAnnotations(2, {"[5 0 R 5 0 R]", "[5 0 R]"}, {record}));
 
     DocumentSession session(doc, std::nullopt, QStringLiteral("Listed twice"));
+    letImportFinish(session);
     ASSERT_EQ(session.state().markups.size(), 1);
     EXPECT_EQ(session.state().markups[0].pageIndex, 0);
     EXPECT_EQ(annotationCount(doc), 1);
@@ -203,6 +261,7 @@ TEST(SessionAnnotationMirrorTest, ManyAnnotationsOnAPageAreTakenInInListOrderEac
     const ForeignAnnotations untouched = {{95, before.at(95)}, {96, before.at(96)}};
 
     DocumentSession session(doc, std::nullopt, QStringLiteral("Many"));
+    letImportFinish(session);
 
     const QList<Markup>& markups = session.state().markups;
     ASSERT_EQ(markups.size(), 91);
@@ -370,6 +429,7 @@ TEST(SessionAnnotationMirrorTest, AnotherProgramsFileKeepsItsNotesAndWidgetsAndI
     ASSERT_EQ(kept.size(), 16u);
 
     DocumentSession session(*doc, std::nullopt, QStringLiteral("Foreign"));
+    letImportFinish(session);
     EXPECT_EQ(session.state().markups.size(), 39);
     EXPECT_TRUE(holdsInvariants(session, kept));
     EXPECT_FALSE(session.isDirty());
@@ -395,6 +455,7 @@ TEST(SessionAnnotationMirrorTest, BrokenAnnotationsAreReadWithFallbacksOrLeftOnT
     const ForeignAnnotations before = foreignAnnotations(doc);
 
     DocumentSession session(doc, std::nullopt, QStringLiteral("Broken"));
+    letImportFinish(session);
 
     // Whatever was not taken in is still there as it was.
     const ForeignAnnotations after = foreignAnnotations(session);

@@ -1,5 +1,8 @@
 #include "pdf/detail/PdfDocumentData.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace kestrin::pdfdetail {
 
 PdfDocumentData::~PdfDocumentData() {
@@ -13,6 +16,17 @@ PdfDocumentData::~PdfDocumentData() {
     if (source) {
         source->release(ctx);
     }
+}
+
+std::vector<int> PdfDocumentData::withOwnAnnotations(std::vector<int> skipped) const {
+    if (ownAnnotations.empty()) {
+        return skipped;
+    }
+    std::vector<int> all;
+    all.reserve(skipped.size() + ownAnnotations.size());
+    std::set_union(skipped.begin(), skipped.end(), ownAnnotations.begin(), ownAnnotations.end(),
+                   std::back_inserter(all));
+    return all;
 }
 
 PdfObjectRef::~PdfObjectRef() {

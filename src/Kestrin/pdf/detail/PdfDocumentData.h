@@ -39,6 +39,12 @@ struct PdfDocumentData {
     void annotationEdited(int number) { annotationEdits[number] = ++editClock; }
     void rotationEdited(int page) { rotationEdits[page] = ++editClock; }
 
+    // Annotations the application draws itself (see PdfPage::createOwnAnnotation), sorted:
+    // renders leave them out whatever they are asked to skip. Guarded by mutex.
+    std::vector<int> ownAnnotations;
+    // `skipped` (sorted) with the own annotations added; the caller holds mutex.
+    std::vector<int> withOwnAnnotations(std::vector<int> skipped) const;
+
     // A second MuPDF document of the same bytes, opened on first use, that records pages
     // whose drawn annotations were never edited: a heavy page then records under
     // `recorderMutex` alone, and everything else the document does goes on meanwhile.
