@@ -46,10 +46,8 @@ void FollowerPDFRepresentable::showMarkups() {
     if (!view || !session || !view->document() || !(*view->document() == session->pdfDocument())) {
         return;
     }
-    const QList<ostrel::Markup> shown = session->displayMarkups();
     view->setSkippedAnnotations(session->managedObjectNumbers());
-    view->setMarkups(std::vector<ostrel::Markup>(shown.begin(), shown.end()),
-                     std::map<int, ostrel::PageScale>(session->state().scales.toStdMap()));
+    view->setMarkups(session->displayMarkups(), session->state().scales);
     view->refresh();
 }
 

@@ -58,7 +58,13 @@ void MarkupPDFView::setShowsGrid(bool shows) {
 }
 
 void MarkupPDFView::setSession(DocumentSession* session) {
+    disconnect(m_finishImport);
     m_session = session;
+    if (session) {
+        // Queued: the frame is shown before the session makes what its import left to make.
+        m_finishImport = connect(this, &PdfView::frameComplete, session, &DocumentSession::finishImport,
+                                 Qt::QueuedConnection);
+    }
 }
 
 DocumentSession* MarkupPDFView::session() const {
@@ -67,11 +73,8 @@ DocumentSession* MarkupPDFView::session() const {
 
 void MarkupPDFView::requestRedraw() {
     if (m_session && document() && *document() == m_session->pdfDocument()) {
-        const QList<ostrel::Markup> shown = m_session->displayMarkups();
-        const QMap<int, ostrel::PageScale>& scales = m_session->state().scales;
         setSkippedAnnotations(m_session->managedObjectNumbers());
-        setMarkups(std::vector<ostrel::Markup>(shown.begin(), shown.end()),
-                   std::map<int, ostrel::PageScale>(scales.toStdMap()));
+        setMarkups(m_session->displayMarkups(), m_session->state().scales);
     }
     refresh();
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "markup/Markup.h"
-
 #include <QRectF>
 #include <QSizeF>
 
@@ -10,14 +8,15 @@
 namespace kestrin {
 
 // The markups shown on one page, in drawing order, with a grid over the page: a tile finds
-// the few markups that meet it without looking at the thousand others.
+// the few markups that meet it without looking at the thousand others. The markups themselves
+// stay in the list the view was given; an entry names its place there.
 //
 // Areas are the page's device points: rotation applied, y down, origin at the shown page's
 // top-left corner.
 class PageMarkupIndex {
 public:
     struct Entry {
-        ostrel::Markup markup;
+        int markup = 0;  // place in the view's list
         QRectF bounds;  // what its drawing may touch, padded
         quint64 revision = 0;
     };

@@ -154,14 +154,49 @@ void PdfTileCache::retirePage(int page) {
     }
 }
 
-quint64 PdfTileCache::revisionOf(const ostrel::Markup& markup) {
+std::vector<quint64> PdfTileCache::revisionsOf(const QList<ostrel::Markup>& markups) {
     static std::atomic<quint64> counter{0};
-    Revision& r = m_revisions[markup.id];
-    if (r.revision == 0 || !(r.markup == markup)) {
-        r.markup = markup;
-        r.revision = ++counter;
+    // The list seen last, still shared: nothing in it can have changed.
+    if (markups.constData() == m_seen.constData() && markups.size() == m_seen.size()) {
+        return m_seenRevisions;
     }
-    return r.revision;
+    std::vector<quint64> revisions(std::size_t(markups.size()), 0);
+    std::vector<bool> stays(std::size_t(m_seen.size()), false);
+    QHash<QUuid, qsizetype> seenAt;  // made only when the order changed
+    for (qsizetype k = 0; k < markups.size(); ++k) {
+        const ostrel::Markup& m = markups.at(k);
+        qsizetype was = k < m_seen.size() && m_seen.at(k).id == m.id ? k : -1;
+        if (was < 0 && !m_seen.isEmpty()) {
+            if (seenAt.isEmpty()) {
+                seenAt.reserve(m_seen.size());
+                for (qsizetype j = m_seen.size() - 1; j >= 0; --j) {
+                    seenAt.insert(m_seen.at(j).id, j);  // the first of equal ids wins
+                }
+            }
+            was = seenAt.value(m.id, -1);
+        }
+        quint64 revision = 0;
+        if (was >= 0) {
+            stays[std::size_t(was)] = true;
+            if (m_seen.at(was) == m) {
+                revision = m_seenRevisions[std::size_t(was)];
+            }
+        } else if (auto it = m_gone.find(m.id); it != m_gone.end()) {
+            if (it->markup == m) {
+                revision = it->revision;
+            }
+            m_gone.erase(it);
+        }
+        revisions[std::size_t(k)] = revision != 0 ? revision : ++counter;
+    }
+    for (qsizetype j = 0; j < m_seen.size(); ++j) {
+        if (!stays[std::size_t(j)]) {
+            m_gone.insert(m_seen.at(j).id, Revision{m_seen.at(j), m_seenRevisions[std::size_t(j)]});
+        }
+    }
+    m_seen = markups;
+    m_seenRevisions = revisions;
+    return revisions;
 }
 
 void PdfTileCache::setLimit(qint64 bytes) {

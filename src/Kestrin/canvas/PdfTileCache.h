@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QSizeF>
 #include <QTransform>
 #include <QUuid>
@@ -85,9 +86,11 @@ public:
     quint64 pageSignature(int page) const { return m_signatures.value(page, 0); }
     void setPageSignature(int page, quint64 signature) { m_signatures[page] = signature; }
 
-    // Revision of a markup value, shared by the document's views: equal values keep theirs,
-    // a changed one gets a new one. Never 0.
-    quint64 revisionOf(const ostrel::Markup& markup);
+    // Revisions of the markups' values, in the list's order, shared by the document's views: a
+    // markup equal to the last value seen with its id keeps that one's revision, a changed or
+    // new one gets a new revision. Never 0. The list is kept (shared, not copied) to compare
+    // the next one with; markups it drops are kept as copies, should they come back.
+    std::vector<quint64> revisionsOf(const QList<ostrel::Markup>& markups);
 
     qint64 bytes() const { return m_bytes; }
     void setLimit(qint64 bytes);
@@ -106,11 +109,13 @@ private:
     QHash<Key, Tile> m_tiles;
     QHash<int, quint64> m_generations;
     QHash<int, quint64> m_signatures;
+    QList<ostrel::Markup> m_seen;  // the last list revised
+    std::vector<quint64> m_seenRevisions;
     struct Revision {
         ostrel::Markup markup;
         quint64 revision = 0;
     };
-    QHash<QUuid, Revision> m_revisions;
+    QHash<QUuid, Revision> m_gone;  // markups seen before and not in m_seen
     qint64 m_bytes = 0;
     qint64 m_limit = kDefaultLimit;
     quint64 m_clock = 0;

@@ -101,6 +101,13 @@ QRect pagePixels(const QSizeF& size, double deviceScale) {
                  std::max(1, int(std::ceil(size.height() * deviceScale - 0.001))));
 }
 
+std::optional<ostrel::PageScale> scaleOfPage(const QMap<int, ostrel::PageScale>& scales, int page) {
+    if (auto it = scales.constFind(page); it != scales.constEnd()) {
+        return *it;
+    }
+    return std::nullopt;
+}
+
 // Hands a worker's result to the main thread; qApp outlives every view.
 template <typename F>
 void onMainThread(F&& f) {
@@ -146,6 +153,7 @@ void PdfView::setDocument(const std::optional<PdfDocument>& document) {
     clearTextSelection();
     m_document = document;
     m_cache = document ? PdfTileCache::forDocument(*document) : nullptr;
+    m_shown = {};
     m_markups.clear();
     m_pages = m_cache ? m_cache->geometry(*document) : std::vector<PdfTileCache::PageGeometry>{};
     m_markups.resize(m_pages.size());
@@ -188,13 +196,7 @@ void PdfView::relayout() {
     m_cache->reloadGeometry(*m_document);
     m_pages = m_cache->geometry(*m_document);
     // The markups' places on turned pages change with them.
-    std::vector<ostrel::Markup> shown;
-    for (const PageMarkupIndex& index : m_markups) {
-        for (const PageMarkupIndex::Entry& e : index.entries()) {
-            shown.push_back(e.markup);
-        }
-    }
-    indexMarkups(shown);
+    indexMarkups();
     layoutAgainKeepingPage();
 }
 
@@ -572,10 +574,25 @@ void PdfView::setBackgroundColor(const QColor& color) {
 
 // ---- markups and annotations ----
 
-void PdfView::indexMarkups(const std::vector<ostrel::Markup>& markups) {
+void PdfView::indexMarkups() {
     m_markups.assign(m_pages.size(), PageMarkupIndex());
+    if (m_shown.isEmpty()) {
+        return;
+    }
+    const std::vector<quint64> revisions = m_cache->revisionsOf(m_shown);
+    // Counted first: each page's entries are made in place, in one allocation.
+    std::vector<int> counts(m_pages.size(), 0);
+    for (const ostrel::Markup& m : std::as_const(m_shown)) {
+        if (m.pageIndex >= 0 && m.pageIndex < pageCount()) {
+            ++counts[std::size_t(m.pageIndex)];
+        }
+    }
     std::vector<std::vector<PageMarkupIndex::Entry>> entries(m_pages.size());
-    for (const ostrel::Markup& m : markups) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].reserve(std::size_t(counts[i]));
+    }
+    for (qsizetype k = 0; k < m_shown.size(); ++k) {
+        const ostrel::Markup& m = m_shown.at(k);
         if (m.pageIndex < 0 || m.pageIndex >= pageCount()) {
             continue;
         }
@@ -583,7 +600,7 @@ void PdfView::indexMarkups(const std::vector<ostrel::Markup>& markups) {
         const QRectF user = QRectF(b.x, b.y, b.width, b.height)
                                 .adjusted(-kCullPadding, -kCullPadding, kCullPadding, kCullPadding);
         entries[std::size_t(m.pageIndex)].push_back(
-            {m, m_pages[std::size_t(m.pageIndex)].transform.mapRect(user), m_cache->revisionOf(m)});
+            {int(k), m_pages[std::size_t(m.pageIndex)].transform.mapRect(user), revisions[std::size_t(k)]});
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!entries[i].empty()) {
@@ -600,17 +617,21 @@ void PdfView::setSkippedAnnotations(const QSet<int>& objectNumbers) {
     refresh();
 }
 
-void PdfView::setMarkups(const std::vector<ostrel::Markup>& markups, const std::map<int, ostrel::PageScale>& scales) {
+void PdfView::setMarkups(const QList<ostrel::Markup>& markups, const QMap<int, ostrel::PageScale>& scales) {
     const bool scalesChanged = m_scales != scales;
     m_scales = scales;
-    std::vector<PageMarkupIndex> before(m_markups.size());
-    std::swap(before, m_markups);
-    m_markups.resize(before.size());
     if (!m_cache) {
+        m_shown = {};
         return;
     }
+    // The list shown already, still shared: none of its markups can have changed.
+    if (!scalesChanged && markups.constData() == m_shown.constData() && markups.size() == m_shown.size()) {
+        return;
+    }
+    const QList<ostrel::Markup> shownBefore = std::exchange(m_shown, markups);
+    std::vector<PageMarkupIndex> before = std::move(m_markups);
     before.resize(m_pages.size());
-    indexMarkups(markups);
+    indexMarkups();
     if (scalesChanged) {
         viewport()->update();
         return;
@@ -631,8 +652,8 @@ void PdfView::setMarkups(const std::vector<ostrel::Markup>& markups, const std::
         const std::vector<PageMarkupIndex::Entry>& was = before[std::size_t(i)].entries();
         const std::vector<PageMarkupIndex::Entry>& now = m_markups[std::size_t(i)].entries();
         const bool sameOrder = was.size() == now.size() &&
-                               std::equal(was.begin(), was.end(), now.begin(), [](const auto& a, const auto& b) {
-                                   return a.markup.id == b.markup.id;
+                               std::equal(was.begin(), was.end(), now.begin(), [&](const auto& a, const auto& b) {
+                                   return shownBefore.at(a.markup).id == m_shown.at(b.markup).id;
                                });
         if (!sameOrder) {
             dirty += page.toAlignedRect();
@@ -728,9 +749,10 @@ PdfView::Markups PdfView::markupsMeeting(const Key& key, const QRect& pixels, bo
     }
     result.stamp = stamp | 1;
     if (copy) {
-        result.copies.reserve(m_meeting.size());
+        result.shown = m_shown;
+        result.drawn.reserve(m_meeting.size());
         for (int i : m_meeting) {
-            result.copies.push_back(entries[std::size_t(i)].markup);
+            result.drawn.push_back(entries[std::size_t(i)].markup);
         }
     }
     return result;
@@ -738,27 +760,29 @@ PdfView::Markups PdfView::markupsMeeting(const Key& key, const QRect& pixels, bo
 
 namespace {
 
-// The base with the markups drawn over it; null when cancelled.
 // Draws the markups over the image; false when cancelled meanwhile.
 bool drawMarkups(QImage& image, const QTransform& toPixels, const std::optional<ostrel::PageScale>& scale,
-                 const std::vector<ostrel::Markup>& markups, const std::atomic<bool>& cancelled) {
+                 const QList<ostrel::Markup>& shown, const std::vector<int>& drawn,
+                 const std::atomic<bool>& cancelled) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setTransform(toPixels);
-    for (const ostrel::Markup& m : markups) {
+    for (int i : drawn) {
         if (cancelled.load()) {
             return false;
         }
-        MarkupDrawing::draw(m, scale, painter);
+        MarkupDrawing::draw(shown.at(i), scale, painter);
     }
     return true;
 }
 
+// The base with the markups drawn over it; null when cancelled.
 QImage composeTile(const QImage& base, const QTransform& toPixels, const std::optional<ostrel::PageScale>& scale,
-                   const std::vector<ostrel::Markup>& markups, const std::atomic<bool>& cancelled) {
+                   const QList<ostrel::Markup>& shown, const std::vector<int>& drawn,
+                   const std::atomic<bool>& cancelled) {
     QImage image = base.copy();
-    return drawMarkups(image, toPixels, scale, markups, cancelled) ? image : QImage();
+    return drawMarkups(image, toPixels, scale, shown, drawn, cancelled) ? image : QImage();
 }
 
 // Calls work(0) ... work(count - 1) on this worker and on workers of the pool that are free,
@@ -833,7 +857,8 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
         QRect pixels;
         QTransform toPixels;
         quint64 stamp = 0;
-        std::vector<ostrel::Markup> markups;
+        QList<ostrel::Markup> shown;
+        std::vector<int> drawn;
         QImage image;
         QImage composed;
     };
@@ -848,15 +873,13 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
         band |= t.pixels;
         const QTransform toPixels = m_pages[page].transform * QTransform::fromScale(scale, scale) *
                                     QTransform::fromTranslate(-t.pixels.left(), -t.pixels.top());
-        parts.push_back({t.key, t.pixels, toPixels, t.markups.stamp, std::move(t.markups.copies), {}, {}});
+        parts.push_back({t.key, t.pixels, toPixels, t.markups.stamp, std::move(t.markups.shown),
+                         std::move(t.markups.drawn), {}, {}});
     }
     QPointer<PdfView> self(this);
     std::weak_ptr<PdfTileCache> cache = m_cache;
     const quint64 generation = m_cache->generation(page);
-    std::optional<ostrel::PageScale> pageScale;
-    if (auto it = m_scales.find(page); it != m_scales.end()) {
-        pageScale = it->second;
-    }
+    const std::optional<ostrel::PageScale> pageScale = scaleOfPage(m_scales, page);
     renderPool().start([self, cache, job, page, scale, band, generation, document = *m_document, skipped = m_skipped,
                         hook = m_renderHook, pageScale, parts = std::move(parts)]() mutable {
         QImage image;
@@ -884,7 +907,7 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
         for (Part& part : parts) {
             if (!aborted) {
                 part.image = parts.size() == 1 ? image : tileOf(image, part.pixels.translated(-band.topLeft()));
-                if (!part.markups.empty()) {
+                if (!part.drawn.empty()) {
                     marked.push_back(&part);
                 }
             }
@@ -904,7 +927,7 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
                 const QRect r = part.pixels.translated(-band.topLeft());
                 QImage target(bits + qsizetype(r.top()) * layered.bytesPerLine() + qsizetype(r.left()) * 4, r.width(),
                               r.height(), layered.bytesPerLine(), layered.format());
-                if (drawMarkups(target, part.toPixels, pageScale, part.markups, job->cancelled)) {
+                if (drawMarkups(target, part.toPixels, pageScale, part.shown, part.drawn, job->cancelled)) {
                     part.composed = tileOf(layered, r);
                 }
             });
@@ -948,14 +971,12 @@ void PdfView::requestCompose(const Key& key, const QRect& pixels, const QImage& 
     const quint64 generation = m_cache->generation(key.page);
     const QTransform toPixels = m_pages[key.page].transform * QTransform::fromScale(key.scale, key.scale) *
                                 QTransform::fromTranslate(-pixels.left(), -pixels.top());
-    std::optional<ostrel::PageScale> scale;
-    if (auto it = m_scales.find(key.page); it != m_scales.end()) {
-        scale = it->second;
-    }
-    renderPool().start([self, cache, job, key, generation, toPixels, scale, base, markups = std::move(markups.copies)] {
+    const std::optional<ostrel::PageScale> scale = scaleOfPage(m_scales, key.page);
+    renderPool().start([self, cache, job, key, generation, toPixels, scale, base, shown = std::move(markups.shown),
+                        drawn = std::move(markups.drawn)] {
         QImage image;
         if (!job->cancelled.load()) {
-            image = composeTile(base, toPixels, scale, markups, job->cancelled);
+            image = composeTile(base, toPixels, scale, shown, drawn, job->cancelled);
         }
         const bool aborted = job->cancelled.load() || image.isNull();
         onMainThread([self, cache, job, key, generation, image = std::move(image), from = base.cacheKey(),

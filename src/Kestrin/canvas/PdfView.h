@@ -11,13 +11,14 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QHash>
+#include <QList>
+#include <QMap>
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
 #include <QTransform>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -103,7 +104,8 @@ public:
     // Annotations MuPDF leaves out: the application's own, which are drawn from the markups.
     void setSkippedAnnotations(const QSet<int>& objectNumbers);
     // The markups to draw over the pages, in drawing order, with the scales of their pages.
-    void setMarkups(const std::vector<ostrel::Markup>& markups, const std::map<int, ostrel::PageScale>& scales);
+    // The list is kept as given (shared, never changed here) and read by the render workers.
+    void setMarkups(const QList<ostrel::Markup>& markups, const QMap<int, ostrel::PageScale>& scales);
     // Repaints, and checks in the background whether the annotations MuPDF draws changed.
     void refresh();
 
@@ -150,9 +152,12 @@ private:
         QPointF point;  // page space
     };
     struct PendingJob;
+    // Markups for a worker to draw: shown[drawn[0]], shown[drawn[1]], ... A copy of the view's
+    // list shares its markups; neither the view nor the session changes them in place.
     struct Markups {
         quint64 stamp = 0;  // of the revisions drawn; 0 when none
-        std::vector<ostrel::Markup> copies;
+        QList<ostrel::Markup> shown;
+        std::vector<int> drawn;
     };
     struct WantedTile {
         PdfTileCache::Key key;
@@ -179,7 +184,7 @@ private:
     std::vector<int> fitPages() const;
     double deviceScale() const;
 
-    void indexMarkups(const std::vector<ostrel::Markup>& markups);
+    void indexMarkups();
     Markups markupsMeeting(const PdfTileCache::Key& key, const QRect& pixels, bool copy);
     // Renders the tiles' bases and, with markups, composes them as well: adjacent tiles of a
     // row in one render (requestRun).
@@ -207,9 +212,10 @@ private:
     QColor m_background = QColor(128, 128, 128);
 
     QSet<int> m_skipped;
-    std::vector<PageMarkupIndex> m_markups;  // per page
+    QList<ostrel::Markup> m_shown;
+    std::vector<PageMarkupIndex> m_markups;  // per page, of m_shown
     std::vector<int> m_meeting;  // scratch of markupsMeeting
-    std::map<int, ostrel::PageScale> m_scales;
+    QMap<int, ostrel::PageScale> m_scales;
 
     QHash<PdfTileCache::Key, std::shared_ptr<PendingJob>> m_baseJobs;
     QHash<PdfTileCache::Key, std::shared_ptr<PendingJob>> m_composeJobs;

@@ -7,6 +7,7 @@
 #include "markup/MarkupSamples.h"
 #include "pdf/PdfPage.h"
 
+#include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -520,7 +521,7 @@ TEST(PdfViewRendering, RepaintsAfterMarkupChangesLeaveNothingStale) {
     };
     const struct {
         const char* what;
-        std::vector<ostrel::Markup> markups;
+        QList<ostrel::Markup> markups;
     } steps[] = {
         {"a moved into b's tile", {box(1, 300, 560), b}},
         {"a moved back", {a, b}},
@@ -537,6 +538,80 @@ TEST(PdfViewRendering, RepaintsAfterMarkupChangesLeaveNothingStale) {
         view.viewport()->repaint();
         ASSERT_TRUE(view.lastFrameComplete()) << step.what;
         EXPECT_EQ(maxDifference(partial, onScreen()), 0) << step.what;
+    }
+}
+
+// A change of markups repaints where the changed ones were and are, and nothing when the same
+// markups come again; the unchanged ones elsewhere are left alone.
+TEST(PdfViewRendering, AChangeRepaintsOnlyWhereChangedMarkupsWereAndAre) {
+    std::optional<PdfDocument> doc = PdfDocument::openData(canvastest::pagesPdf({PageSpec{}}));
+    ASSERT_TRUE(doc);
+    ShownView shown(QSize(700, 850));
+    PdfView& view = shown.view;
+    view.setScaleFactor(1.0);
+    view.setDocument(*doc);
+    auto box = [](int serial, double x, double y) {
+        ostrel::Markup m = ostrel::samples::sampleMarkup(ostrel::MarkupKind::rectangle);
+        m.id = QUuid::createUuidV5(QUuid(), QString::number(serial));
+        m.geometry = ostrel::MarkupGeometry::Rectangle{{x, y, 60, 40}};
+        return m;
+    };
+    const ostrel::Markup a = box(1, 50, 650);
+    const ostrel::Markup b = box(2, 300, 400);
+    const ostrel::Markup movedB = box(2, 420, 300);
+    ostrel::Markup recolouredA = a;
+    recolouredA.style.stroke = ostrel::RGBA{1, 0, 0, 1};
+    const QList<ostrel::Markup> first = {a, b};
+    view.setMarkups(first, {});
+    shown.waitForFrame();
+
+    // The region of the paint that follows, taken with a marker pixel in the background.
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                region += static_cast<QPaintEvent*>(event)->region();
+            }
+            return false;
+        }
+    } painted;
+    view.viewport()->installEventFilter(&painted);
+    const QRect marker(0, 0, 1, 1);
+    auto placeOf = [&](const ostrel::Markup& m) {
+        const ostrel::Rect2 r = m.bounds();
+        return view.pageToView(0).mapRect(QRectF(r.x, r.y, r.width, r.height)).toAlignedRect();
+    };
+    QList<ostrel::Markup> equalValues;
+    for (const ostrel::Markup& m : first) {
+        equalValues.append(m);
+    }
+    const struct {
+        const char* what;
+        QList<ostrel::Markup> markups;
+        std::vector<ostrel::Markup> repainted;
+        std::vector<ostrel::Markup> left;
+    } steps[] = {
+        {"the same list", first, {}, {a, b}},
+        {"equal values in a list of their own", equalValues, {}, {a, b}},
+        {"b moved", {a, movedB}, {b, movedB}, {a}},
+        {"a recoloured", {recolouredA, movedB}, {recolouredA}, {movedB}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        painted.region = {};
+        view.setMarkups(step.markups, {});
+        view.viewport()->repaint(marker);
+        const QRegion region = painted.region - marker;
+        for (const ostrel::Markup& m : step.repainted) {
+            EXPECT_EQ(region.intersected(placeOf(m)), QRegion(placeOf(m)));
+        }
+        for (const ostrel::Markup& m : step.left) {
+            EXPECT_FALSE(region.intersects(placeOf(m)));
+        }
+        if (step.repainted.empty()) {
+            EXPECT_TRUE(region.isEmpty());
+        }
+        shown.waitForFrame();
     }
 }
 
@@ -568,7 +643,7 @@ TEST(PdfViewRendering, TilesComposedAgainAfterChangesMatchANewView) {
 
     const struct {
         const char* what;
-        std::vector<ostrel::Markup> markups;
+        QList<ostrel::Markup> markups;
         double scale;
     } steps[] = {
         {"shown", {wide, turned, small}, 1.5},
