@@ -171,6 +171,59 @@ private:
     std::vector<ImportedAnnotation*> m_results;
 };
 
+// Room for more markups at the end of a list: default markups, to be assigned. For many, made on
+// a worker of the global pool while the caller makes the markups (half a megabyte of fresh memory
+// for a thousand, faulted in page by page at tens of microseconds a page on a virtual machine),
+// unless the caller needs it before a worker has started on it.
+class MarkupRoom {
+public:
+    MarkupRoom(QList<Markup>& list, qsizetype count)
+        : m_list(list), m_size(list.size() + count), m_state(std::make_shared<State>()) {
+        if (count < 64) {
+            return;
+        }
+        // A worker that starts once the caller has made the room leaves it alone.
+        QThreadPool::globalInstance()->start([state = m_state, &list, size = m_size] {
+            if (state->claimed.exchange(true)) {
+                return;
+            }
+            list.resize(size);
+            std::lock_guard lock(state->mutex);
+            state->made = true;
+            state->finished.notify_all();
+        });
+    }
+    ~MarkupRoom() { wait(); }
+    MarkupRoom(const MarkupRoom&) = delete;
+    MarkupRoom& operator=(const MarkupRoom&) = delete;
+
+    // Returns once the room is made.
+    void wait() {
+        if (m_ready) {
+            return;
+        }
+        m_ready = true;
+        if (!m_state->claimed.exchange(true)) {
+            m_list.resize(m_size);
+            return;
+        }
+        std::unique_lock lock(m_state->mutex);
+        m_state->finished.wait(lock, [this] { return m_state->made; });
+    }
+
+private:
+    struct State {
+        std::atomic<bool> claimed{false};
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool made = false;
+    };
+    QList<Markup>& m_list;
+    qsizetype m_size;
+    std::shared_ptr<State> m_state;
+    bool m_ready = false;
+};
+
 } // namespace
 
 DocumentSession::DocumentSession(PdfDocument document, std::optional<QString> url, QString displayName,
@@ -462,12 +515,13 @@ void DocumentSession::importExistingAnnotations() {
             first.push_back(isFirst);
             annotations.push_back(std::move(annotation));
         });
-        ImportedAnnotations results(values, index);
-        // Room for every markup the page may hold, growing as appending would.
         QList<Markup>& markups = imported.markups;
-        if (const qsizetype need = markups.size() + qsizetype(values.size()); need > markups.capacity()) {
-            markups.reserve(std::max(need, 2 * markups.capacity()));
-        }
+        // Room for every markup the page may hold; what is left over goes after.
+        const qsizetype filled = markups.size();
+        MarkupRoom room(markups, qsizetype(values.size()));
+        ImportedAnnotations results(values, index);
+        room.wait();
+        qsizetype placed = filled;
         std::vector<PdfAnnotation> removed;
         removed.reserve(annotations.size());
         size_t next = 0;
@@ -492,7 +546,7 @@ void DocumentSession::importExistingAnnotations() {
                     markup->id = QUuid::createUuid();
                 }
                 ids.insert(markup->id);
-                markups.append(std::move(*markup));
+                markups[placed++] = std::move(*markup);
             } else {
                 continue;
             }
@@ -501,6 +555,7 @@ void DocumentSession::importExistingAnnotations() {
                 taken.insert(number);
             }
         }
+        markups.resize(placed);
         page->removeAnnotations(removed);
     }
     imported.remeasure();
