@@ -58,7 +58,13 @@ void MarkupPDFView::setShowsGrid(bool shows) {
 }
 
 void MarkupPDFView::setSession(DocumentSession* session) {
+    disconnect(m_finishImport);
     m_session = session;
+    if (session) {
+        // Queued: the frame is shown before the session makes what its import left to make.
+        m_finishImport = connect(this, &PdfView::frameComplete, session, &DocumentSession::finishImport,
+                                 Qt::QueuedConnection);
+    }
 }
 
 DocumentSession* MarkupPDFView::session() const {

@@ -149,6 +149,7 @@ private:
     void drawReadout(QPainter& painter) const;
 
     QPointer<DocumentSession> m_session;
+    QMetaObject::Connection m_finishImport;
     std::function<ostrel::ToolContext()> m_toolContextProvider;
     std::function<void(ostrel::EditorTool)> m_onToolChange;
     std::function<void(const ostrel::Markup&)> m_onAddToGearbin;

@@ -491,7 +491,11 @@ void DocumentSession::finishImport() {
 
 bool DocumentSession::event(QEvent* event) {
     if (event->type() == importSyncEvent()) {
-        finishImport();
+        // A canvas shown meanwhile makes them once its first frame is complete instead: made
+        // during its first render they hold up the render.
+        if (!pdfView()) {
+            finishImport();
+        }
         return true;
     }
     return QObject::event(event);

@@ -145,9 +145,10 @@ public:
     // Brings the managed annotations in line with displayMarkups() and rebuilds the scale store.
     // Annotations whose markup and page scale did not change are left alone.
     void syncAnnotations();
-    // The import's managed annotations, when they are still to be made: the import leaves them
-    // to the event loop, after the window's first repaint, as they cost about as much as the
-    // first render of a page. Nothing otherwise.
+    // The import's managed annotations, when they are still to be made: they cost about as much
+    // as the first render of a page, so the import leaves them to the event loop, after the
+    // window's first repaint, and to the first complete frame of a canvas attached by then.
+    // Nothing otherwise.
     void finishImport();
     // Before a save: ends any gesture and drops its previews, makes every managed annotation again
     // with all its keys and gives them all their appearance at once. Absent when everything was written; else

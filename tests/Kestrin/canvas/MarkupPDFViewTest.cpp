@@ -5,10 +5,13 @@
 #include "canvas/MarkupPDFView.h"
 #include "editing/MarkupCommand.h"
 #include "markup/MarkupSamples.h"
+#include "pdf/PdfPage.h"
 #include "session/DocumentSession.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kestrin;
@@ -216,4 +219,57 @@ TEST(MarkupPDFViewSession, DrawsTheSessionsMarkupsItselfAndEditsRecordNoPageCont
     EXPECT_EQ(port.scaleFactor(), 1.0);
     EXPECT_FALSE(port.autoScales());
     EXPECT_EQ(port.viewObject(), &view);
+}
+
+// An opened file's markups are drawn by the canvas at once; their annotations are made after the
+// first complete frame, and making them neither records the page again nor changes the picture.
+TEST(MarkupPDFViewSession, AnOpenedFilesMarkupsGetTheirAnnotationsAfterTheFirstCompleteFrame) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("marked.pdf"));
+    ostrel::Markup m = ostrel::samples::sampleMarkup(ostrel::MarkupKind::rectangle);
+    m.geometry = ostrel::MarkupGeometry::Rectangle{{300, 300, 100, 100}};
+    m.style.fill = ostrel::RGBA{0, 0.8, 0, 1};
+    m.style.stroke = ostrel::RGBA{0, 0.8, 0, 1};
+    {
+        std::optional<PdfDocument> blank = PdfDocument::openData(canvastest::pagesPdf({PageSpec{}}));
+        ASSERT_TRUE(blank);
+        DocumentSession writer(*blank, std::nullopt, QStringLiteral("writer"));
+        writer.perform(ostrel::MarkupCommand::addMarkup(m));
+        ASSERT_EQ(writer.prepareForSave(), std::nullopt);
+        ASSERT_TRUE(writer.pdfDocument().save(path));
+    }
+    Canvas canvas(QSize(700, 900));
+    MarkupPDFView& view = canvas.view;
+    std::optional<PdfDocument> doc = PdfDocument::open(path);
+    ASSERT_TRUE(doc);
+    DocumentSession session(*doc, path, QStringLiteral("marked.pdf"));
+    ASSERT_EQ(session.state().markups.size(), 1);
+    view.setDocument(session.pdfDocument());
+    view.apply(C::SetZoom{1});
+    view.setSession(&session);
+    session.attachPDFView(&view);
+    view.requestRedraw();
+    QSignalSpy frames(&view, &PdfView::frameComplete);
+    QCoreApplication::sendPostedEvents(&session);
+    EXPECT_TRUE(session.managedObjectNumbers().isEmpty());
+    while (!view.lastFrameComplete()) {
+        ASSERT_TRUE(frames.wait(20000));
+    }
+    const auto greenAt = [&](double x, double y) {
+        return view.viewport()->grab().toImage().pixelColor(view.convertToView(QPointF(x, y), 0).toPoint());
+    };
+    EXPECT_GT(greenAt(350, 350).green(), 150);
+    EXPECT_TRUE(session.managedObjectNumbers().isEmpty());
+    const int recorded = session.pdfDocument().pageRecordings();
+    const QImage before = view.viewport()->grab().toImage();
+
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(session.managedObjectNumbers().size(), 1);
+    EXPECT_EQ(session.pdfDocument().page(0)->annotations().size(), 1U);
+    EXPECT_FALSE(session.isDirty());
+    do {
+        ASSERT_TRUE(frames.wait(20000));
+    } while (!view.lastFrameComplete());
+    EXPECT_EQ(view.viewport()->grab().toImage(), before);
+    EXPECT_EQ(session.pdfDocument().pageRecordings(), recorded);
 }
