@@ -558,49 +558,50 @@ void apply(const AnnotationSpec& spec, PdfAnnotation& a) {
 
 namespace {
 
-// The keys read() looks at, read from the annotation at once and looked up as
-// PdfAnnotation::value looks them up (any other key is asked of the annotation).
+// The values of the keys read() looks at (readKeys()), looked up as PdfAnnotation::value looks
+// them up. Every key read() asks for is listed.
 class KeySnapshot {
 public:
-    explicit KeySnapshot(const PdfAnnotation& annotation)
-        : m_annotation(annotation), m_values(annotation.values(keys())) {}
+    explicit KeySnapshot(const std::vector<std::optional<PdfValue>>& values) : m_values(values) {}
 
     std::optional<PdfValue> value(const char* key) const {
         const char* bare = key[0] == '/' ? key + 1 : key;
-        const std::vector<const char*>& all = keys();
+        const std::vector<const char*>& all = readKeys();
         const auto at = std::lower_bound(all.begin(), all.end(), bare, before);
         if (at == all.end() || std::strcmp(*at, bare) != 0) {
-            return m_annotation.value(key);
+            return std::nullopt;
         }
-        return m_values[std::size_t(at - all.begin())];
+        const std::size_t index = std::size_t(at - all.begin());
+        return index < m_values.size() ? m_values[index] : std::nullopt;
     }
 
-private:
     static bool before(const char* a, const char* b) { return std::strcmp(a, b) < 0; }
 
-    static const std::vector<const char*>& keys() {
-        static const std::vector<const char*> sorted = [] {
-            std::vector<const char*> k;
-            for (const char* key : {name, "/Subtype", kRect, kColor, kInteriorColor, opacity, kBorderStyle, kBorder,
-                                    kContents, kAuthor, subject, kModificationDate, creationDate, kFlags, kInkList,
-                                    vertices, kLine, kLineEndings, kQuadPoints, kDefaultAppearance, callout, intent,
-                                    borderEffect, legacyPayload}) {
-                k.push_back(key + 1);
-            }
-            std::sort(k.begin(), k.end(), before);
-            return k;
-        }();
-        return sorted;
-    }
-
-    const PdfAnnotation& m_annotation;
-    std::vector<std::optional<PdfValue>> m_values;
+private:
+    const std::vector<std::optional<PdfValue>>& m_values;
 };
 
 } // namespace
 
-AnnotationSpec read(const PdfAnnotation& annotation) {
-    const KeySnapshot a(annotation);
+const std::vector<const char*>& readKeys() {
+    static const std::vector<const char*> sorted = [] {
+        std::vector<const char*> k;
+        for (const char* key : {name, "/Subtype", kRect, kColor, kInteriorColor, opacity, kBorderStyle, kBorder,
+                                kContents, kAuthor, subject, kModificationDate, creationDate, kFlags, kInkList,
+                                vertices, kLine, kLineEndings, kQuadPoints, kDefaultAppearance, callout, intent,
+                                borderEffect, legacyPayload}) {
+            k.push_back(key + 1);
+        }
+        std::sort(k.begin(), k.end(), KeySnapshot::before);
+        return k;
+    }();
+    return sorted;
+}
+
+AnnotationSpec read(const PdfAnnotation& annotation) { return read(annotation.values(readKeys())); }
+
+AnnotationSpec read(const std::vector<std::optional<PdfValue>>& values) {
+    const KeySnapshot a(values);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     AnnotationSpec s;
     s.name = stringValue(ptr(a.value(name))).value_or(QString());

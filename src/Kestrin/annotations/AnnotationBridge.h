@@ -9,6 +9,9 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 // The only code that knows the PDF keys of the annotation format: writes an annotation record
 // into a PDF annotation and reads any PDF annotation, ours or another program's, into a record.
 // Keys are read and written raw, in user space (line, quad and ink points are page points).
@@ -37,6 +40,11 @@ void apply(const ostrel::AnnotationSpec& spec, PdfAnnotation& annotation);
 
 // A record of any annotation; measure is always absent.
 ostrel::AnnotationSpec read(const PdfAnnotation& annotation);
+// The keys read() looks at, bare and sorted for PdfAnnotation::values.
+const std::vector<const char*>& readKeys();
+// read() of the annotation whose values of readKeys() these are: touches no document, so many
+// records read at once (PdfPage::forEachAnnotation) may be made on any threads.
+ostrel::AnnotationSpec read(const std::vector<std::optional<PdfValue>>& values);
 
 // "Ink", "Highlight", "FreeText", "Square", "Circle", "Line", "PolyLine" or "Polygon".
 QByteArray subtype(ostrel::MarkupKind kind);

@@ -3,9 +3,6 @@
 #include "pdf/detail/PdfDocumentData.h"
 #include "pdf/detail/PdfObjects.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace kestrin {
 
 using namespace pdfdetail;
@@ -46,30 +43,12 @@ std::optional<PdfValue> PdfAnnotation::value(QByteArrayView key) const {
 }
 
 std::vector<std::optional<PdfValue>> PdfAnnotation::values(const std::vector<const char*>& keys) const {
-    std::vector<std::optional<PdfValue>> found(keys.size());
     fz_context* ctx = threadContext();
     if (!ctx) {
-        return found;
+        return std::vector<std::optional<PdfValue>>(keys.size());
     }
-    auto before = [](const char* a, const char* b) { return std::strcmp(a, b) < 0; };
     std::lock_guard lock(m_object->data->mutex);
-    const int n = pdf_dict_len(ctx, m_object->obj);
-    for (int i = 0; i < n; ++i) {
-        const char* key = pdf_to_name(ctx, pdf_dict_get_key(ctx, m_object->obj, i));
-        const auto at = std::lower_bound(keys.begin(), keys.end(), key, before);
-        if (at == keys.end() || std::strcmp(*at, key) != 0) {
-            continue;
-        }
-        std::optional<PdfValue>& slot = found[std::size_t(at - keys.begin())];
-        if (slot) {
-            continue;  // the first of a repeated key, as value() finds it
-        }
-        PdfValue v = PdfObjects::read(ctx, pdf_dict_get_val(ctx, m_object->obj, i));
-        if (!v.isNull()) {
-            slot = std::move(v);
-        }
-    }
-    return found;
+    return PdfObjects::readMembers(ctx, m_object->obj, keys);
 }
 
 QList<QByteArray> PdfAnnotation::keys() const {

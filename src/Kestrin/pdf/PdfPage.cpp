@@ -572,6 +572,25 @@ std::vector<PdfAnnotation> PdfPage::annotations() const {
     return result;
 }
 
+void PdfPage::forEachAnnotation(const std::vector<const char*>& keys, const AnnotationReader& each) const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return;
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    pdf_obj* annots = pdf_dict_get(ctx, m_object->obj, PDF_NAME(Annots));
+    const int n = pdf_array_len(ctx, annots);
+    for (int i = 0; i < n; ++i) {
+        pdf_obj* entry = pdf_array_get(ctx, annots, i);
+        pdf_obj* dict = pdf_resolve_indirect_chain(ctx, entry);
+        if (!pdf_is_dict(ctx, dict)) {
+            continue;
+        }
+        auto object = std::make_shared<PdfObjectRef>(m_object->data, pdf_keep_obj(ctx, entry));
+        each(PdfAnnotation(std::move(object), pdf_to_num(ctx, entry)), PdfObjects::readMembers(ctx, dict, keys));
+    }
+}
+
 std::optional<PdfAnnotation> PdfPage::createAnnotation(QByteArrayView subtype, QString* reason) {
     return newAnnotation(subtype, reason, false);
 }

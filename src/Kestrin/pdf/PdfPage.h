@@ -13,6 +13,7 @@
 #include <QSizeF>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,6 +82,12 @@ public:
     // The page's annotations in /Annots order, every subtype included (links, popups and
     // widgets too); entries that are not dictionaries are skipped.
     std::vector<PdfAnnotation> annotations() const;
+    // The annotations() in order, each with its values(keys), read under one lock and each
+    // dictionary looked up once: reading them one by one afterwards locks the document and
+    // finds each again for every read. `each` runs as each is read, with the document locked:
+    // it may hand the values to other threads, but never wait for one that uses the document.
+    using AnnotationReader = std::function<void(PdfAnnotation, std::vector<std::optional<PdfValue>>)>;
+    void forEachAnnotation(const std::vector<const char*>& keys, const AnnotationReader& each) const;
     // Appends a new annotation with /Type /Annot, the subtype and /P, and no other key.
     std::optional<PdfAnnotation> createAnnotation(QByteArrayView subtype, QString* reason = nullptr);
     // The same for an annotation the application draws itself: renders never draw it, whatever

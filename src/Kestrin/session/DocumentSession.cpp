@@ -134,22 +134,95 @@ struct ImportedAnnotation {
     std::optional<Markup> markup;
 };
 
-// Reads the annotations (on several threads when there are many: each read takes the document
-// lock only while it copies the keys) and makes them markups of page `pageIndex`.
-std::vector<ImportedAnnotation> importedFrom(const std::vector<const PdfAnnotation*>& annotations, int pageIndex) {
-    std::vector<ImportedAnnotation> results(annotations.size());
-    forEachChunk(annotations.size(), [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            const ostrel::AnnotationSpec spec = AnnotationBridge::read(*annotations[i]);
-            ImportedAnnotation& result = results[i];
-            result.scales = ostrel::AnnotationSerializer::scales(spec);
-            if (!result.scales) {
-                result.markup = ostrel::AnnotationSerializer::markup(spec, pageIndex);
-            }
-        }
-    });
-    return results;
+ImportedAnnotation importedFrom(const std::vector<std::optional<PdfValue>>& values, int pageIndex) {
+    const ostrel::AnnotationSpec spec = AnnotationBridge::read(values);
+    ImportedAnnotation result;
+    result.scales = ostrel::AnnotationSerializer::scales(spec);
+    if (!result.scales) {
+        result.markup = ostrel::AnnotationSerializer::markup(spec, pageIndex);
+    }
+    return result;
 }
+
+// What the annotations of a page hold, made from the values of AnnotationBridge::readKeys() they
+// were read with (on several threads when there are many: nothing here touches the document).
+// Each run of results is allocated by the thread that makes it: one array of them all would be
+// faulted in page by page on the calling thread.
+class ImportedAnnotations {
+public:
+    ImportedAnnotations(const std::vector<std::vector<std::optional<PdfValue>>>& values, int pageIndex)
+        : m_runs(values.size()), m_results(values.size()) {
+        forEachChunk(values.size(), [&](size_t begin, size_t end) {
+            if (begin == end) {
+                return;
+            }
+            std::vector<ImportedAnnotation>& run = m_runs[begin];
+            run.reserve(end - begin);
+            for (size_t i = begin; i < end; ++i) {
+                m_results[i] = &run.emplace_back(importedFrom(values[i], pageIndex));
+            }
+        });
+    }
+
+    ImportedAnnotation& operator[](size_t i) { return *m_results[i]; }
+
+private:
+    std::vector<std::vector<ImportedAnnotation>> m_runs;  // each at the index of its first
+    std::vector<ImportedAnnotation*> m_results;
+};
+
+// Room for more markups at the end of a list: default markups, to be assigned. For many, made on
+// a worker of the global pool while the caller makes the markups (half a megabyte of fresh memory
+// for a thousand, faulted in page by page at tens of microseconds a page on a virtual machine),
+// unless the caller needs it before a worker has started on it.
+class MarkupRoom {
+public:
+    MarkupRoom(QList<Markup>& list, qsizetype count)
+        : m_list(list), m_size(list.size() + count), m_state(std::make_shared<State>()) {
+        if (count < 64) {
+            return;
+        }
+        // A worker that starts once the caller has made the room leaves it alone.
+        QThreadPool::globalInstance()->start([state = m_state, &list, size = m_size] {
+            if (state->claimed.exchange(true)) {
+                return;
+            }
+            list.resize(size);
+            std::lock_guard lock(state->mutex);
+            state->made = true;
+            state->finished.notify_all();
+        });
+    }
+    ~MarkupRoom() { wait(); }
+    MarkupRoom(const MarkupRoom&) = delete;
+    MarkupRoom& operator=(const MarkupRoom&) = delete;
+
+    // Returns once the room is made.
+    void wait() {
+        if (m_ready) {
+            return;
+        }
+        m_ready = true;
+        if (!m_state->claimed.exchange(true)) {
+            m_list.resize(m_size);
+            return;
+        }
+        std::unique_lock lock(m_state->mutex);
+        m_state->finished.wait(lock, [this] { return m_state->made; });
+    }
+
+private:
+    struct State {
+        std::atomic<bool> claimed{false};
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool made = false;
+    };
+    QList<Markup>& m_list;
+    qsizetype m_size;
+    std::shared_ptr<State> m_state;
+    bool m_ready = false;
+};
 
 } // namespace
 
@@ -422,22 +495,35 @@ void DocumentSession::importExistingAnnotations() {
         if (!page) {
             continue;
         }
-        const std::vector<PdfAnnotation> annotations = page->annotations();
-        // The first listing of each object is read; the reads of a page may run side by side.
-        std::vector<const PdfAnnotation*> firsts;
-        std::vector<bool> first(annotations.size(), false);
-        for (size_t i = 0; i < annotations.size(); ++i) {
-            const int number = annotations[i].objectNumber();
-            if (number == 0 || !seen.contains(number)) {
-                if (number != 0) {
-                    seen.insert(number);
-                }
-                first[i] = true;
-                firsts.push_back(&annotations[i]);
+        // Every listing in order, and whether it is the first of its object: only those are
+        // made into markups. One lock for the whole list: reading on several threads instead
+        // took turns at the document's lock at every annotation.
+        std::vector<PdfAnnotation> annotations;
+        std::vector<bool> first;
+        std::vector<std::vector<std::optional<PdfValue>>> values;
+        page->forEachAnnotation(AnnotationBridge::readKeys(), [&](PdfAnnotation annotation,
+                                                                  std::vector<std::optional<PdfValue>> read) {
+            const int number = annotation.objectNumber();
+            const qsizetype seenBefore = seen.size();
+            if (number != 0) {
+                seen.insert(number);
             }
-        }
-        std::vector<ImportedAnnotation> read = importedFrom(firsts, index);
+            const bool isFirst = number == 0 || seen.size() != seenBefore;
+            if (isFirst) {
+                values.push_back(std::move(read));
+            }
+            first.push_back(isFirst);
+            annotations.push_back(std::move(annotation));
+        });
+        QList<Markup>& markups = imported.markups;
+        // Room for every markup the page may hold; what is left over goes after.
+        const qsizetype filled = markups.size();
+        MarkupRoom room(markups, qsizetype(values.size()));
+        ImportedAnnotations results(values, index);
+        room.wait();
+        qsizetype placed = filled;
         std::vector<PdfAnnotation> removed;
+        removed.reserve(annotations.size());
         size_t next = 0;
         for (size_t i = 0; i < annotations.size(); ++i) {
             const PdfAnnotation& annotation = annotations[i];
@@ -448,7 +534,7 @@ void DocumentSession::importExistingAnnotations() {
                 }
                 continue;
             }
-            ImportedAnnotation& result = read[next++];
+            ImportedAnnotation& result = results[next++];
             if (result.scales) {
                 for (auto it = result.scales->constBegin(); it != result.scales->constEnd(); ++it) {
                     imported.scales.insert(it.key(), it.value());
@@ -460,7 +546,7 @@ void DocumentSession::importExistingAnnotations() {
                     markup->id = QUuid::createUuid();
                 }
                 ids.insert(markup->id);
-                imported.markups.append(std::move(*markup));
+                markups[placed++] = std::move(*markup);
             } else {
                 continue;
             }
@@ -469,6 +555,7 @@ void DocumentSession::importExistingAnnotations() {
                 taken.insert(number);
             }
         }
+        markups.resize(placed);
         page->removeAnnotations(removed);
     }
     imported.remeasure();

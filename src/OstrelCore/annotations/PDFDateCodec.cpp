@@ -30,14 +30,14 @@ void appendPadded(QString& out, int value, int width) {
     }
 }
 
-// A piece of `count` ASCII digits starting at `pos` of the run, or absent.
-std::optional<int> piece(const QList<char32_t>& run, qsizetype pos, qsizetype count) {
-    if (pos + count > run.size()) {
+// A piece of `count` ASCII digits starting at `pos` of the first `length` characters, or absent.
+std::optional<int> piece(const QList<uint>& characters, qsizetype length, qsizetype pos, qsizetype count) {
+    if (pos + count > length) {
         return std::nullopt;
     }
     int value = 0;
     for (qsizetype i = pos; i < pos + count; ++i) {
-        const char32_t c = run[i];
+        const char32_t c = characters[i];
         if (c < U'0' || c > U'9') {
             return std::nullopt;
         }
@@ -81,22 +81,22 @@ std::optional<QDateTime> date(QStringView text) {
         rest = rest.mid(2);
     }
     // Positions count characters, not UTF-16 units, so numerals outside the BMP take one place.
-    QList<char32_t> run;
-    for (const char32_t c : rest.toUcs4()) {
-        if (!QChar::isNumber(c)) {
-            break;
-        }
-        run.append(c);
+    // The run of numerals is counted in place: a list grown by appending reallocates several
+    // times per date, and an import reads thousands.
+    const QList<uint> characters = rest.toUcs4();
+    qsizetype run = 0;
+    while (run < characters.size() && QChar::isNumber(char32_t(characters[run]))) {
+        ++run;
     }
-    if (run.size() < 8) {
+    if (run < 8) {
         return std::nullopt;
     }
-    int year = piece(run, 0, 4).value_or(2000);
-    const int month = piece(run, 4, 2).value_or(1);
-    const int day = piece(run, 6, 2).value_or(1);
-    const int hour = piece(run, 8, 2).value_or(0);
-    const int minute = piece(run, 10, 2).value_or(0);
-    const int second = piece(run, 12, 2).value_or(0);
+    int year = piece(characters, run, 0, 4).value_or(2000);
+    const int month = piece(characters, run, 4, 2).value_or(1);
+    const int day = piece(characters, run, 6, 2).value_or(1);
+    const int hour = piece(characters, run, 8, 2).value_or(0);
+    const int minute = piece(characters, run, 10, 2).value_or(0);
+    const int second = piece(characters, run, 12, 2).value_or(0);
 
     // Qt has no year 0: astronomical year 0 is its year -1.
     if (year == 0) {

@@ -1,7 +1,9 @@
 #include "pdf/detail/PdfObjects.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kestrin::pdfdetail::PdfObjects {
@@ -174,6 +176,30 @@ pdf_obj* buildDictionary(fz_context* ctx, pdf_document* doc, const PdfDictionary
 
 PdfValue read(fz_context* ctx, pdf_obj* obj, bool followTop) {
     return readAt(ctx, obj, 0, followTop);
+}
+
+std::vector<std::optional<PdfValue>> readMembers(fz_context* ctx, pdf_obj* dict, const std::vector<const char*>& keys) {
+    std::vector<std::optional<PdfValue>> found(keys.size());
+    // Found once: every access through a reference would look it up in the xref again.
+    dict = pdf_resolve_indirect_chain(ctx, dict);
+    auto before = [](const char* a, const char* b) { return std::strcmp(a, b) < 0; };
+    const int n = pdf_dict_len(ctx, dict);
+    for (int i = 0; i < n; ++i) {
+        const char* key = pdf_to_name(ctx, pdf_dict_get_key(ctx, dict, i));
+        const auto at = std::lower_bound(keys.begin(), keys.end(), key, before);
+        if (at == keys.end() || std::strcmp(*at, key) != 0) {
+            continue;
+        }
+        std::optional<PdfValue>& slot = found[std::size_t(at - keys.begin())];
+        if (slot) {
+            continue;  // the first of a repeated key, as pdf_dict_gets finds it
+        }
+        PdfValue v = read(ctx, pdf_dict_get_val(ctx, dict, i));
+        if (!v.isNull()) {
+            slot = std::move(v);
+        }
+    }
+    return found;
 }
 
 bool checkWritable(const PdfValue& value, int xrefLength, QString* reason) {

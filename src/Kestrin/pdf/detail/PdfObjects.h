@@ -3,6 +3,9 @@
 #include "pdf/PdfValue.h"
 #include "pdf/detail/PdfContext.h"
 
+#include <optional>
+#include <vector>
+
 namespace kestrin::pdfdetail {
 
 // Conversions between MuPDF objects and PdfValue. Callers hold the document mutex.
@@ -14,6 +17,11 @@ namespace PdfObjects {
 // objects read as null. Never throws: it uses only MuPDF accessors that report failures as
 // null objects.
 PdfValue read(fz_context* ctx, pdf_obj* obj, bool followTop = true);
+
+// read() of the values of `keys` (bare names sorted as strcmp sorts them) in a dictionary, or
+// what a reference leads to, in one pass over it: absent for a missing or null key, the first
+// of a repeated one as pdf_dict_gets finds it.
+std::vector<std::optional<PdfValue>> readMembers(fz_context* ctx, pdf_obj* dict, const std::vector<const char*>& keys);
 
 // Checks what build() would refuse: reals that are not finite or beyond single precision,
 // references outside the document, names with a NUL byte, nesting deeper than 64.
