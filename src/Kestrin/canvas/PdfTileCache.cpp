@@ -2,6 +2,8 @@
 
 #include "pdf/PdfPage.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 
@@ -28,7 +30,20 @@ std::vector<Registered>& registry() {
 
 std::shared_ptr<PdfTileCache> PdfTileCache::forDocument(const PdfDocument& document) {
     std::vector<Registered>& entries = registry();
-    std::erase_if(entries, [](const Registered& r) { return r.document.expired(); });
+    // Closed documents' caches end on a worker: unmapping their tiles (up to the limit's worth)
+    // and freeing their markups would hold up the document being shown.
+    std::vector<std::shared_ptr<PdfTileCache>> closed;
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (it->document.expired()) {
+            closed.push_back(std::move(it->cache));
+            it = entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!closed.empty()) {
+        QThreadPool::globalInstance()->start([closed = std::move(closed)]() mutable { closed.clear(); });
+    }
     const std::shared_ptr<const void> self = document.lifetime().lock();
     for (const Registered& r : entries) {
         if (r.document.lock() == self) {

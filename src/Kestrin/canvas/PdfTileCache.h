@@ -26,6 +26,7 @@ namespace kestrin {
 // Bounded in bytes; the least recently painted tiles go first.
 //
 // Main thread only: renders run on workers and hand their images back through the main thread.
+// The cache of a closed document is let go on a worker.
 class PdfTileCache {
 public:
     static constexpr int kTileSize = 512;  // device pixels

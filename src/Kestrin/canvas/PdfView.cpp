@@ -912,21 +912,24 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
                 }
             }
         }
-        if (!marked.empty()) {
-            // One copy of the row takes the markups of all its tiles, each drawn on its own
-            // part of it by a worker of its own.
-            QImage layered = newLargeImage(image.size(), image.format());
-            if (!layered.isNull() && layered.bytesPerLine() == image.bytesPerLine()) {
-                std::memcpy(layered.bits(), image.constBits(), std::size_t(image.sizeInBytes()));
-            } else {
-                layered = image.copy();
-            }
+        QImage layered = marked.empty() ? QImage() : newLargeImage(image.size(), image.format());
+        if (!layered.isNull()) {
+            // One image for the row takes the markups of all its tiles. Each worker copies its
+            // tile's part of the base there and draws that tile's markups over it: the copy is
+            // shared out as well, and tiles without markups are not copied at all.
             uchar* bits = layered.bits();
+            const qsizetype stride = layered.bytesPerLine();
+            const uchar* base = image.constBits();
+            const qsizetype baseStride = image.bytesPerLine();
             forEachOnWorkers(int(marked.size()), [&](int i) {
                 Part& part = *marked[std::size_t(i)];
                 const QRect r = part.pixels.translated(-band.topLeft());
-                QImage target(bits + qsizetype(r.top()) * layered.bytesPerLine() + qsizetype(r.left()) * 4, r.width(),
-                              r.height(), layered.bytesPerLine(), layered.format());
+                uchar* first = bits + qsizetype(r.top()) * stride + qsizetype(r.left()) * 4;
+                const uchar* from = base + qsizetype(r.top()) * baseStride + qsizetype(r.left()) * 4;
+                for (int y = 0; y < r.height(); ++y) {
+                    std::memcpy(first + y * stride, from + y * baseStride, std::size_t(r.width()) * 4);
+                }
+                QImage target(first, r.width(), r.height(), stride, layered.format());
                 if (drawMarkups(target, part.toPixels, pageScale, part.shown, part.drawn, job->cancelled)) {
                     part.composed = tileOf(layered, r);
                 }
