@@ -600,10 +600,6 @@ std::optional<PdfAnnotation> PdfPage::createAnnotation(QByteArrayView subtype, c
     return newAnnotation(subtype, keys, reason, false);
 }
 
-std::optional<PdfAnnotation> PdfPage::createOwnAnnotation(QByteArrayView subtype, QString* reason) {
-    return newAnnotation(subtype, PdfKeyEdits(), reason, true);
-}
-
 std::optional<PdfAnnotation> PdfPage::createOwnAnnotation(QByteArrayView subtype, const PdfKeyEdits& keys,
                                                           QString* reason) {
     return newAnnotation(subtype, keys, reason, true);

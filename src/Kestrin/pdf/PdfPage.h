@@ -97,8 +97,7 @@ public:
     // The same for an annotation the application draws itself: renders never draw it, whatever
     // they are asked to skip, so one that starts while such annotations are being made and
     // listed draws what it would have drawn before.
-    std::optional<PdfAnnotation> createOwnAnnotation(QByteArrayView subtype, QString* reason = nullptr);
-    std::optional<PdfAnnotation> createOwnAnnotation(QByteArrayView subtype, const PdfKeyEdits& keys,
+    std::optional<PdfAnnotation> createOwnAnnotation(QByteArrayView subtype, const PdfKeyEdits& keys = {},
                                                      QString* reason = nullptr);
     // Appends an annotation that is on no page (one removed earlier); false when it belongs to
     // another document or is on this page already.

@@ -71,40 +71,19 @@ struct Prepared {
     PdfKeyEdits keys;
 };
 
-// Calls work(begin, end) over chunks of 0 ..< count on the calling thread and, for long runs,
-// on workers of the global pool. Returns only once no worker runs any more; a worker that
-// starts late finds the job closed and leaves at once.
-void forEachChunk(size_t count, const std::function<void(size_t, size_t)>& work) {
-    constexpr size_t parallelFrom = 64;
-    constexpr size_t chunk = 16;
-    if (count < parallelFrom) {
-        work(0, count);
-        return;
-    }
+// Workers of the global pool helping with a job while it is open. closeCrew() shuts the job and
+// returns once none runs any more; a worker that starts late finds it closed and leaves at once.
+struct Crew {
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = 0;
+    bool closed = false;
+};
 
-    struct Job {
-        std::atomic<size_t> next{0};
-        std::mutex mutex;
-        std::condition_variable finished;
-        int running = 0;
-        bool closed = false;
-    };
-    const auto job = std::make_shared<Job>();
-    const auto run = [count, &work](Job& j) {
-        for (;;) {
-            const size_t begin = j.next.fetch_add(chunk);
-            if (begin >= count) {
-                return;
-            }
-            work(begin, std::min(begin + chunk, count));
-        }
-    };
-
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int helpers =
-        std::min({7, std::max(0, QThread::idealThreadCount() - 1), static_cast<int>(count / (2 * chunk))});
+template <typename Job, typename Run>
+void startCrew(const std::shared_ptr<Job>& job, int helpers, const Run& run) {
     for (int h = 0; h < helpers; ++h) {
-        pool->start([job, run] {
+        QThreadPool::globalInstance()->start([job, run] {
             {
                 std::lock_guard lock(job->mutex);
                 if (job->closed) {
@@ -119,21 +98,52 @@ void forEachChunk(size_t count, const std::function<void(size_t, size_t)>& work)
             }
         });
     }
-    run(*job);
-    std::unique_lock lock(job->mutex);
-    job->closed = true;
-    job->finished.wait(lock, [&] { return job->running == 0; });
 }
 
-// Runs this long or longer are made on workers.
+void closeCrew(Crew& crew) {
+    std::unique_lock lock(crew.mutex);
+    crew.closed = true;
+    crew.finished.wait(lock, [&] { return crew.running == 0; });
+}
+
+// Runs this long or longer are shared with workers.
 constexpr size_t kMadeOnWorkersFrom = 64;
+
+// Calls work(begin, end) over chunks of 0 ..< count on the calling thread and, for long runs,
+// on workers of the global pool. Returns only once no worker runs any more.
+void forEachChunk(size_t count, const std::function<void(size_t, size_t)>& work) {
+    constexpr size_t chunk = 16;
+    if (count < kMadeOnWorkersFrom) {
+        work(0, count);
+        return;
+    }
+
+    struct Job : Crew {
+        std::atomic<size_t> next{0};
+    };
+    const auto job = std::make_shared<Job>();
+    const auto run = [count, &work](Job& j) {
+        for (;;) {
+            const size_t begin = j.next.fetch_add(chunk);
+            if (begin >= count) {
+                return;
+            }
+            work(begin, std::min(begin + chunk, count));
+        }
+    };
+
+    const int helpers =
+        std::min({7, std::max(0, QThread::idealThreadCount() - 1), static_cast<int>(count / (2 * chunk))});
+    startCrew(job, helpers, run);
+    run(*job);
+    closeCrew(*job);
+}
 
 // Makes items 0 ..< count with make(begin, end), in chunks, and hands each to use(index) on the
 // calling thread in order as soon as its chunk is made. Long runs are made on workers of the
 // global pool too, so the calling thread uses the first items while the workers make the rest.
 // It makes chunks itself whenever the one it needs next is not made yet and some are left, and
-// so never waits for a worker that has not started. Returns only once no worker runs any more; a worker
-// that starts late finds the job closed and leaves at once.
+// so never waits for a worker that has not started. Returns only once no worker runs any more.
 void makeAndUseInOrder(size_t count, const std::function<void(size_t, size_t)>& make,
                        const std::function<void(size_t)>& use) {
     constexpr size_t chunk = 16;
@@ -146,14 +156,10 @@ void makeAndUseInOrder(size_t count, const std::function<void(size_t, size_t)>& 
     }
 
     const size_t chunks = (count + chunk - 1) / chunk;
-    struct Job {
+    struct Job : Crew {
         explicit Job(size_t chunks) : made(std::make_unique<std::atomic<bool>[]>(chunks)) {}
         std::atomic<size_t> next{0}; // the first chunk nobody has taken up
         std::unique_ptr<std::atomic<bool>[]> made;
-        std::mutex mutex;
-        std::condition_variable finished;
-        int running = 0;
-        bool closed = false;
     };
     const auto job = std::make_shared<Job>(chunks);
     const auto makeChunk = [count, &make](Job& j, size_t c) {
@@ -169,24 +175,8 @@ void makeAndUseInOrder(size_t count, const std::function<void(size_t, size_t)>& 
 
     // Making an item costs the workers about one and a half times what using it costs here:
     // three keep ahead and leave the other cores free.
-    QThreadPool* pool = QThreadPool::globalInstance();
     const int helpers = std::min(3, std::max(0, QThread::idealThreadCount() - 1));
-    for (int h = 0; h < helpers; ++h) {
-        pool->start([job, run] {
-            {
-                std::lock_guard lock(job->mutex);
-                if (job->closed) {
-                    return;
-                }
-                ++job->running;
-            }
-            run(*job);
-            std::lock_guard lock(job->mutex);
-            if (--job->running == 0) {
-                job->finished.notify_all();
-            }
-        });
-    }
+    startCrew(job, helpers, run);
     for (size_t c = 0; c < chunks; ++c) {
         while (!job->made[c].load(std::memory_order_acquire)) {
             // Rather than wait while chunks are left, the next one nobody has taken up is made
@@ -203,9 +193,7 @@ void makeAndUseInOrder(size_t count, const std::function<void(size_t, size_t)>& 
             use(i);
         }
     }
-    std::unique_lock lock(job->mutex);
-    job->closed = true;
-    job->finished.wait(lock, [&] { return job->running == 0; });
+    closeCrew(*job);
 }
 
 // What an annotation of the file holds for the session: page scales, a markup, or neither.
@@ -259,7 +247,7 @@ class MarkupRoom {
 public:
     MarkupRoom(QList<Markup>& list, qsizetype count)
         : m_list(list), m_size(list.size() + count), m_state(std::make_shared<State>()) {
-        if (count < 64) {
+        if (size_t(count) < kMadeOnWorkersFrom) {
             return;
         }
         // A worker that starts once the caller has made the room leaves it alone.
