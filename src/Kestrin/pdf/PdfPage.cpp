@@ -1,6 +1,7 @@
 #include "pdf/PdfPage.h"
 
 #include "pdf/LargeImage.h"
+#include "pdf/detail/HeapRoom.h"
 #include "pdf/detail/PdfDocumentData.h"
 #include "pdf/detail/PdfObjects.h"
 #include "pdf/detail/PdfPageGeometry.h"
@@ -572,6 +573,11 @@ std::vector<PdfAnnotation> PdfPage::annotations() const {
     return result;
 }
 
+// From this many annotations read at once, the heap they take (parsed, and their values copied:
+// about four kilobytes each) is made ready first (see HeapRoom).
+constexpr int kHeapRoomFrom = 64;
+constexpr std::size_t kHeapRoomEach = 4096;
+
 void PdfPage::forEachAnnotation(const std::vector<const char*>& keys, const AnnotationReader& each) const {
     fz_context* ctx = threadContext();
     if (!ctx) {
@@ -580,6 +586,10 @@ void PdfPage::forEachAnnotation(const std::vector<const char*>& keys, const Anno
     std::lock_guard lock(m_object->data->mutex);
     pdf_obj* annots = pdf_dict_get(ctx, m_object->obj, PDF_NAME(Annots));
     const int n = pdf_array_len(ctx, annots);
+    std::optional<HeapRoom> room;
+    if (n >= kHeapRoomFrom) {
+        room.emplace(std::size_t(n) * kHeapRoomEach);
+    }
     for (int i = 0; i < n; ++i) {
         pdf_obj* entry = pdf_array_get(ctx, annots, i);
         pdf_obj* dict = pdf_resolve_indirect_chain(ctx, entry);

@@ -190,38 +190,43 @@ TEST_F(PdfAnnotationTest, ListsForeignAnnotationsInFileOrder) {
 
 // Reading the whole list at once under one lock gives what listing and reading each one by one
 // gives: the same entries in order (a repeated one twice; a dangling reference and a number left
-// out) with the same values, a direct dictionary's included.
+// out) with the same values, a direct dictionary's included. A long list is read into heap made
+// ready for it beforehand.
 TEST_F(PdfAnnotationTest, ReadingEveryAnnotationAtOnceIsListingAndReadingEach) {
-    const QByteArray file = pdftest::textPage(
-        "",
-        "/Annots [6 0 R << /Type /Annot /Subtype /Square /Rect [1 2 3 4] /C [1 0 0] /BS << /W 2 >> >> 99 0 R 42 "
-        "7 0 R 6 0 R]",
-        {"<< /Type /Annot /Subtype /Line /Rect [10 10 50 50] /L [10 10 50 50] /LE [/OpenArrow /None] "
-         "/T (Ann) /NM (line-1) /Contents (text) /F 4 >>",
-         "<< /Type /Annot /Subtype /Widget /FT /Btn /Rect [60 60 90 90] /T (box) >>"});
-    ASSERT_TRUE(pdftest::writeFile(path("all-at-once.pdf"), file));
-    std::optional<PdfDocument> doc = PdfDocument::open(path("all-at-once.pdf"));
-    ASSERT_TRUE(doc);
-    const PdfPage page = *doc->page(0);
-    const std::vector<const char*> keys = {"BS", "C", "Contents", "F", "L", "LE", "Missing", "NM", "Rect", "Subtype", "T"};
+    const QByteArray entries = "6 0 R << /Type /Annot /Subtype /Square /Rect [1 2 3 4] /C [1 0 0] /BS << /W 2 >> >> "
+                               "99 0 R 42 7 0 R 6 0 R ";
+    for (const int copies : {1, 40}) {
+        SCOPED_TRACE(copies);
+        const QByteArray file = pdftest::textPage(
+            "", "/Annots [" + entries.repeated(copies) + "]",
+            {"<< /Type /Annot /Subtype /Line /Rect [10 10 50 50] /L [10 10 50 50] /LE [/OpenArrow /None] "
+             "/T (Ann) /NM (line-1) /Contents (text) /F 4 >>",
+             "<< /Type /Annot /Subtype /Widget /FT /Btn /Rect [60 60 90 90] /T (box) >>"});
+        ASSERT_TRUE(pdftest::writeFile(path("all-at-once.pdf"), file));
+        std::optional<PdfDocument> doc = PdfDocument::open(path("all-at-once.pdf"));
+        ASSERT_TRUE(doc);
+        const PdfPage page = *doc->page(0);
+        const std::vector<const char*> keys = {"BS", "C",    "Contents", "F",       "L", "LE",
+                                               "Missing", "NM", "Rect",     "Subtype", "T"};
 
-    std::vector<PdfAnnotation> listed;
-    std::vector<std::vector<std::optional<PdfValue>>> read;
-    page.forEachAnnotation(keys, [&](PdfAnnotation annotation, std::vector<std::optional<PdfValue>> values) {
-        listed.push_back(std::move(annotation));
-        read.push_back(std::move(values));
-    });
+        std::vector<PdfAnnotation> listed;
+        std::vector<std::vector<std::optional<PdfValue>>> read;
+        page.forEachAnnotation(keys, [&](PdfAnnotation annotation, std::vector<std::optional<PdfValue>> values) {
+            listed.push_back(std::move(annotation));
+            read.push_back(std::move(values));
+        });
 
-    const std::vector<PdfAnnotation> expected = page.annotations();
-    ASSERT_EQ(expected.size(), 4u);
-    EXPECT_EQ(listed, expected);
-    ASSERT_EQ(read.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(read[i], expected[i].values(keys)) << i;
-        EXPECT_EQ(read[i][9], expected[i].value("Subtype")) << i;
+        const std::vector<PdfAnnotation> expected = page.annotations();
+        ASSERT_EQ(expected.size(), 4u * std::size_t(copies));
+        EXPECT_EQ(listed, expected);
+        ASSERT_EQ(read.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(read[i], expected[i].values(keys)) << i;
+            EXPECT_EQ(read[i][9], expected[i].value("Subtype")) << i;
+        }
+        EXPECT_EQ(read[1][0], PdfValue::dictionary({{"W", PdfValue::integer(2)}}));
+        EXPECT_EQ(read[0][5], PdfValue::array({PdfValue::name("OpenArrow"), PdfValue::name("None")}));
     }
-    EXPECT_EQ(read[1][0], PdfValue::dictionary({{"W", PdfValue::integer(2)}}));
-    EXPECT_EQ(read[0][5], PdfValue::array({PdfValue::name("OpenArrow"), PdfValue::name("None")}));
 }
 
 TEST_F(PdfAnnotationTest, ReadsNestedDictionariesAsReferencesOnly) {
