@@ -150,6 +150,11 @@ void openBigGoToLast(benchmark::State& state) {
         if (!waitForCompleteFrame(*view).complete) {
             state.SkipWithError("no complete frame");
         }
+        // Closing the view and the document is not part of the frame.
+        state.PauseTiming();
+        view.reset();
+        doc.reset();
+        state.ResumeTiming();
     }
     reportPeakMemory(state);
 }
