@@ -126,6 +126,15 @@ void expectShowsFirstPageAt(ShownView& shown, const PdfDocument& doc, double sca
     expectSameRendering(grabbed.copy(shownPart), expected);
 }
 
+// A rectangle markup at `r` (page points) whose id follows from `serial`: the same serial is
+// the same markup, moved or restyled.
+ostrel::Markup boxMarkup(int serial, const QRectF& r) {
+    ostrel::Markup m = ostrel::samples::sampleMarkup(ostrel::MarkupKind::rectangle);
+    m.id = QUuid::createUuidV5(QUuid(), QString::number(serial));
+    m.geometry = ostrel::MarkupGeometry::Rectangle{{r.x(), r.y(), r.width(), r.height()}};
+    return m;
+}
+
 } // namespace
 
 TEST(PdfViewLayout, PagesAreLaidOutPerModeWithGapsAndCentred) {
@@ -502,10 +511,8 @@ TEST(PdfViewRendering, RepaintsAfterMarkupChangesLeaveNothingStale) {
     view.setScaleFactor(2.0);
     view.setDocument(*doc);
     auto box = [](int serial, double x, double y) {
-        ostrel::Markup m = ostrel::samples::sampleMarkup(ostrel::MarkupKind::rectangle);
-        m.id = QUuid::createUuidV5(QUuid(), QString::number(serial));
+        ostrel::Markup m = boxMarkup(serial, QRectF(x, y, 120, 80));
         m.style.fill = ostrel::RGBA{0, 0.5, 1, 1};
-        m.geometry = ostrel::MarkupGeometry::Rectangle{{x, y, 120, 80}};
         return m;
     };
     const ostrel::Markup a = box(1, 40, 600);
@@ -550,12 +557,7 @@ TEST(PdfViewRendering, AChangeRepaintsOnlyWhereChangedMarkupsWereAndAre) {
     PdfView& view = shown.view;
     view.setScaleFactor(1.0);
     view.setDocument(*doc);
-    auto box = [](int serial, double x, double y) {
-        ostrel::Markup m = ostrel::samples::sampleMarkup(ostrel::MarkupKind::rectangle);
-        m.id = QUuid::createUuidV5(QUuid(), QString::number(serial));
-        m.geometry = ostrel::MarkupGeometry::Rectangle{{x, y, 60, 40}};
-        return m;
-    };
+    auto box = [](int serial, double x, double y) { return boxMarkup(serial, QRectF(x, y, 60, 40)); };
     const ostrel::Markup a = box(1, 50, 650);
     const ostrel::Markup b = box(2, 300, 400);
     const ostrel::Markup movedB = box(2, 420, 300);
@@ -627,10 +629,8 @@ TEST(PdfViewRendering, TilesComposedAgainAfterChangesMatchANewView) {
     view.setScaleFactor(1.5);  // tiles of 512 pixels are 341 points a side
     view.setDocument(*doc);
     auto box = [](int serial, const QRectF& r, double degrees) {
-        ostrel::Markup m = ostrel::samples::sampleMarkup(ostrel::MarkupKind::rectangle);
-        m.id = QUuid::createUuidV5(QUuid(), QString::number(serial));
+        ostrel::Markup m = boxMarkup(serial, r);
         m.style.fill = ostrel::RGBA{0, 0.5, 1, 1};
-        m.geometry = ostrel::MarkupGeometry::Rectangle{{r.x(), r.y(), r.width(), r.height()}};
         m.rotationDegrees = degrees;
         return m;
     };
