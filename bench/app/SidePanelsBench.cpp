@@ -9,12 +9,12 @@
 #include "../core/BenchMarkups.h"
 #include "BenchApp.h"
 
-#include "chrome/KestrinButtonStyle.h"
 #include "editing/MarkupCommand.h"
 #include "panels/MarkupsListPanel.h"
 #include "panels/SearchPanel.h"
 #include "pdf/PdfDocument.h"
 #include "session/DocumentSession.h"
+#include "widgets/KestrinButtonStyle.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,12 +9,12 @@
 
 #include "canvas/MarkupPDFView.h"
 #include "chrome/WorkspaceView.h"
-#include "panels/PageThumbnailStore.h"
 #include "panels/ThumbnailGridView.h"
 #include "panels/ThumbnailPanel.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
 #include "session/DocumentSession.h"
+#include "thumbnails/PageThumbnailStore.h"
 #include "workspace/SettingsStore.h"
 #include "workspace/WorkspaceModel.h"
 

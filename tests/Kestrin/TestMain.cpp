@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "chrome/KestrinTheme.h"
+#include "widgets/KestrinTheme.h"
 
 // Widgets need one application object for the whole test program.
 int main(int argc, char** argv) {

@@ -1,8 +1,8 @@
 #include "app/KestrinApp.h"
 
 #include "canvas/PdfView.h"
-#include "chrome/KestrinTheme.h"
 #include "chrome/WorkspaceView.h"
+#include "widgets/KestrinTheme.h"
 #include "workspace/AppController.h"
 #include "workspace/DocumentWindow.h"
 #include "workspace/InstanceChannel.h"

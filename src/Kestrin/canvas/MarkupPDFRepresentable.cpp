@@ -1,9 +1,9 @@
 #include "canvas/MarkupPDFRepresentable.h"
 
 #include "canvas/MarkupPDFView.h"
-#include "chrome/StatusEdit.h"
 #include "session/DocumentSession.h"
 #include "view/SidePanel.h"
+#include "widgets/StatusEdit.h"
 #include "workspace/WorkspaceModel.h"
 
 

@@ -5,9 +5,9 @@
 #include "canvas/MarkupPDFView.h"
 
 #include "annotations/MarkupDrawing.h"
-#include "chrome/SystemColors.h"
 #include "markup/MarkupHitTesting.h"
 #include "session/DocumentSession.h"
+#include "widgets/SystemColors.h"
 
 #include <QCursor>
 #include <QFontMetricsF>

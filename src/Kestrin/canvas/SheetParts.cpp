@@ -1,7 +1,7 @@
 #include "canvas/SheetParts.h"
 
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "canvas/TextPromptSheet.h"
 
 #include "canvas/SheetParts.h"
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,11 +1,11 @@
 #include "chrome/BottomDock.h"
 
-#include "chrome/KestrinButtonStyle.h"
-#include "chrome/KestrinTooltip.h"
-#include "chrome/SymbolView.h"
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
-#include "panels/PanelParts.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/KestrinTooltip.h"
+#include "widgets/PanelParts.h"
+#include "widgets/SymbolView.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

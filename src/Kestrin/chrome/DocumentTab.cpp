@@ -1,11 +1,11 @@
 #include "chrome/DocumentTab.h"
 
-#include "chrome/KestrinButtonStyle.h"
-#include "chrome/KestrinTheme.h"
-#include "chrome/KestrinTooltip.h"
-#include "chrome/SymbolView.h"
-#include "chrome/SystemColors.h"
 #include "session/DocumentSession.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/KestrinTheme.h"
+#include "widgets/KestrinTooltip.h"
+#include "widgets/SymbolView.h"
+#include "widgets/SystemColors.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QContextMenuEvent>

@@ -1,9 +1,9 @@
 #include "chrome/DocumentTabBar.h"
 
 #include "chrome/DocumentTab.h"
-#include "chrome/KestrinTheme.h"
-#include "chrome/WindowDragPad.h"
 #include "session/DocumentSession.h"
+#include "widgets/KestrinTheme.h"
+#include "widgets/WindowDragPad.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "chrome/EmptyWorkspace.h"
 
-#include "chrome/KestrinTheme.h"
-#include "chrome/KestrinTooltip.h"
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
+#include "widgets/KestrinTheme.h"
+#include "widgets/KestrinTooltip.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 #include "workspace/BrandMark.h"
 #include "workspace/WorkspaceModel.h"
 

@@ -1,13 +1,13 @@
 #include "chrome/NavigationBar.h"
 
-#include "chrome/KestrinButtonStyle.h"
-#include "chrome/KestrinTooltip.h"
-#include "chrome/ScaleMenu.h"
-#include "chrome/SymbolView.h"
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
+#include "panels/ScaleMenu.h"
 #include "session/DocumentSession.h"
 #include "support/NumberFormat.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/KestrinTooltip.h"
+#include "widgets/SymbolView.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "chrome/PanelContainer.h"
 
-#include "chrome/KestrinButtonStyle.h"
-#include "chrome/SymbolView.h"
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
-#include "panels/PanelParts.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/PanelParts.h"
+#include "widgets/SymbolView.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "chrome/PanelStrip.h"
 
-#include "chrome/KestrinButtonStyle.h"
-#include "chrome/SymbolView.h"
-#include "chrome/SystemColors.h"
 #include "session/ShortcutKeys.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/SymbolView.h"
+#include "widgets/SystemColors.h"
 
 #include <QEvent>
 #include <QVBoxLayout>

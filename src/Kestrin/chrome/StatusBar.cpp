@@ -1,10 +1,10 @@
 #include "chrome/StatusBar.h"
 
-#include "chrome/ElidedLabel.h"
-#include "chrome/KestrinButtonStyle.h"
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
 #include "session/DocumentSession.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "chrome/TiledDocumentsView.h"
 
-#include "chrome/KestrinTheme.h"
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
 #include "session/DocumentSession.h"
+#include "widgets/KestrinTheme.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QChildEvent>

@@ -1,14 +1,14 @@
 #include "chrome/ToolbarChrome.h"
 
-#include "chrome/ChromeButton.h"
-#include "chrome/KestrinTheme.h"
-#include "chrome/KestrinTooltip.h"
-#include "chrome/SystemColors.h"
-#include "chrome/ToolButton.h"
 #include "chrome/ToolbarProperties.h"
-#include "chrome/WindowDragPad.h"
 #include "session/DocumentSession.h"
 #include "session/ShortcutKeys.h"
+#include "widgets/ChromeButton.h"
+#include "widgets/KestrinTheme.h"
+#include "widgets/KestrinTooltip.h"
+#include "widgets/SystemColors.h"
+#include "widgets/ToolButton.h"
+#include "widgets/WindowDragPad.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QAbstractSpinBox>

@@ -4,11 +4,11 @@
 #include "chrome/DocumentTabBar.h"
 #include "chrome/EditorSplit.h"
 #include "chrome/EmptyWorkspace.h"
-#include "chrome/KestrinTheme.h"
 #include "chrome/NavigationBar.h"
 #include "chrome/StatusBar.h"
 #include "chrome/ToolbarChrome.h"
 #include "session/DocumentSession.h"
+#include "widgets/KestrinTheme.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "panels/BookmarkPanel.h"
 
-#include "chrome/TextStyles.h"
-#include "panels/PanelParts.h"
 #include "panels/PanelRowDelegate.h"
 #include "session/DocumentSession.h"
+#include "widgets/PanelParts.h"
+#include "widgets/TextStyles.h"
 
 #include <QHeaderView>
 #include <QLabel>

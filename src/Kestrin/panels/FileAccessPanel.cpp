@@ -1,9 +1,9 @@
 #include "panels/FileAccessPanel.h"
 
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
-#include "panels/PanelParts.h"
 #include "session/DocumentSession.h"
+#include "widgets/PanelParts.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QFileInfo>

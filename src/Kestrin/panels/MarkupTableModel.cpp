@@ -1,9 +1,9 @@
 #include "panels/MarkupTableModel.h"
 
-#include "chrome/SymbolIcons.h"
-#include "chrome/SystemColors.h"
 #include "support/NumberFormat.h"
 #include "tools/EditorTool.h"
+#include "widgets/SymbolIcons.h"
+#include "widgets/SystemColors.h"
 
 #include <QGuiApplication>
 #include <QLocale>

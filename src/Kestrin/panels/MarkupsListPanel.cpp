@@ -1,16 +1,16 @@
 #include "panels/MarkupsListPanel.h"
 
-#include "chrome/KestrinButtonStyle.h"
-#include "chrome/KestrinTooltip.h"
-#include "chrome/SymbolIcons.h"
-#include "chrome/SymbolView.h"
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
 #include "list/MarkupList.h"
 #include "panels/MarkupTableModel.h"
-#include "panels/PanelParts.h"
 #include "session/DocumentSession.h"
 #include "support/NumberFormat.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/KestrinTooltip.h"
+#include "widgets/PanelParts.h"
+#include "widgets/SymbolIcons.h"
+#include "widgets/SymbolView.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,12 +1,12 @@
 #include "panels/MeasurementsPanel.h"
 
-#include "chrome/ElidedLabel.h"
-#include "chrome/ScaleMenu.h"
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
-#include "chrome/ToolButton.h"
 #include "panels/AdaptiveGridLayout.h"
+#include "panels/ScaleMenu.h"
 #include "session/DocumentSession.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
+#include "widgets/ToolButton.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "panels/PanelRowDelegate.h"
 
-#include "chrome/KestrinButtonStyle.h"
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
-#include "panels/PanelParts.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/PanelParts.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>

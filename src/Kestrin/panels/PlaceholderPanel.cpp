@@ -1,7 +1,7 @@
 #include "panels/PlaceholderPanel.h"
 
-#include "chrome/TextStyles.h"
-#include "panels/PanelParts.h"
+#include "widgets/PanelParts.h"
+#include "widgets/TextStyles.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

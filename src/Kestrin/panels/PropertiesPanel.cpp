@@ -1,15 +1,15 @@
 #include "panels/PropertiesPanel.h"
 
-#include "chrome/InlineColorPicker.h"
-#include "chrome/TextStyles.h"
 #include "markup/MarkupLineEnding.h"
 #include "markup/MarkupStatus.h"
 #include "markup/MarkupStrokePattern.h"
 #include "markup/MarkupTextAlignment.h"
-#include "panels/PanelParts.h"
 #include "session/DocumentSession.h"
 #include "support/NumberFormat.h"
 #include "tools/EditorTool.h"
+#include "widgets/InlineColorPicker.h"
+#include "widgets/PanelParts.h"
+#include "widgets/TextStyles.h"
 #include "workspace/StyleEdits.h"
 #include "workspace/WorkspaceModel.h"
 

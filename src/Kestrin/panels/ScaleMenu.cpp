@@ -1,4 +1,4 @@
-#include "chrome/ScaleMenu.h"
+#include "panels/ScaleMenu.h"
 
 #include "measure/ScalePreset.h"
 #include "session/DocumentSession.h"

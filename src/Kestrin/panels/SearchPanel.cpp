@@ -1,10 +1,10 @@
 #include "panels/SearchPanel.h"
 
-#include "panels/PanelParts.h"
 #include "panels/PanelRowDelegate.h"
 #include "panels/SearchHitModel.h"
 #include "pdf/PdfDocument.h"
 #include "session/DocumentSession.h"
+#include "widgets/PanelParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "panels/ThumbnailGridView.h"
 
-#include "chrome/SystemColors.h"
-#include "panels/PageThumbnailStore.h"
 #include "panels/ThumbnailGridModel.h"
 #include "panels/ThumbnailItemDelegate.h"
 #include "pdf/PdfPage.h"
 #include "session/DocumentSession.h"
+#include "thumbnails/PageThumbnailStore.h"
 #include "view/PanelMetrics.h"
+#include "widgets/SystemColors.h"
 
 #include <QPainter>
 #include <QResizeEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panels/ThumbnailGrid.h"
 #include "pdf/PdfPage.h"
+#include "thumbnails/ThumbnailGrid.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "panels/ThumbnailItemDelegate.h"
 
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
-#include "panels/PageThumbnailStore.h"
 #include "panels/ThumbnailGridView.h"
+#include "thumbnails/PageThumbnailStore.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 
 #include <QFontMetrics>
 #include <QPainter>

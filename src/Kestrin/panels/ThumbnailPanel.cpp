@@ -1,10 +1,10 @@
 #include "panels/ThumbnailPanel.h"
 
-#include "chrome/SymbolView.h"
-#include "chrome/SystemColors.h"
-#include "panels/PanelParts.h"
 #include "panels/ThumbnailGridView.h"
 #include "session/DocumentSession.h"
+#include "widgets/PanelParts.h"
+#include "widgets/SymbolView.h"
+#include "widgets/SystemColors.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QHBoxLayout>

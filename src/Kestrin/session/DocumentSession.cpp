@@ -5,9 +5,9 @@
 #include "annotations/AnnotationSerializer.h"
 #include "annotations/KestrinMarkupAnnotation.h"
 #include "annotations/MarkupAppearance.h"
-#include "panels/ThumbnailGrid.h"
 #include "pdf/PdfPage.h"
 #include "session/PdfViewPort.h"
+#include "thumbnails/ThumbnailGrid.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "editing/DocumentMarkupState.h"
-#include "geometry/Rect2.h"
-#include "geometry/Vec2.h"
 #include "editing/History.h"
 #include "editing/MarkupCommand.h"
 #include "editing/MarkupDraft.h"
+#include "geometry/Rect2.h"
+#include "geometry/Vec2.h"
 #include "markup/Markup.h"
-#include "panels/PageThumbnailStore.h"
 #include "pdf/PdfAnnotation.h"
 #include "pdf/PdfDocument.h"
 #include "session/BookmarkItem.h"
@@ -16,6 +15,7 @@
 #include "session/Interaction.h"
 #include "session/TextPrompt.h"
 #include "session/ViewHistory.h"
+#include "thumbnails/PageThumbnailStore.h"
 #include "tools/EditorTool.h"
 #include "tools/ToolContext.h"
 #include "view/PageLayoutMode.h"

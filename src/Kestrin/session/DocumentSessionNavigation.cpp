@@ -4,9 +4,9 @@
 #include "session/DocumentSession.h"
 
 #include "measure/MeasurementFormat.h"
-#include "panels/ThumbnailGrid.h"
 #include "pdf/PdfPage.h"
 #include "session/PdfViewPort.h"
+#include "thumbnails/ThumbnailGrid.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "panels/PageThumbnailStore.h"
+#include "thumbnails/PageThumbnailStore.h"
 
 #include "annotations/MarkupDrawing.h"
 #include "pdf/PdfPage.h"

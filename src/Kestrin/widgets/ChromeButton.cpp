@@ -1,7 +1,7 @@
-#include "chrome/ChromeButton.h"
+#include "widgets/ChromeButton.h"
 
-#include "chrome/SymbolView.h"
-#include "chrome/SystemColors.h"
+#include "widgets/SymbolView.h"
+#include "widgets/SystemColors.h"
 
 namespace kestrin {
 

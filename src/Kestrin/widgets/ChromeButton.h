@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chrome/KestrinButtonStyle.h"
+#include "widgets/KestrinButtonStyle.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "chrome/EdgeResizeHandle.h"
+#include "widgets/EdgeResizeHandle.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
-#include "chrome/ElidedLabel.h"
+#include "widgets/ElidedLabel.h"
 
-#include "chrome/SystemColors.h"
+#include "widgets/SystemColors.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,12 +1,12 @@
-#include "chrome/InlineColorPicker.h"
+#include "widgets/InlineColorPicker.h"
 
-#include "chrome/KestrinButtonStyle.h"
-#include "chrome/SymbolIcons.h"
-#include "chrome/SymbolView.h"
-#include "chrome/SystemColors.h"
-#include "chrome/TextStyles.h"
 #include "markup/ColorSwatchPalette.h"
 #include "support/NumberFormat.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/SymbolIcons.h"
+#include "widgets/SymbolView.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TextStyles.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "chrome/KestrinButtonStyle.h"
+#include "widgets/KestrinButtonStyle.h"
 
-#include "chrome/KestrinTheme.h"
-#include "chrome/SystemColors.h"
+#include "widgets/KestrinTheme.h"
+#include "widgets/SystemColors.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>

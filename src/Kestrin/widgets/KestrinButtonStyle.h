@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chrome/KestrinButtonSurface.h"
+#include "widgets/KestrinButtonSurface.h"
 
 #include <QAbstractButton>
 #include <QColor>

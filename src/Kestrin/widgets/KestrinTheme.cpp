@@ -1,4 +1,4 @@
-#include "chrome/KestrinTheme.h"
+#include "widgets/KestrinTheme.h"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -1,4 +1,4 @@
-#include "chrome/KestrinTooltip.h"
+#include "widgets/KestrinTooltip.h"
 
 #include "session/ShortcutKeys.h"
 

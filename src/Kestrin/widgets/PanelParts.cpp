@@ -1,6 +1,6 @@
-#include "panels/PanelParts.h"
+#include "widgets/PanelParts.h"
 
-#include "chrome/SystemColors.h"
+#include "widgets/SystemColors.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chrome/TextStyles.h"
+#include "widgets/TextStyles.h"
 
 #include <QFont>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "chrome/StatusEdit.h"
+#include "widgets/StatusEdit.h"
 
 #include "session/DocumentSession.h"
 

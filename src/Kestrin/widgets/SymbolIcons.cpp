@@ -1,4 +1,4 @@
-#include "chrome/SymbolIcons.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "chrome/SymbolView.h"
+#include "widgets/SymbolView.h"
 
-#include "chrome/SymbolIcons.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QPainter>
 

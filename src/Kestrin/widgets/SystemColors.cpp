@@ -1,4 +1,4 @@
-#include "chrome/SystemColors.h"
+#include "widgets/SystemColors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

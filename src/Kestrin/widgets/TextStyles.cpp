@@ -1,4 +1,4 @@
-#include "chrome/TextStyles.h"
+#include "widgets/TextStyles.h"
 
 #include <QApplication>
 #include <QFontDatabase>

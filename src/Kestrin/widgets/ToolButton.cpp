@@ -1,9 +1,9 @@
-#include "chrome/ToolButton.h"
+#include "widgets/ToolButton.h"
 
-#include "chrome/KestrinTooltip.h"
-#include "chrome/SymbolIcons.h"
-#include "chrome/SystemColors.h"
 #include "tools/OstrelShortcuts.h"
+#include "widgets/KestrinTooltip.h"
+#include "widgets/SymbolIcons.h"
+#include "widgets/SystemColors.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>

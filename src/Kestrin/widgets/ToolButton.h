@@ -1,8 +1,8 @@
 #pragma once
 
-#include "chrome/KestrinButtonStyle.h"
-#include "chrome/KestrinButtonSurface.h"
 #include "tools/EditorTool.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/KestrinButtonSurface.h"
 
 #include <QColor>
 

@@ -1,4 +1,4 @@
-#include "chrome/WindowDragPad.h"
+#include "widgets/WindowDragPad.h"
 
 #include <QMouseEvent>
 #include <QWindow>

@@ -4,8 +4,8 @@
 
 #include "chrome/DocumentTab.h"
 #include "chrome/DocumentTabBar.h"
-#include "chrome/KestrinButtonStyle.h"
 #include "editing/MarkupCommand.h"
+#include "widgets/KestrinButtonStyle.h"
 
 #include <QLayout>
 #include <QMenu>

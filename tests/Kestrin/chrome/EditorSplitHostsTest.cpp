@@ -4,17 +4,17 @@
 #include "ChromeBarFixture.h"
 
 #include "chrome/BottomDock.h"
-#include "chrome/EdgeResizeHandle.h"
 #include "chrome/EditorSplit.h"
-#include "chrome/KestrinButtonStyle.h"
 #include "chrome/NavigationBar.h"
-#include "chrome/StatusBar.h"
 #include "chrome/PanelContainer.h"
 #include "chrome/PanelStrip.h"
+#include "chrome/StatusBar.h"
 #include "panels/BookmarkPanel.h"
 #include "panels/MarkupsListPanel.h"
 #include "panels/PlaceholderPanel.h"
 #include "panels/SearchPanel.h"
+#include "widgets/EdgeResizeHandle.h"
+#include "widgets/KestrinButtonStyle.h"
 #include "workspace/SettingsStore.h"
 
 #include <QLabel>

@@ -7,12 +7,12 @@
 #include "canvas/MarkupPDFView.h"
 #include "canvas/PromptSheets.h"
 #include "chrome/EditorSplit.h"
-#include "chrome/TiledDocumentsView.h"
-#include "view/ViewCommand.h"
 #include "chrome/PanelContainer.h"
 #include "chrome/PanelStrip.h"
 #include "chrome/StatusBar.h"
-#include "chrome/StatusEdit.h"
+#include "chrome/TiledDocumentsView.h"
+#include "view/ViewCommand.h"
+#include "widgets/StatusEdit.h"
 
 #include <QLayout>
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ChromeBarFixture.h"
-#include "chrome/KestrinButtonStyle.h"
 #include "chrome/NavigationBar.h"
-#include "chrome/ScaleMenu.h"
-#include "chrome/SymbolView.h"
+#include "panels/ScaleMenu.h"
 #include "pdf/PdfPage.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/SymbolView.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ChromeBarFixture.h"
-#include "chrome/ElidedLabel.h"
-#include "chrome/KestrinButtonStyle.h"
 #include "chrome/StatusBar.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/KestrinButtonStyle.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

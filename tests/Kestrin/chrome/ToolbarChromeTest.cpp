@@ -1,12 +1,12 @@
 #include "workspace/LaunchFixture.h"
 
-#include "chrome/ChromeButton.h"
-#include "chrome/KestrinTheme.h"
-#include "chrome/SystemColors.h"
-#include "chrome/ToolButton.h"
 #include "chrome/ToolbarChrome.h"
 #include "chrome/ToolbarProperties.h"
-#include "chrome/WindowDragPad.h"
+#include "widgets/ChromeButton.h"
+#include "widgets/KestrinTheme.h"
+#include "widgets/SystemColors.h"
+#include "widgets/ToolButton.h"
+#include "widgets/WindowDragPad.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
 #include "workspace/LaunchFixture.h"
 
-#include "chrome/InlineColorPicker.h"
-#include "chrome/KestrinButtonStyle.h"
 #include "chrome/ToolbarChrome.h"
 #include "chrome/ToolbarProperties.h"
 #include "editing/MarkupCommand.h"
 #include "markup/FontFace.h"
 #include "session/PointerScript.h"
 #include "support/NumberFormat.h"
+#include "widgets/InlineColorPicker.h"
+#include "widgets/KestrinButtonStyle.h"
 
 #include <QFrame>
 #include <QLayout>

@@ -3,16 +3,16 @@
 #include "annotations/ReaderComparison.h"
 #include "canvas/CalibrationSheet.h"
 #include "canvas/MarkupPDFView.h"
-#include "chrome/ChromeButton.h"
 #include "chrome/DocumentTab.h"
 #include "chrome/DocumentTabBar.h"
-#include "chrome/KestrinButtonStyle.h"
-#include "chrome/ToolButton.h"
 #include "chrome/ToolbarChrome.h"
 #include "chrome/WorkspaceView.h"
 #include "measure/MeasurementFormat.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
+#include "widgets/ChromeButton.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/ToolButton.h"
 
 #include <QApplication>
 #include <QComboBox>

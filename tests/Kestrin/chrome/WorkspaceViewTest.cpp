@@ -1,18 +1,18 @@
 #include "workspace/LaunchFixture.h"
 
 #include "canvas/MarkupPDFView.h"
-#include "chrome/ElidedLabel.h"
-#include "chrome/NavigationBar.h"
-#include "chrome/StatusBar.h"
 #include "chrome/DocumentTab.h"
 #include "chrome/DocumentTabBar.h"
 #include "chrome/EditorSplit.h"
 #include "chrome/EmptyWorkspace.h"
-#include "chrome/KestrinButtonStyle.h"
+#include "chrome/NavigationBar.h"
 #include "chrome/PanelContainer.h"
+#include "chrome/StatusBar.h"
 #include "chrome/TiledDocumentsView.h"
 #include "chrome/WorkspaceView.h"
 #include "view/ViewCommand.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/KestrinButtonStyle.h"
 
 #include <QDialog>
 #include <QDropEvent>

@@ -2,9 +2,9 @@
 
 #include "panels/PanelTestSupport.h"
 
-#include "chrome/TextStyles.h"
 #include "panels/BookmarkPanel.h"
 #include "panels/PlaceholderPanel.h"
+#include "widgets/TextStyles.h"
 
 #include <QLabel>
 #include <QTreeWidget>

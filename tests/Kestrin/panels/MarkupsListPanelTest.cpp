@@ -2,10 +2,10 @@
 
 #include "panels/PanelTestSupport.h"
 
-#include "chrome/SymbolView.h"
-#include "chrome/KestrinButtonStyle.h"
 #include "panels/MarkupTableModel.h"
 #include "panels/MarkupsListPanel.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/SymbolView.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "chrome/ChromeBarFixture.h"
-#include "chrome/ElidedLabel.h"
-#include "chrome/ScaleMenu.h"
-#include "chrome/ToolButton.h"
 #include "panels/AdaptiveGridLayout.h"
 #include "panels/MeasurementsPanel.h"
 #include "panels/PanelTestSupport.h"
+#include "panels/ScaleMenu.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/ToolButton.h"
 
 
 #include <map>

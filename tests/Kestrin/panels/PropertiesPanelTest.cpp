@@ -1,10 +1,10 @@
 #include "workspace/LaunchFixture.h"
 
-#include "chrome/InlineColorPicker.h"
-#include "chrome/KestrinButtonStyle.h"
 #include "editing/MarkupCommand.h"
 #include "markup/ColorSwatchPalette.h"
 #include "panels/PropertiesPanel.h"
+#include "widgets/InlineColorPicker.h"
+#include "widgets/KestrinButtonStyle.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ChromeBarFixture.h"
-#include "chrome/ScaleMenu.h"
 #include "measure/ScalePreset.h"
+#include "panels/ScaleMenu.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,10 +1,10 @@
 #include "panels/ThumbnailGridView.h"
 
-#include "chrome/SystemColors.h"
-#include "panels/PageThumbnailStore.h"
-#include "panels/ThumbnailPanel.h"
 #include "editing/MarkupCommand.h"
+#include "panels/ThumbnailPanel.h"
 #include "session/SessionTestSupport.h"
+#include "thumbnails/PageThumbnailStore.h"
+#include "widgets/SystemColors.h"
 #include "workspace/WorkspaceFixture.h"
 
 #include <QPainter>

@@ -3,11 +3,11 @@
 // Documents, markups and fakes shared by the session tests.
 
 #include "markup/MarkupSamples.h"
-#include "panels/ThumbnailGrid.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfTestFiles.h"
 #include "session/DocumentSession.h"
 #include "session/PdfViewPort.h"
+#include "thumbnails/ThumbnailGrid.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "panels/PageThumbnailStore.h"
+#include "thumbnails/PageThumbnailStore.h"
 
 #include "pdf/PdfDocument.h"
 #include "session/SessionTestSupport.h"

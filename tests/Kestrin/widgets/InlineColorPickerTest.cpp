@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "chrome/InlineColorPicker.h"
-#include "chrome/KestrinButtonStyle.h"
 #include "markup/ColorSwatchPalette.h"
+#include "widgets/InlineColorPicker.h"
+#include "widgets/KestrinButtonStyle.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "chrome/KestrinButtonStyle.h"
-#include "chrome/KestrinTheme.h"
-#include "chrome/SystemColors.h"
+#include "widgets/KestrinButtonStyle.h"
+#include "widgets/KestrinTheme.h"
+#include "widgets/SystemColors.h"
 
 #include <QSignalSpy>
 #include <QTest>

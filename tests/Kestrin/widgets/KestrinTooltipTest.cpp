@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "chrome/KestrinTooltip.h"
 #include "tools/EditorTool.h"
 #include "tools/OstrelShortcuts.h"
 #include "view/SidePanel.h"
+#include "widgets/KestrinTooltip.h"
 
 using kestrin::kestrinTooltip;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "chrome/SymbolIcons.h"
 #include "tools/EditorTool.h"
 #include "view/SidePanel.h"
+#include "widgets/SymbolIcons.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "chrome/WindowDragPad.h"
+#include "widgets/WindowDragPad.h"
 
 #include <QMouseEvent>
 #include <QPushButton>
