@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ChromeBarFixture.h"
+#include "chrome/ChromeBarFixture.h"
 #include "measure/ScalePreset.h"
 #include "panels/ScaleMenu.h"
 
