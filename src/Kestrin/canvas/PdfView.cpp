@@ -852,7 +852,7 @@ void PdfView::requestBases(std::vector<WantedTile> tiles) {
 }
 
 void PdfView::requestRun(std::vector<WantedTile> tiles) {
-    struct Part {
+    struct TileTask {
         Key key;
         QRect pixels;
         QTransform toPixels;
@@ -865,15 +865,15 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
     auto job = std::make_shared<PendingJob>();
     const int page = tiles.front().key.page;
     const double scale = tiles.front().key.scale;
-    std::vector<Part> parts;
-    parts.reserve(tiles.size());
+    std::vector<TileTask> tasks;
+    tasks.reserve(tiles.size());
     QRect band;
     for (WantedTile& t : tiles) {
         m_baseJobs.insert(t.key, job);
         band |= t.pixels;
         const QTransform toPixels = m_pages[page].transform * QTransform::fromScale(scale, scale) *
                                     QTransform::fromTranslate(-t.pixels.left(), -t.pixels.top());
-        parts.push_back({t.key, t.pixels, toPixels, t.markups.stamp, std::move(t.markups.shown),
+        tasks.push_back({t.key, t.pixels, toPixels, t.markups.stamp, std::move(t.markups.shown),
                          std::move(t.markups.drawn), {}, {}});
     }
     QPointer<PdfView> self(this);
@@ -881,7 +881,7 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
     const quint64 generation = m_cache->generation(page);
     const std::optional<ostrel::PageScale> pageScale = scaleOfPage(m_scales, page);
     renderPool().start([self, cache, job, page, scale, band, generation, document = *m_document, skipped = m_skipped,
-                        hook = m_renderHook, pageScale, parts = std::move(parts)]() mutable {
+                        hook = m_renderHook, pageScale, tasks = std::move(tasks)]() mutable {
         QImage image;
         quint64 signature = 0;
         if (!job->cancelled.load()) {
@@ -903,12 +903,12 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
         if (image.format() == QImage::Format_ARGB32_Premultiplied) {
             image.reinterpretAsFormat(QImage::Format_RGB32);
         }
-        std::vector<Part*> marked;
-        for (Part& part : parts) {
+        std::vector<TileTask*> marked;
+        for (TileTask& task : tasks) {
             if (!aborted) {
-                part.image = parts.size() == 1 ? image : tileOf(image, part.pixels.translated(-band.topLeft()));
-                if (!part.drawn.empty()) {
-                    marked.push_back(&part);
+                task.image = tasks.size() == 1 ? image : tileOf(image, task.pixels.translated(-band.topLeft()));
+                if (!task.drawn.empty()) {
+                    marked.push_back(&task);
                 }
             }
         }
@@ -922,36 +922,36 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
             const uchar* base = image.constBits();
             const qsizetype baseStride = image.bytesPerLine();
             forEachOnWorkers(int(marked.size()), [&](int i) {
-                Part& part = *marked[std::size_t(i)];
-                const QRect r = part.pixels.translated(-band.topLeft());
+                TileTask& task = *marked[std::size_t(i)];
+                const QRect r = task.pixels.translated(-band.topLeft());
                 uchar* first = bits + qsizetype(r.top()) * stride + qsizetype(r.left()) * 4;
                 const uchar* from = base + qsizetype(r.top()) * baseStride + qsizetype(r.left()) * 4;
                 for (int y = 0; y < r.height(); ++y) {
                     std::memcpy(first + y * stride, from + y * baseStride, std::size_t(r.width()) * 4);
                 }
                 QImage target(first, r.width(), r.height(), stride, layered.format());
-                if (drawMarkups(target, part.toPixels, pageScale, part.shown, part.drawn, job->cancelled)) {
-                    part.composed = tileOf(layered, r);
+                if (drawMarkups(target, task.toPixels, pageScale, task.shown, task.drawn, job->cancelled)) {
+                    task.composed = tileOf(layered, r);
                 }
             });
         }
         image = QImage();
         aborted = aborted || job->cancelled.load();
-        onMainThread([self, cache, job, generation, parts = std::move(parts), signature, aborted]() mutable {
+        onMainThread([self, cache, job, generation, tasks = std::move(tasks), signature, aborted]() mutable {
             std::shared_ptr<PdfTileCache> c = cache.lock();
-            for (Part& part : parts) {
+            for (TileTask& task : tasks) {
                 if (c && !aborted) {
-                    const qint64 from = part.image.cacheKey();
-                    c->storeBase(part.key, generation, std::move(part.image), signature);
-                    if (!part.composed.isNull()) {
-                        c->storeComposed(part.key, generation, std::move(part.composed), part.stamp, from);
+                    const qint64 from = task.image.cacheKey();
+                    c->storeBase(task.key, generation, std::move(task.image), signature);
+                    if (!task.composed.isNull()) {
+                        c->storeComposed(task.key, generation, std::move(task.composed), task.stamp, from);
                     }
-                    if (c->pageSignature(part.key.page) != signature && generation == c->generation(part.key.page)) {
-                        c->setPageSignature(part.key.page, signature);
+                    if (c->pageSignature(task.key.page) != signature && generation == c->generation(task.key.page)) {
+                        c->setPageSignature(task.key.page, signature);
                     }
                 }
                 if (self) {
-                    self->jobEnded(part.key, job, false);
+                    self->jobEnded(task.key, job, false);
                 }
             }
         });
