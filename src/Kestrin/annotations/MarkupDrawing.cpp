@@ -237,14 +237,19 @@ using LayoutCache = std::unordered_map<LayoutKey, std::shared_ptr<const LaidOutT
 
 // Each thread keeps its own layouts: a layout shapes lazily and holds its thread's font engines.
 // They are dropped before Qt lets go of that thread's fonts: a worker's as it finishes, the main
-// thread's as the application ends. A plain pointer, as a thread Qt adopted finishes after the
-// thread's C++ objects are gone.
+// thread's as the application ends, and a thread Qt did not start as its thread-local objects
+// go, which is before Qt lets go of what it adopted. A plain pointer beside its dropper, as
+// Qt's finish of an adopted thread comes after the dropper is gone and must find it null.
 thread_local LayoutCache* threadLayouts = nullptr;
 
 void dropThisThreadsLayouts() {
     delete threadLayouts;
     threadLayouts = nullptr;
 }
+
+struct LayoutDropper {
+    ~LayoutDropper() { dropThisThreadsLayouts(); }
+};
 
 LayoutCache& layoutCache() {
     if (!threadLayouts) {
@@ -253,8 +258,12 @@ LayoutCache& layoutCache() {
         const QCoreApplication* app = QCoreApplication::instance();
         if (app && thread == app->thread()) {
             qAddPostRoutine(dropThisThreadsLayouts);
-        } else if (thread) {
-            QObject::connect(thread, &QThread::finished, thread, dropThisThreadsLayouts, Qt::DirectConnection);
+        } else {
+            if (thread) {
+                QObject::connect(thread, &QThread::finished, thread, dropThisThreadsLayouts, Qt::DirectConnection);
+            }
+            thread_local LayoutDropper dropper;
+            (void)dropper;
         }
     }
     return *threadLayouts;
