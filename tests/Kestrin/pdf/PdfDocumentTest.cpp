@@ -7,6 +7,7 @@
 #include "pdf/PdfPage.h"
 #include "pdf/PdfTestFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -228,6 +229,97 @@ TEST_F(PdfDocumentTest, SaveFollowsASymbolicLink) {
     ASSERT_TRUE(doc->save(link));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(PdfDocument::open(plan)->page(0)->annotations().size(), 1u);
+}
+
+// Objects that lead back to themselves: MuPDF's writer bakes a stream's /Length reference into
+// the stream, which for these would make a dictionary holding itself, and its garbage collection
+// then recursed until the stack ran out. Each save returns with a file that reads back whole.
+TEST_F(PdfDocumentTest, SavesObjectsThatLeadBackToThemselves) {
+    const QByteArray data = "0 0 1 rg 0 0 90 90 re f";
+    const QByteArray form = "<< /Type /XObject /Subtype /Form /BBox [0 0 90 90] /Length ";
+    const struct {
+        const char* name;
+        std::vector<QByteArray> objects;
+    } cases[] = {
+        {"length-is-the-stream", {form + "6 0 R >>\nstream\n" + data + "\nendstream"}},
+        {"length-leads-back", {form + "7 0 R >>\nstream\n" + data + "\nendstream", "6 0 R"}},
+        {"length-is-a-dictionary-holding-the-stream",
+         {form + "7 0 R >>\nstream\n" + data + "\nendstream", "<< /Back 6 0 R >>"}},
+        {"dictionary-holds-itself", {pdftest::stream("/Type /XObject /Subtype /Form /BBox [0 0 90 90] /Me 6 0 R", data)}},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(QString::fromUtf8(c.name) + QStringLiteral(".pdf"));
+        ASSERT_TRUE(pdftest::writeFile(file, pdftest::textPage("q /X Do Q", "/Resources << /XObject << /X 6 0 R >> >>",
+                                                               c.objects)));
+        std::optional<PdfDocument> doc = PdfDocument::open(file);
+        ASSERT_TRUE(doc) << c.name;
+        doc->page(0)->createAnnotation("Square");
+        QString reason;
+        ASSERT_TRUE(doc->save(file, &reason)) << c.name << ": " << reason.toStdString();
+
+        std::optional<PdfDocument> reopened = PdfDocument::open(file);
+        ASSERT_TRUE(reopened) << c.name;
+        const std::optional<PdfValue> resources = reopened->page(0)->value("Resources");
+        ASSERT_TRUE(resources) << c.name;
+        const PdfValue* xobjects = resources->member("XObject");
+        const PdfValue* x = xobjects ? xobjects->member("X") : nullptr;
+        ASSERT_TRUE(x && x->toReference()) << c.name;
+        EXPECT_EQ(reopened->streamData(*x).value_or(QByteArray()).trimmed(), data) << c.name;
+        EXPECT_EQ(reopened->page(0)->annotations().size(), 1u) << c.name;
+    }
+}
+
+// MuPDF's compact output writes the key `/` before a reference as `/15 0 R`, another key.
+TEST_F(PdfDocumentTest, SaveKeepsAnEmptyNameApartFromWhatFollows) {
+    const QString file = path("empty-name.pdf");
+    ASSERT_TRUE(pdftest::writeFile(
+        file, pdftest::textPage("", "/PieceInfo << / 6 0 R /Next [/ 7] >>", {"<< /Private 1 >>"})));
+    std::optional<PdfDocument> doc = PdfDocument::open(file);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->save(file));
+    std::optional<PdfDocument> reopened = PdfDocument::open(file);
+    ASSERT_TRUE(reopened);
+    const std::optional<PdfValue> info = reopened->page(0)->value("PieceInfo");
+    ASSERT_TRUE(info);
+    const PdfValue* empty = info->member("");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->toReference());
+    const PdfValue* next = info->member("Next");
+    ASSERT_TRUE(next && next->toArray());
+    ASSERT_EQ(next->toArray()->size(), 2u);
+    EXPECT_EQ(next->toArray()->at(1).toInteger(), 7);
+}
+
+// A save killed part way leaves its hidden file; the next save of that document clears those
+// a day old, and nothing else: a fresh one may be another save at work.
+TEST_F(PdfDocumentTest, SaveRemovesItsOwnStaleTemporaryFiles) {
+    const QString plan = copyOf("floor-plan-a3.pdf");
+    const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+    const struct {
+        const char* name;
+        bool old;
+        bool stays;
+    } files[] = {
+        {".floor-plan-a3.pdf.Ab12Cd", true, false},
+        {".floor-plan-a3.pdf.Zz99zz", false, true},   // fresh
+        {".floor-plan-a3.pdf.Ab12C", true, true},     // not the pattern
+        {".other.pdf.Ab12Cd", true, true},            // another document's
+        {"floor-plan-a3.pdf.Ab12Cd", true, true},     // not hidden
+    };
+    for (const auto& f : files) {
+        QFile file(path(QString::fromUtf8(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("partial");
+        ASSERT_TRUE(file.flush());
+        if (f.old) {
+            ASSERT_TRUE(file.setFileTime(twoDaysAgo, QFileDevice::FileModificationTime));
+        }
+    }
+    std::optional<PdfDocument> doc = PdfDocument::open(plan);
+    ASSERT_TRUE(doc && doc->save(plan));
+    for (const auto& f : files) {
+        EXPECT_EQ(QFileInfo::exists(path(QString::fromUtf8(f.name))), f.stays) << f.name;
+    }
 }
 
 TEST_F(PdfDocumentTest, MalformedFilesOpenOrFailCleanly) {

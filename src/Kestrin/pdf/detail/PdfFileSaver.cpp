@@ -1,11 +1,17 @@
 #include "pdf/detail/PdfFileSaver.h"
 
+#include "pdf/detail/PdfSavePreflight.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +82,40 @@ void syncFolder(const QByteArray& folder) {
     }
 }
 
+// How the hidden file a save writes, before it takes the document's place, is named.
+QByteArray temporaryPrefix(const QByteArray& fileName) {
+    return "." + fileName.left(100) + ".";
+}
+
+// Removes this document's temporary files that a save killed part way left behind: our own
+// regular files with the save's name pattern, untouched for over a day (a save writing now
+// is never that old).
+void removeStaleTemporaries(const QByteArray& folder, const QByteArray& fileName) {
+    const QByteArray prefix = temporaryPrefix(fileName);
+    constexpr int suffixLength = 6; // mkstemp's
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) {
+        return;
+    }
+    const std::time_t dayAgo = std::time(nullptr) - 24 * 60 * 60;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() != prefix.size() + suffixLength || !name.startsWith(prefix)) {
+            continue;
+        }
+        const QByteArray suffix = name.mid(prefix.size());
+        if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(uchar(c)); })) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid() && st.st_mtime < dayAgo) {
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 bool PdfFileSaver::save(fz_context* ctx, pdf_document* doc, const QString& path, QString* reason) {
@@ -93,7 +133,11 @@ bool PdfFileSaver::save(fz_context* ctx, pdf_document* doc, const QString& path,
         return false;
     }
 
-    QByteArray tempPath = folder + "/." + QFile::encodeName(info.fileName()).left(100) + ".XXXXXX";
+    const QByteArray fileName = QFile::encodeName(info.fileName());
+    // Before anything recursive in MuPDF's writer walks the objects.
+    const PdfSavePreflight::Findings findings = PdfSavePreflight::prepare(ctx, doc);
+
+    QByteArray tempPath = folder + "/" + temporaryPrefix(fileName) + "XXXXXX";
     int fd = ::mkstemp(tempPath.data());
     if (fd < 0) {
         setReason(reason, systemError(QStringLiteral("cannot create a file in the folder")));
@@ -123,6 +167,8 @@ bool PdfFileSaver::save(fz_context* ctx, pdf_document* doc, const QString& path,
     options.do_garbage = 1;     // leave out objects nothing refers to any more
     options.do_appearance = 0;  // never let MuPDF draw appearances over ours
     options.do_encrypt = PDF_ENCRYPT_KEEP;
+    // The spaced-out form keeps a space after every key, which an empty name needs.
+    options.do_pretty = findings.emptyNames ? 1 : 0;
     fz_output* out = nullptr;
     QString writeError;
     const bool written = guarded(
@@ -151,6 +197,7 @@ bool PdfFileSaver::save(fz_context* ctx, pdf_document* doc, const QString& path,
         return fail(systemError(QStringLiteral("cannot replace the file")));
     }
     syncFolder(folder);
+    removeStaleTemporaries(folder, fileName);
     return true;
 }
 

@@ -1,0 +1,143 @@
+#include "pdf/detail/PdfSavePreflight.h"
+
+#include <unordered_set>
+#include <vector>
+
+namespace kestrin::pdfdetail {
+
+namespace {
+
+bool isEmptyName(fz_context* ctx, pdf_obj* obj) {
+    return !pdf_is_indirect(ctx, obj) && pdf_is_name(ctx, obj) && pdf_to_name(ctx, obj)[0] == '\0';
+}
+
+bool isContainer(fz_context* ctx, pdf_obj* obj) {
+    return !pdf_is_indirect(ctx, obj) && (pdf_is_dict(ctx, obj) || pdf_is_array(ctx, obj));
+}
+
+// A stream's /Length that is a reference must end in a number; one that leads back to the
+// stream, or to anything else, is replaced by the length MuPDF reads the stream with.
+bool mendLength(fz_context* ctx, pdf_document* doc, int num, pdf_obj* obj) {
+    bool mended = false;
+    fz_var(mended);
+    fz_try(ctx) {
+        pdf_obj* length = pdf_dict_get(ctx, obj, PDF_NAME(Length));
+        if (pdf_is_indirect(ctx, length)) {
+            pdf_obj* target = pdf_resolve_indirect_chain(ctx, length);
+            if (!target || pdf_is_indirect(ctx, target) || !pdf_is_number(ctx, target)) {
+                int64_t size = 0;
+                fz_buffer* raw = nullptr;
+                fz_var(size);
+                fz_var(raw);
+                fz_try(ctx) {
+                    raw = pdf_load_raw_stream_number(ctx, doc, num);
+                    size = int64_t(raw->len);
+                }
+                fz_always(ctx) {
+                    fz_drop_buffer(ctx, raw);
+                }
+                fz_catch(ctx) {
+                    size = 0;
+                }
+                pdf_dict_put_int(ctx, obj, PDF_NAME(Length), size);
+                mended = true;
+            }
+        }
+    }
+    fz_catch(ctx) {
+        mended = false;
+    }
+    return mended;
+}
+
+// The walk's state, kept by the caller: a MuPDF error leaves the walk by longjmp.
+struct Walk {
+    struct Frame {
+        pdf_obj* container;
+        int next;
+    };
+    std::vector<Frame> path;
+    std::unordered_set<pdf_obj*> onPath;
+    std::unordered_set<pdf_obj*> seen;
+};
+
+// Walks what `root` holds directly (references are roots of their own), without recursion:
+// an entry that holds a container it sits in becomes null, and empty names are noted.
+void walkDirect(fz_context* ctx, pdf_obj* root, Walk& walk, PdfSavePreflight::Findings& findings) {
+    walk.path.clear();
+    walk.onPath.clear();
+    if (!isContainer(ctx, root) || !walk.seen.insert(root).second) {
+        return;
+    }
+    std::vector<Walk::Frame>& path = walk.path;
+    std::unordered_set<pdf_obj*>& onPath = walk.onPath;
+    path.push_back({root, 0});
+    onPath.insert(root);
+    while (!path.empty()) {
+        Walk::Frame& frame = path.back();
+        pdf_obj* container = frame.container;
+        const bool dict = pdf_is_dict(ctx, container);
+        const int count = dict ? pdf_dict_len(ctx, container) : pdf_array_len(ctx, container);
+        if (frame.next >= count) {
+            onPath.erase(container);
+            path.pop_back();
+            continue;
+        }
+        const int i = frame.next++;
+        if (dict && isEmptyName(ctx, pdf_dict_get_key(ctx, container, i))) {
+            findings.emptyNames = true;
+        }
+        pdf_obj* child = dict ? pdf_dict_get_val(ctx, container, i) : pdf_array_get(ctx, container, i);
+        if (isEmptyName(ctx, child)) {
+            findings.emptyNames = true;
+        }
+        if (!isContainer(ctx, child)) {
+            continue;
+        }
+        if (onPath.contains(child)) {
+            if (dict) {
+                pdf_dict_put_val_null(ctx, container, i);
+            } else {
+                pdf_array_put(ctx, container, i, PDF_NULL);
+            }
+            ++findings.cyclesBroken;
+            continue;
+        }
+        if (walk.seen.insert(child).second) {
+            onPath.insert(child);
+            path.push_back({child, 0});
+        }
+    }
+}
+
+} // namespace
+
+PdfSavePreflight::Findings PdfSavePreflight::prepare(fz_context* ctx, pdf_document* doc) {
+    Findings findings;
+    Walk state;
+    int count = 0;
+    guarded(ctx, [&] { count = pdf_xref_len(ctx, doc); });
+    auto walk = [&](pdf_obj* root) {
+        guarded(ctx, [&] { walkDirect(ctx, root, state, findings); });
+    };
+    pdf_obj* trailer = nullptr;
+    guarded(ctx, [&] { trailer = pdf_trailer(ctx, doc); });
+    walk(trailer);
+    for (int num = 1; num < count; ++num) {
+        pdf_obj* obj = nullptr;
+        bool stream = false;
+        // An object that cannot be read is the writer's to skip, as it always has been.
+        if (!guarded(ctx, [&] { obj = pdf_load_object(ctx, doc, num); }) || !obj) {
+            continue;
+        }
+        guarded(ctx, [&] { stream = pdf_obj_num_is_stream(ctx, doc, num); });
+        if (stream && mendLength(ctx, doc, num, obj)) {
+            ++findings.lengthsMended;
+        }
+        walk(obj);
+        pdf_drop_obj(ctx, obj);
+    }
+    return findings;
+}
+
+} // namespace kestrin::pdfdetail
