@@ -28,6 +28,24 @@ namespace {
 
 using ostrel::Vec2;
 
+thread_local const std::atomic<bool>* cancelFlag = nullptr;
+
+// How many points or edges of long work pass between looks at the cancel flag.
+constexpr std::size_t stepsBetweenChecks = 4096;
+
+void stopIfCancelled() {
+    if (cancelFlag && cancelFlag->load(std::memory_order_relaxed)) {
+        throw Cancelled{};
+    }
+}
+
+// Looks at the flag on every stepsBetweenChecks-th step.
+inline void step(std::size_t i) {
+    if (i % stepsBetweenChecks == stepsBetweenChecks - 1) {
+        stopIfCancelled();
+    }
+}
+
 // Qt's anti-aliasing rasteriser fills a stroke's outline in bands of a few dozen pixel rows,
 // walking the whole outline again for every band and splitting a band whenever its cells
 // overflow a small pool: a pen or cloud of many segments costs it hundreds of instructions per
@@ -476,6 +494,7 @@ struct Outline {
         };
         QPointF u = direction(0);
         for (std::size_t i = 0; i < segments; ++i) {
+            step(i);
             const QPointF left(-u.y(), u.x());
             const QPointF& end = at[(i + 1) % n];
             points.push_back(at[i] + left * r);
@@ -631,9 +650,10 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
         top = std::min(top, contour.top);
         bottom = std::max(bottom, contour.bottom);
     }
-    for (const QPointF& p : outline.points) {
-        minX = std::min(minX, p.x());
-        maxX = std::max(maxX, p.x());
+    for (std::size_t i = 0; i < outline.points.size(); ++i) {
+        step(i);
+        minX = std::min(minX, outline.points[i].x());
+        maxX = std::max(maxX, outline.points[i].x());
     }
     const int first = int(std::clamp(std::floor(top), 0.0, double(size.height())));
     const int last = int(std::clamp(std::ceil(bottom), 0.0, double(size.height())));
@@ -666,6 +686,7 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
     for (const Outline::Contour& contour : outline.contours) {
         const QPointF* p = outline.points.data() + contour.first;
         for (std::size_t i = 0; i < contour.count; ++i) {
+            step(i);
             const QPointF& from = p[i];
             const QPointF& to = p[i + 1 == contour.count ? 0 : i + 1];
             const double low = lesser(from.y(), to.y());
@@ -683,8 +704,9 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
     }
     sorted.resize(edges.size());
     place.assign(starts.begin(), starts.end() - 1);
-    for (const Edge& e : edges) {
-        sorted[std::size_t(place[std::size_t(e.firstStrip)]++)] = e;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        step(i);
+        sorted[std::size_t(place[std::size_t(edges[i].firstStrip)]++)] = edges[i];
     }
     thread_local Accumulator accumulator;
     const RowSpan steady = steadyRows(outline, first, last);
@@ -692,6 +714,7 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
     for (int s = 0; s < strips; ++s) {
         const int row = first + s * stripRows;
         const int rows = std::min(stripRows, last - row);
+        stopIfCancelled();
         // Carried edges that ended before this strip drop out.
         std::erase_if(active, [s](const Edge& e) { return e.lastStrip < s; });
         active.insert(active.end(), sorted.begin() + starts[std::size_t(s)], sorted.begin() + starts[std::size_t(s) + 1]);
@@ -700,8 +723,9 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
         }
         gatherRows(row, rows, steady, gathered, [&](int from, int count) {
             accumulator.begin(left, right, from, count);
-            for (const Edge& e : active) {
-                accumulator.edge(e.from, e.to);
+            for (std::size_t i = 0; i < active.size(); ++i) {
+                step(i);
+                accumulator.edge(active[i].from, active[i].to);
             }
             accumulator.collect(gathered);
         });
@@ -716,6 +740,7 @@ std::vector<QPointF> toDevice(const QTransform& world, std::span<const Vec2> poi
     std::vector<QPointF> device;
     device.reserve(points.size());
     for (const Vec2& p : points) {
+        step(device.size());
         device.push_back(world.map(QPointF(p.x, p.y)));
     }
     return device;
@@ -1253,6 +1278,14 @@ std::shared_ptr<const Coverage> rectangleCoverage(const QTransform& world, const
 
 } // namespace
 
+CancelScope::CancelScope(const std::atomic<bool>* flag) : m_previous(cancelFlag) {
+    cancelFlag = flag;
+}
+
+CancelScope::~CancelScope() {
+    cancelFlag = m_previous;
+}
+
 QPainterPath windingPath(std::span<const Vec2> points, bool closed) {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
@@ -1267,6 +1300,41 @@ QPainterPath windingPath(std::span<const Vec2> points, bool closed) {
         path.closeSubpath();
     }
     return path;
+}
+
+void strokeWindingPath(QPainter& painter, std::span<const Vec2> points, bool closed, const QPen& pen) {
+    // Qt strokes a path as one: a piece of this many segments takes a moment at any zoom.
+    constexpr std::size_t pieceSegments = 2048;
+    // Pieces of a see-through or dashed pen would show where they overlap or restart.
+    const bool inPieces = points.size() > pieceSegments + 1 && pen.style() == Qt::SolidLine &&
+                          pen.capStyle() == Qt::RoundCap && pen.joinStyle() == Qt::RoundJoin &&
+                          pen.color().alpha() == 255 && pen.brush().style() == Qt::SolidPattern &&
+                          painter.opacity() >= 1 && !pen.isCosmetic();
+    if (!inPieces) {
+        painter.strokePath(windingPath(points, closed), pen);
+        return;
+    }
+    // A piece also ends where its segments reach this far on the device: long ones take long.
+    constexpr double pieceLength = 50000;
+    const QTransform world = painter.combinedTransform();
+    std::size_t first = 0;
+    while (first + 1 < points.size()) {
+        stopIfCancelled();
+        std::size_t end = first + 1;
+        double length = 0;
+        QPointF from = world.map(QPointF(points[first].x, points[first].y));
+        for (; end < points.size() && end - first <= pieceSegments && length < pieceLength; ++end) {
+            const QPointF to = world.map(QPointF(points[end].x, points[end].y));
+            length += std::hypot(to.x() - from.x(), to.y() - from.y());
+            from = to;
+        }
+        painter.strokePath(windingPath(points.subspan(first, end - first), false), pen);
+        first = end - 1;
+    }
+    if (closed) {
+        const Vec2 closing[] = {points.back(), points.front()};
+        painter.strokePath(windingPath(closing, false), pen);
+    }
 }
 
 // An image the coverage can be blended into as the raster engine would blend it.
@@ -1297,7 +1365,7 @@ void strokeByCoverage(QPainter& painter, QImage& image, std::span<const Vec2> po
     // strokes cover few pixels; absurd widths are Qt's to clip.
     const double deviceWidth = pen.widthF() * std::sqrt(std::abs(world.determinant()));
     if (!(deviceWidth >= 2 && deviceWidth <= farOff) || !nearTheImage(world, points)) {
-        painter.strokePath(windingPath(points, closed), pen);
+        strokeWindingPath(painter, points, closed, pen);
         return;
     }
     const auto coverage = keptCoverage(world, image.size(), points, closed, pen.widthF());

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <atomic>
 #include <optional>
 #include <span>
 
@@ -18,8 +19,29 @@ class QRectF;
 // the coverage cannot stand in for it (other devices, clips, thin or dashed pens).
 namespace kestrin::EdgeCoverage {
 
+// Thrown out of the long work below when the drawing on this thread is cancelled; it never
+// leaves MarkupDrawing, which catches it, and nothing half made is kept.
+struct Cancelled {};
+
+// While one lives, long work on this thread (coverage of a path of many points, a Qt stroke of
+// one) looks at `flag` every few thousand points and throws Cancelled once it is true.
+class CancelScope {
+  public:
+    explicit CancelScope(const std::atomic<bool>* flag);
+    ~CancelScope();
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+  private:
+    const std::atomic<bool>* m_previous;
+};
+
 // The path through `points` with the winding fill rule, closed when asked.
 QPainterPath windingPath(std::span<const ostrel::Vec2> points, bool closed);
+// QPainter::strokePath of that path. A long one with an opaque solid round pen is stroked in
+// pieces, between which the cancel flag is read: pieces meet at shared points, whose round caps
+// cover what the round join would (the anti-aliased rim there blended twice, a level or two).
+void strokeWindingPath(QPainter& painter, std::span<const ostrel::Vec2> points, bool closed, const QPen& pen);
 
 // The image under the painter when coverage can be blended into it, else null.
 QImage* coverageTarget(const QPainter& painter);

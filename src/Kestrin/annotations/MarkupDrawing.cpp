@@ -113,7 +113,7 @@ void strokePath(Context& context, std::span<const Vec2> points, bool closed) {
     if (QImage* image = strokeTarget(context.painter, pen)) {
         strokeByCoverage(context.painter, *image, points, closed, pen);
     } else {
-        context.painter.strokePath(windingPath(points, closed), pen);
+        EdgeCoverage::strokeWindingPath(context.painter, points, closed, pen);
     }
 }
 
@@ -527,10 +527,12 @@ double appliedLineWidth(double lineWidth) {
 
 } // namespace
 
-void draw(const Markup& markup, const std::optional<ostrel::PageScale>& scale, QPainter& painter) {
-    (void)scale;
+namespace {
+
+// Draws the markup with the painter's state saved around it; false when cancelled part way.
+bool drawSaved(const Markup& markup, QPainter& painter) {
     if (!painter.isActive()) {
-        return;
+        return true;
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -549,8 +551,28 @@ void draw(const Markup& markup, const std::optional<ostrel::PageScale>& scale, Q
     const QTransform device = painter.combinedTransform();
     Context context{painter, markup.style, appliedLineWidth(markup.style.lineWidth), dashLengths(markup.style),
                     std::sqrt(std::abs(device.determinant()))};
-    drawGeometry(markup, context);
+    bool whole = true;
+    try {
+        drawGeometry(markup, context);
+    } catch (const EdgeCoverage::Cancelled&) {
+        whole = false;
+    }
     painter.restore();
+    return whole;
+}
+
+} // namespace
+
+void draw(const Markup& markup, const std::optional<ostrel::PageScale>& scale, QPainter& painter) {
+    (void)scale;
+    drawSaved(markup, painter);
+}
+
+bool draw(const Markup& markup, const std::optional<ostrel::PageScale>& scale, QPainter& painter,
+          const std::atomic<bool>& cancelled) {
+    (void)scale;
+    const EdgeCoverage::CancelScope scope(&cancelled);
+    return drawSaved(markup, painter);
 }
 
 } // namespace kestrin::MarkupDrawing

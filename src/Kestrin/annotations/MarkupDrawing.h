@@ -3,6 +3,7 @@
 #include "markup/Markup.h"
 #include "measure/PageScale.h"
 
+#include <atomic>
 #include <optional>
 
 class QPainter;
@@ -18,5 +19,10 @@ namespace kestrin::MarkupDrawing {
 // pixel coverage is kept by points, width, transform and image size in a cache shared under a
 // lock: safe on worker threads painting into their own QImage.
 void draw(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale, QPainter& painter);
+// As above, for work that may be called off: a long path looks at `cancelled` every few thousand
+// points and the drawing stops there once it is true. False when it stopped: the image then
+// holds part of the markup, and nothing made on the way is kept.
+bool draw(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale, QPainter& painter,
+          const std::atomic<bool>& cancelled);
 
 } // namespace kestrin::MarkupDrawing

@@ -78,8 +78,11 @@ QThreadPool& renderPool() {
         // database is gone. The application calls this before tearing its GUI down; the views
         // are gone by then, so what is left was cancelled and ends at once.
         qAddPostRoutine([] {
+            // Cancelled work looks at its flag often enough to end within a moment; the quit
+            // waits no longer than this for one that does not.
+            constexpr int longestWaitMs = 1000;
             renderPool().clear();
-            renderPool().waitForDone();
+            renderPool().waitForDone(longestWaitMs);
         });
         return p;
     }();
@@ -769,10 +772,9 @@ bool drawMarkups(QImage& image, const QTransform& toPixels, const std::optional<
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setTransform(toPixels);
     for (int i : drawn) {
-        if (cancelled.load()) {
+        if (cancelled.load() || !MarkupDrawing::draw(shown.at(i), scale, painter, cancelled)) {
             return false;
         }
-        MarkupDrawing::draw(shown.at(i), scale, painter);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "pdf/detail/PdfObjects.h"
 #include "pdf/detail/PdfPageGeometry.h"
 #include "pdf/detail/PdfPageText.h"
+#include "pdf/detail/PdfPathFilter.h"
 #include "pdf/detail/PdfRenderBands.h"
 #include "pdf/detail/PdfStripDevice.h"
 
@@ -988,7 +989,7 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
         const bool ok = guarded(ctx, [&] {
             pixmap = fz_new_pixmap_with_bbox_and_data(ctx, colorspace, band, nullptr, 1, rows);
             fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
-            device = fz_new_draw_device(ctx, fz_identity, pixmap);
+            device = PdfPathFilter::newDrawDevice(ctx, pixmap, band, cookie);
             fz_run_display_list(ctx, list, device, fz_scale(scale, scale), fz_rect_from_irect(band), cookie);
             fz_close_device(ctx, device);
         });

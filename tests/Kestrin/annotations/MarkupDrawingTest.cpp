@@ -12,8 +12,12 @@
 #include <QPainterPath>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <future>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -1249,4 +1253,76 @@ TEST(MarkupDrawing, NonFiniteValuesFromFilesDrawWithoutFaults) {
                           [](MarkupStyle& s) { s.lineWidth = std::numeric_limits<double>::quiet_NaN(); }));
     const Vec2 along = (Vec2{40, 40} - Vec2{5, 5}).normalized();
     EXPECT_TRUE(callout.inked(5 + along.x * 8, 5 + along.y * 8));
+}
+
+namespace {
+
+// A closed star of `count` points about (306, 396), its radii drawn from a fixed sequence.
+QList<Vec2> starPoints(int count) {
+    QList<Vec2> points;
+    points.reserve(count);
+    unsigned state = 12345;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        const double r = 50 + 250 * double((state >> 8) & 0xffff) / 65535.0;
+        const double a = 6.283185307179586 * 50.0 * i / count;
+        points.append({306 + r * std::cos(a), 396 + r * std::sin(a)});
+    }
+    return points;
+}
+
+// Draws at 800 % into a tile across the middle of a letter page.
+bool drawAt800(const Markup& markup, QImage& image, const std::atomic<bool>& cancelled) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setTransform(QTransform(8, 0, 0, -8, -1024, 792 * 8 - 3072));
+    return kestrin::MarkupDrawing::draw(markup, std::nullopt, painter, cancelled);
+}
+
+} // namespace
+
+// A polygon of a million points takes long to draw at 800 %, by the edge coverage (a wide pen)
+// or by Qt (a hairline): called off a tenth of a second in, the drawing stops soon after. The
+// bound is generous for a loaded machine; before, such a drawing ran for minutes.
+TEST(MarkupDrawing, ACancelledDrawingStopsInsideAPathOfAMillionPoints) {
+    using namespace std::chrono;
+    const QList<Vec2> star = starPoints(1000000);
+    for (const double width : {3.0, 0.1}) {
+        const Markup markup = markupOf(MarkupKind::polygon, MarkupGeometry::Path{star, true}, [&](MarkupStyle& s) {
+            s.lineWidth = width;
+            s.fill.reset();
+            s.opacity = 1;
+        });
+        std::atomic<bool> cancelled{false};
+        std::future<bool> drawing = std::async(std::launch::async, [&] {
+            QImage image(2048, 512, QImage::Format_ARGB32_Premultiplied);
+            return drawAt800(markup, image, cancelled);
+        });
+        if (drawing.wait_for(milliseconds(100)) == std::future_status::ready) {
+            continue; // done before the cancel: nothing left to stop
+        }
+        const auto called = steady_clock::now();
+        cancelled = true;
+        EXPECT_EQ(drawing.wait_for(milliseconds(800)), std::future_status::ready) << width;
+        EXPECT_FALSE(drawing.get()) << width;
+        std::printf("pen %.1f: cancel answered in %lld ms\n", width,
+                    (long long)duration_cast<milliseconds>(steady_clock::now() - called).count());
+    }
+}
+
+// What a drawing called off had made on the way is not kept: the next drawing of the same
+// markup is whole, the same as one that was never called off.
+TEST(MarkupDrawing, NothingACancelledDrawingMadeIsKept) {
+    const Markup markup = markupOf(MarkupKind::polygon, MarkupGeometry::Path{starPoints(20000), true},
+                                   [](MarkupStyle& s) { s.lineWidth = 3; });
+    const std::atomic<bool> off{true};
+    const std::atomic<bool> on{false};
+    QImage cancelledImage(2048, 512, QImage::Format_ARGB32_Premultiplied);
+    EXPECT_FALSE(drawAt800(markup, cancelledImage, off));
+    QImage after(2048, 512, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_TRUE(drawAt800(markup, after, on));
+    // A wider image is kept apart from the first: measured afresh, it must show the same.
+    QImage fresh(2049, 512, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_TRUE(drawAt800(markup, fresh, on));
+    EXPECT_EQ(after, fresh.copy(0, 0, 2048, 512));
 }

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 using namespace kestrin;
 using canvastest::PageSpec;
@@ -497,6 +498,33 @@ TEST(PdfViewRendering, APolygonOfAMillionVerticesNeverHoldsUpTheWindow) {
     // Closing the document aborts the render: the worker is free again soon, not in minutes.
     view.setDocument(std::nullopt);
     EXPECT_TRUE(PdfView::waitForRendersForTesting(60000));
+}
+
+// The quit waits a second at most for the render workers: renders of a million-point path at
+// 800 %, MuPDF's page content and our polygon over it, end well within it once cancelled.
+TEST(PdfViewRendering, QuittingFindsRendersOfLongPathsEndedWithinASecond) {
+    PageSpec heavy;
+    heavy.content = canvastest::starPolygon(1000000);
+    const PdfDocument doc = openPdf(canvastest::pagesPdf({heavy}));
+    ostrel::Markup ours = ostrel::samples::sampleMarkup(ostrel::MarkupKind::polygon);
+    QList<ostrel::Vec2> points;
+    for (int i = 0; i < 1000000; ++i) {
+        points.append({306 + 200 * std::cos(i * 0.001), 396 + 200 * std::sin(i * 0.0013)});
+    }
+    ours.geometry = ostrel::MarkupGeometry::Path{points, true};
+    ours.style.fill.reset();
+    ours.style.opacity = 1;
+
+    std::optional<ShownView> shown(std::in_place, QSize(600, 400));
+    QSemaphore entered;
+    shown->view.setRenderHookForTesting([&] { entered.release(); });
+    shown->view.setDocument(doc);
+    shown->view.setScaleFactor(8.0);
+    shown->view.setMarkups({ours}, {});
+    shown->view.viewport()->repaint();
+    ASSERT_TRUE(entered.tryAcquire(1, 20000));
+    shown.reset();
+    EXPECT_TRUE(PdfView::waitForRendersForTesting(1000));
 }
 
 // Changed markups repaint only where they were and are: what is left on screen after each

@@ -374,3 +374,67 @@ TEST(PdfRender, RowsOfOneStripRenderAsTheWholePageDoes) {
     }
     PdfDocument::setStripHookForTesting({});
 }
+
+namespace {
+
+// A star of a million points filled, or stroked with a wide pen.
+QByteArray millionPointStar(bool stroked) {
+    QByteArray content = canvastest::starPolygon(1000000);
+    if (stroked) {
+        content.chop(2);
+        content += "8 w 1 J 1 j S\n";
+    }
+    return content;
+}
+
+} // namespace
+
+// MuPDF cannot stop inside one path, and one of a million points took minutes at a high zoom: an
+// abort a tenth of a second into such a render ends it soon after, filled or stroked. The bound
+// is generous for a loaded machine; before, the render did not return within a minute.
+TEST(PdfRender, AnAbortEndsARenderInsideOnePathOfAMillionPoints) {
+    using namespace std::chrono;
+    for (const bool stroked : {false, true}) {
+        canvastest::PageSpec heavy;
+        heavy.content = millionPointStar(stroked);
+        const std::optional<PdfDocument> doc = PdfDocument::openData(canvastest::pagesPdf({heavy}));
+        ASSERT_TRUE(doc);
+        const PdfPage page = *doc->page(0);
+        PdfRenderCookie cookie;
+        // At 800 %, the tiles of a row across the middle of the star.
+        const QRect row(1024, 3072, 2048, 256);
+        std::future<QImage> render = std::async(std::launch::async, [&] { return page.render(8.0, row, {}, cookie); });
+        if (render.wait_for(milliseconds(100)) == std::future_status::ready) {
+            continue; // done before the abort: nothing left to stop
+        }
+        const auto aborted = steady_clock::now();
+        cookie.abort();
+        EXPECT_EQ(render.wait_for(milliseconds(800)), std::future_status::ready) << (stroked ? "stroked" : "filled");
+        const QImage image = render.get();
+        const auto took = duration_cast<milliseconds>(steady_clock::now() - aborted).count();
+        std::printf("%s star, abort answered in %lld ms\n", stroked ? "stroked" : "filled", (long long)took);
+        EXPECT_TRUE(image.isNull());
+    }
+}
+
+// What the draw device is given is cut to the pixels drawn: a tile drawn alone is the same as
+// that part of a larger drawing, where far less of each long path was cut away.
+TEST(PdfRender, ATileOfALongPathIsThePartOfTheLargerDrawing) {
+    for (const bool stroked : {false, true}) {
+        canvastest::PageSpec heavy;
+        heavy.content = canvastest::starPolygon(20000);
+        if (stroked) {
+            heavy.content.chop(2);
+            heavy.content += "3 w 0 J 0 j S\n";
+        }
+        const std::optional<PdfDocument> doc = PdfDocument::openData(canvastest::pagesPdf({heavy}));
+        ASSERT_TRUE(doc);
+        const PdfPage page = *doc->page(0);
+        const QRect large(1536, 2048, 1536, 1024);
+        const QRect tile(2048, 2560, 256, 256);
+        const QImage whole = page.render(4.0, large);
+        const QImage part = page.render(4.0, tile);
+        ASSERT_FALSE(whole.isNull() || part.isNull());
+        EXPECT_EQ(part, whole.copy(tile.translated(-large.topLeft()))) << (stroked ? "stroked" : "filled");
+    }
+}
