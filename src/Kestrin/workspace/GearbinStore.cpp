@@ -1,6 +1,7 @@
 #include "workspace/GearbinStore.h"
 
 #include "support/Json.h"
+#include "workspace/KestrinDiagnostics.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,7 @@ GearbinStore::GearbinStore() {
 
 ostrel::Gearbin GearbinStore::load() {
     m_mustKeepFile = false;
+    m_unreadableKeptAs.reset();
     if (!somethingAt(m_filePath)) {
         return ostrel::Gearbin::defaults();
     }
@@ -49,19 +51,38 @@ ostrel::Gearbin GearbinStore::load() {
             }
         }
     }
-    m_mustKeepFile = true;
+    m_unreadableKeptAs = keepUnreadableFile();
+    if (m_unreadableKeptAs) {
+        KestrinDiagnostics::log(QStringLiteral("Saved tools could not be read; the file was kept as ") +
+                                *m_unreadableKeptAs);
+    } else {
+        m_mustKeepFile = true;
+        m_unreadableKeptAs = m_filePath;
+        KestrinDiagnostics::log(QStringLiteral("Saved tools could not be read or copied; left as they are at ") +
+                                m_filePath);
+    }
     return ostrel::Gearbin::defaults();
 }
 
-bool GearbinStore::keepUnreadableFile() {
+std::optional<QString> GearbinStore::keepUnreadableFile() {
+    QFile original(m_filePath);
+    if (!original.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = original.readAll();
     for (int n = 1;; ++n) {
         const QString backup =
             m_filePath + QStringLiteral(".bak") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
         if (somethingAt(backup)) {
+            // Each start with the same file would otherwise keep one more copy of it.
+            QFile kept(backup);
+            if (QFileInfo(backup).isFile() && kept.open(QIODevice::ReadOnly) && kept.readAll() == bytes) {
+                return backup;
+            }
             continue;
         }
-        // Copies the bytes; fails when the file cannot be read, and never replaces the backup.
-        return QFile::copy(m_filePath, backup);
+        // Copies the bytes; never replaces the backup.
+        return QFile::copy(m_filePath, backup) ? std::optional<QString>(backup) : std::nullopt;
     }
 }
 

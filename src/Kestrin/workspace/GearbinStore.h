@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kestrin {
 
 // The file that keeps the saved tool presets: $XDG_DATA_HOME/Kestrin/gearbin.json (the temporary
@@ -14,9 +16,11 @@ namespace kestrin {
 // gives the built-in presets when the file is missing, unreadable or does not decode. Writing is
 // atomic and its failures are ignored: the presets in memory stay as they are.
 //
-// A file that exists but could not be read or decoded (a newer version, a hand edit) is never
-// lost: before it is first overwritten, its bytes are copied to gearbin.json.bak (or .bak.2,
-// .bak.3 … when that is taken); when that copy fails, the file is not overwritten.
+// A file that exists but could not be read or decoded (a hand edit, a cut-off write) is never
+// lost: as it is read, its bytes are copied to gearbin.json.bak (or .bak.2, .bak.3 … when that
+// is taken, unless one of those already holds the same bytes) and the log says so; when that
+// copy fails, the file is not overwritten. Presets of kinds this version does not know are read
+// aside and written back untouched.
 //
 // Main thread only.
 class GearbinStore {
@@ -28,12 +32,17 @@ class GearbinStore {
     ostrel::Gearbin load();
     void save(const ostrel::Gearbin& gearbin);
 
+    // Where the file the last load could not read is kept: its copy, or the file itself when it
+    // could not be copied. Absent when it was read (or there was none).
+    std::optional<QString> unreadableKeptAs() const { return m_unreadableKeptAs; }
+
   private:
-    bool keepUnreadableFile();
+    std::optional<QString> keepUnreadableFile();
 
     QString m_filePath;
     // The file at filePath could not be read or decoded and has not been kept yet.
     bool m_mustKeepFile = false;
+    std::optional<QString> m_unreadableKeptAs;
 };
 
 } // namespace kestrin

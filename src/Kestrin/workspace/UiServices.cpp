@@ -22,6 +22,11 @@ AlertText AlertText::notSavedToDiskYet() {
             QStringLiteral("This document has not been saved to disk yet.")};
 }
 
+AlertText AlertText::savedToolsUnreadable(const QString& keptAs) {
+    return {QStringLiteral("Your saved tools could not be read; the defaults are shown."),
+            QStringLiteral("The file was kept as ") + keptAs + QStringLiteral(".")};
+}
+
 AlertText AlertText::saveChanges(const QString& displayName) {
     return {QStringLiteral("Do you want to save the changes to ") + displayName + QStringLiteral("?"),
             QStringLiteral("Your changes will be lost if you don't save them.")};

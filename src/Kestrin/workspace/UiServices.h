@@ -19,6 +19,7 @@ struct AlertText {
     static AlertText couldNotOpen(const QString& fileName);
     static AlertText couldNotSave(const QString& fileName);
     static AlertText notSavedToDiskYet();
+    static AlertText savedToolsUnreadable(const QString& keptAs);
     static AlertText saveChanges(const QString& displayName);
 };
 

@@ -49,6 +49,9 @@ void WorkspaceModel::finishLaunch(const QStringList& launchPaths) {
         return;
     }
     m_didFinishLaunch = true;
+    if (const std::optional<QString> keptAs = m_store.unreadableKeptAs()) {
+        m_ui.showAlert(AlertText::savedToolsUnreadable(*keptAs));
+    }
     const QStringList launchList = deduplicated(launchPaths);
     if (m_skipsRestore()) {
         KestrinDiagnostics::log(QStringLiteral("Session restore skipped (KESTRIN_NO_RESTORE)"));

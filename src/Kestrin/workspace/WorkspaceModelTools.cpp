@@ -134,7 +134,10 @@ void WorkspaceModel::removeTool(const QUuid& id) {
 }
 
 void WorkspaceModel::restoreDefaultTools() {
-    setGearbin(ostrel::Gearbin::defaults());
+    // Presets this version cannot show are not its to drop.
+    ostrel::Gearbin restored = ostrel::Gearbin::defaults();
+    restored.unknownKinds = m_gearbin.unknownKinds;
+    setGearbin(restored);
     m_store.save(m_gearbin);
 }
 

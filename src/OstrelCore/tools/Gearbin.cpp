@@ -82,17 +82,35 @@ QJsonObject Gearbin::toJson() const {
     for (const GearbinTool& t : tools) {
         array.append(t.toJson());
     }
+    for (const QJsonValue& kept : unknownKinds) {
+        array.append(kept);
+    }
     return QJsonObject{{QStringLiteral("tools"), array}};
 }
 
 std::optional<Gearbin> Gearbin::fromJson(const QJsonValue& value) {
+    Gearbin result;
     json::ObjectReader reader(value);
-    auto tools = reader.require(
-        u"tools", [](const QJsonValue& v) { return json::decodeArray<GearbinTool>(v, GearbinTool::fromJson); });
+    auto tools = reader.require(u"tools", [&](const QJsonValue& v) -> std::optional<QList<GearbinTool>> {
+        if (!v.isArray()) {
+            return std::nullopt;
+        }
+        QJsonArray known;
+        for (const QJsonValue& entry : v.toArray()) {
+            const QJsonValue kind = entry.toObject().value(QStringLiteral("kind"));
+            if (kind.isString() && !fromName<MarkupKind>(kind.toString())) {
+                result.unknownKinds.append(entry);
+            } else {
+                known.append(entry);
+            }
+        }
+        return json::decodeArray<GearbinTool>(known, GearbinTool::fromJson);
+    });
     if (!reader.ok()) {
         return std::nullopt;
     }
-    return Gearbin{std::move(tools)};
+    result.tools = std::move(tools);
+    return result;
 }
 
 } // namespace ostrel

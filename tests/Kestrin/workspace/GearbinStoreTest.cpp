@@ -5,7 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace kestrin;
 using ostrel::Gearbin;
@@ -16,13 +20,19 @@ class GearbinStoreTest : public ::testing::Test {
   protected:
     QTemporaryDir dataHome;
     QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    QByteArray savedStateHome = qgetenv("XDG_STATE_HOME");
 
-    void SetUp() override { qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path())); }
+    void SetUp() override {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dataHome.filePath("state")));
+    }
     void TearDown() override {
-        if (savedDataHome.isNull()) {
-            qunsetenv("XDG_DATA_HOME");
-        } else {
-            qputenv("XDG_DATA_HOME", savedDataHome);
+        for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", savedDataHome}, {"XDG_STATE_HOME", savedStateHome}}) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
         }
     }
 
@@ -123,4 +133,52 @@ TEST_F(GearbinStoreTest, WhatCannotBeKeptIsNeverOverwritten) {
     store.save(userSet());
     EXPECT_TRUE(QFileInfo(path("Kestrin/gearbin.json/inside")).isDir());
     EXPECT_FALSE(QFile::exists(path("Kestrin/gearbin.json.bak")));
+}
+
+// Presets of a kind a newer version added stay in the file as they were and out of the list;
+// the others load, and nothing is kept aside as unreadable.
+TEST_F(GearbinStoreTest, PresetsOfUnknownKindsAreKeptUntouched) {
+    const QJsonObject known = userSet().tools.first().toJson();
+    const QJsonObject unknown{{"kind", "hologram"}, {"name", "Future"}, {"sparkle", 11}};
+    write("Kestrin/gearbin.json", *ostrel::json::encode(QJsonValue(QJsonObject{{"tools", QJsonArray{unknown, known}}})));
+    GearbinStore store;
+    const Gearbin loaded = store.load();
+    ASSERT_EQ(loaded.tools.size(), 1);
+    EXPECT_EQ(loaded.tools.first(), userSet().tools.first());
+    EXPECT_FALSE(store.unreadableKeptAs());
+
+    store.save(loaded.adding(userSet().tools.last()));
+    const QJsonArray written = ostrel::json::parse(read("Kestrin/gearbin.json"))->toObject().value("tools").toArray();
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_EQ(written.last(), unknown);
+    EXPECT_FALSE(QFile::exists(path("Kestrin/gearbin.json.bak")));
+    EXPECT_EQ(GearbinStore().load().tools.size(), 2);
+}
+
+// A file that cannot be read is named where it is kept, in the log as well, as soon as it is
+// read; reading it again at the next start keeps no second copy.
+TEST_F(GearbinStoreTest, AnUnreadableFileIsNamedWhereItIsKept) {
+    const QByteArray whole = encoded(userSet());
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* keptAs;
+    } cases[] = {
+        {"cut short", [&] { write("Kestrin/gearbin.json", whole.left(whole.size() / 2)); }, "Kestrin/gearbin.json.bak"},
+        {"folder in its place", [&] { QDir().mkpath(path("Kestrin/gearbin.json/inside")); }, "Kestrin/gearbin.json"},
+    };
+    for (const auto& c : cases) {
+        QDir(path("Kestrin")).removeRecursively();
+        QDir(path("state")).removeRecursively();
+        c.make();
+        for (int start = 0; start < 2; ++start) {
+            GearbinStore store;
+            EXPECT_EQ(store.load(), Gearbin::defaults()) << c.name;
+            EXPECT_EQ(store.unreadableKeptAs(), path(c.keptAs)) << c.name;
+        }
+        EXPECT_FALSE(QFile::exists(path("Kestrin/gearbin.json.bak.2"))) << c.name;
+        QFile log(path("state/Kestrin/Kestrin.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_TRUE(log.readAll().contains(QFile::encodeName(path("Kestrin/gearbin.json")))) << c.name;
+    }
 }

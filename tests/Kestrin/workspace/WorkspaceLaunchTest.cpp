@@ -97,6 +97,18 @@ TEST_F(WorkspaceLaunchTest, AStoredFileThatIsNoPdfIsReportedAndLeavesTheList) {
     EXPECT_EQ(storedSession(), QStringList({a}));
 }
 
+// Saved tools that cannot be read are told once, at start, naming where the file was kept.
+TEST_F(WorkspaceLaunchTest, UnreadableSavedToolsAreToldAtStart) {
+    QDir().mkpath(path("XDG_DATA_HOME/Kestrin"));
+    ASSERT_TRUE(pdftest::writeFile(path("XDG_DATA_HOME/Kestrin/gearbin.json"), "{\"tools\": [{\"kind\""));
+    makeWorkspace();
+    workspace->finishLaunch({});
+    const QString kept = path("XDG_DATA_HOME/Kestrin/gearbin.json.bak");
+    EXPECT_EQ(ui.alerts, QList<AlertText>{AlertText::savedToolsUnreadable(kept)});
+    EXPECT_EQ(workspace->gearbin(), ostrel::Gearbin::defaults());
+    EXPECT_TRUE(logText().contains(kept));
+}
+
 TEST_F(WorkspaceLaunchTest, AStoredListOfTheWrongTypeReadsAsNone) {
     {
         QSettings raw(path("Kestrin.ini"), QSettings::IniFormat);
