@@ -1,5 +1,7 @@
 #include "workspace/UiServices.h"
 
+#include <algorithm>
+
 namespace kestrin {
 
 AlertText AlertText::couldNotCreatePdf() {
@@ -10,6 +12,19 @@ AlertText AlertText::couldNotCreatePdf() {
 AlertText AlertText::couldNotOpen(const QString& fileName) {
     return {QStringLiteral("Could not open ") + fileName,
             QStringLiteral("The file is not a PDF Kestrin can read.")};
+}
+
+AlertText AlertText::couldNotOpenSeveral(const QList<std::pair<QString, AlertText>>& each) {
+    // Enough to recognise what went wrong; the alert must still fit on the screen.
+    constexpr qsizetype mostListed = 8;
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(each.size(), mostListed); ++i) {
+        lines.append(each[i].first + QStringLiteral(": ") + each[i].second.informative);
+    }
+    if (each.size() > mostListed) {
+        lines.append(QStringLiteral("and %1 more.").arg(each.size() - mostListed));
+    }
+    return {QStringLiteral("Could not open %1 files").arg(each.size()), lines.join(QLatin1Char('\n'))};
 }
 
 AlertText AlertText::couldNotSave(const QString& fileName) {

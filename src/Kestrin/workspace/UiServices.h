@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace kestrin {
 
@@ -17,6 +19,9 @@ struct AlertText {
     // The workspace's alerts.
     static AlertText couldNotCreatePdf();
     static AlertText couldNotOpen(const QString& fileName);
+    // Several files that could not be opened at once, from each file's name and alert: one line
+    // a file, the first few of them and then how many more.
+    static AlertText couldNotOpenSeveral(const QList<std::pair<QString, AlertText>>& each);
     static AlertText couldNotSave(const QString& fileName);
     static AlertText notSavedToDiskYet();
     static AlertText savedToolsUnreadable(const QString& keptAs);

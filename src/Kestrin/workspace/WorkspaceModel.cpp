@@ -8,20 +8,88 @@
 #include "workspace/SettingsStore.h"
 #include "workspace/UiServices.h"
 
+#include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace kestrin {
 
 namespace {
+
+// Set when a reading was left because the program is quitting: the files after it are not read.
+// Main thread only.
+bool readingLeftForQuit = false;
+
+// Reads the file on a thread of its own while the event loop goes on: MuPDF may take seconds
+// over a large or broken file, and the window must keep answering meanwhile (a quit among
+// others). From half a second on the busy cursor shows. When the event loop is asked to end
+// first (the program quits), nothing opens and the reading finishes alone.
+std::optional<PdfDocument> readOffTheMainThread(const QString& path) {
+    // The loop below ends with this code when the reading is done, with the quit's otherwise.
+    constexpr int readingDone = 1;
+    struct Reading {
+        std::mutex mutex;
+        std::optional<PdfDocument> document;
+        bool done = false;
+    };
+    auto reading = std::make_shared<Reading>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    std::thread([reading, path, waiting] {
+        std::optional<PdfDocument> document = PdfDocument::open(path);
+        {
+            std::lock_guard lock(reading->mutex);
+            reading->document = std::move(document);
+            reading->done = true;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [waiting] {
+                if (waiting) {
+                    waiting->exit(readingDone);
+                }
+            },
+            Qt::QueuedConnection);
+    }).detach();
+
+    // Most files open in a moment: the cursor changes only for the others.
+    constexpr int busyAfterMs = 500;
+    bool busy = false;
+    QTimer slow;
+    slow.setSingleShot(true);
+    QObject::connect(&slow, &QTimer::timeout, [&busy] {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+            busy = true;
+        }
+    });
+    slow.start(busyAfterMs);
+    const bool done = loop.exec() == readingDone;
+    if (busy) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+    if (!done) {
+        readingLeftForQuit = true;
+        return std::nullopt;
+    }
+    std::lock_guard lock(reading->mutex);
+    return std::move(reading->document);
+}
 
 // Requests for one file within this window are one request (a file manager may ask twice).
 constexpr qint64 repeatedOpenWindowMs = 1500;
@@ -202,7 +270,12 @@ void WorkspaceModel::open(const QStringList& paths) {
     // An entry exactly at the window's edge still counts.
     m_recentOpens.removeIf([&](const RecentOpen& entry) { return entry.at.msecsTo(now) > repeatedOpenWindowMs; });
     QSet<QString> seen;
+    QList<std::pair<QString, AlertText>> failures;
+    readingLeftForQuit = false;
     for (const QString& path : paths) {
+        if (readingLeftForQuit) {
+            break;
+        }
         const QString location = DocumentLocation::standardized(path);
         if (seen.contains(location)) {
             continue;
@@ -214,28 +287,41 @@ void WorkspaceModel::open(const QStringList& paths) {
             continue;
         }
         m_recentOpens.append({location, now});
-        openOne(location);
+        if (std::optional<AlertText> failure = openOne(location)) {
+            failures.append({fileName(location), *failure});
+        }
     }
     // Before the launch step the stored list is still the last run's, waiting to be restored.
     if (m_didFinishLaunch) {
         persistOpenSession();
     }
+    if (readingLeftForQuit) {
+        return; // the program is ending
+    }
+    if (failures.size() == 1) {
+        m_ui.showAlert(failures.front().second);
+    } else if (failures.size() > 1) {
+        m_ui.showAlert(AlertText::couldNotOpenSeveral(failures));
+    }
 }
 
-void WorkspaceModel::openOne(const QString& path) {
+std::optional<AlertText> WorkspaceModel::openOne(const QString& path) {
     for (const std::unique_ptr<DocumentSession>& session : m_documents) {
         if (session->url() && DocumentLocation::standardized(*session->url()) == path) {
             activate(session->id());
-            return;
+            return std::nullopt;
         }
     }
-    std::optional<PdfDocument> document = QFileInfo(path).isFile() ? PdfDocument::open(path) : std::nullopt;
+    if (!QFileInfo(path).isFile()) {
+        return AlertText::couldNotOpen(fileName(path));
+    }
+    std::optional<PdfDocument> document = readOffTheMainThread(path);
     if (!document) {
-        m_ui.showAlert(AlertText::couldNotOpen(fileName(path)));
-        return;
+        return readingLeftForQuit ? std::nullopt : std::optional(AlertText::couldNotOpen(fileName(path)));
     }
     addDocument(std::make_unique<DocumentSession>(*document, path, fileName(path)));
     rememberRecent(path);
+    return std::nullopt;
 }
 
 bool WorkspaceModel::acceptDrop(const QMimeData& data) {
@@ -248,11 +334,11 @@ bool WorkspaceModel::acceptDrop(const QMimeData& data) {
         }
     }
     if (hasLocalFiles) {
-        for (const QString& file : std::as_const(files)) {
-            if (QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
-                continue;
-            }
-            QTimer::singleShot(0, this, [this, file] { open({file}); });
+        files.removeIf([](const QString& file) {
+            return QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0;
+        });
+        if (!files.isEmpty()) {
+            QTimer::singleShot(0, this, [this, files] { open(files); });
         }
         return true;
     }

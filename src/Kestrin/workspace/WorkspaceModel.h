@@ -14,6 +14,7 @@
 #include "workspace/AccountFullName.h"
 #include "workspace/GearbinStore.h"
 #include "workspace/StyleEdits.h"
+#include "workspace/UiServices.h"
 
 #include <QDateTime>
 #include <QList>
@@ -136,7 +137,7 @@ public:
     void newDocument();
     void openPanel();
     // Opens each file once: a file asked for within the last 1.5 s is skipped, an open one only
-    // activated, an unreadable one reported.
+    // activated; those that cannot be read are reported together in one alert.
     void open(const QStringList& paths);
     // A drop on the window: true when it holds local files or PDF data, before anything opens.
     // Local files ending in .pdf open one event-loop turn later; PDF data is written to a folder
@@ -246,7 +247,8 @@ private:
     void setActiveID(const std::optional<QUuid>& id);
     void setRecentFiles(const QStringList& paths);
 
-    void openOne(const QString& path);
+    // The alert for the file when it cannot be opened.
+    std::optional<AlertText> openOne(const QString& path);
     void addDocument(std::unique_ptr<DocumentSession> session);
     void rememberRecent(const QString& path);
     QString nextUntitledName() const;

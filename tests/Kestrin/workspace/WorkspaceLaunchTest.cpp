@@ -97,6 +97,22 @@ TEST_F(WorkspaceLaunchTest, AStoredFileThatIsNoPdfIsReportedAndLeavesTheList) {
     EXPECT_EQ(storedSession(), QStringList({a}));
 }
 
+TEST_F(WorkspaceLaunchTest, StoredFilesThatAreNoPdfsAreReportedInOneAlert) {
+    QStringList stored;
+    for (const char* name : {"broken-1.pdf", "broken-2.pdf", "broken-3.pdf"}) {
+        ASSERT_TRUE(pdftest::writeFile(path(name), "not a pdf"));
+        stored.append(path(name));
+    }
+    stored.insert(1, a);
+    store(stored);
+    workspace->finishLaunch({});
+    EXPECT_EQ(tabNames(), QStringList({"a.pdf"}));
+    ASSERT_EQ(ui.alerts.size(), 1);
+    EXPECT_EQ(ui.alerts.first().message, "Could not open 3 files");
+    EXPECT_EQ(ui.alerts.first().informative.count("broken-"), 3);
+    EXPECT_EQ(storedSession(), QStringList({a}));
+}
+
 // Saved tools that cannot be read are told once, at start, naming where the file was kept.
 TEST_F(WorkspaceLaunchTest, UnreadableSavedToolsAreToldAtStart) {
     QDir().mkpath(path("XDG_DATA_HOME/Kestrin"));

@@ -11,12 +11,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -552,6 +557,90 @@ TEST_F(WorkspaceModelTest, UnreadableFilesAreReportedAndAddNothing) {
         EXPECT_EQ(ui.alerts.size(), 1) << c.name;
     }
     EXPECT_EQ(ui.alerts.at(0).informative, "The file is not a PDF Kestrin can read.");
+}
+
+// Files that cannot be opened at once, however many and however they come, are one alert:
+// each by name with its reason, then how many more; the readable ones among them open.
+TEST_F(WorkspaceModelTest, FilesThatCannotBeOpenedTogetherAreOneAlert) {
+    const QString good = pdfFile("good.pdf");
+    const struct {
+        const char* name;
+        int missing;
+        QStringList lines;
+    } cases[] = {
+        {"two", 2, {"missing-0.pdf: The file is not a PDF Kestrin can read.",
+                    "missing-1.pdf: The file is not a PDF Kestrin can read."}},
+        {"thousands", 2000, {}},
+    };
+    for (const auto& c : cases) {
+        makeWorkspace();
+        ui.alerts.clear();
+        QStringList paths;
+        for (int i = 0; i < c.missing; ++i) {
+            paths.append(path(QStringLiteral("missing-%1.pdf").arg(i)));
+        }
+        paths.insert(1, good);
+        QMimeData data;
+        data.setUrls([&] {
+            QList<QUrl> urls;
+            for (const QString& p : std::as_const(paths)) {
+                urls.append(QUrl::fromLocalFile(p));
+            }
+            return urls;
+        }());
+        ASSERT_TRUE(workspace->acceptDrop(data)) << c.name;
+        runPostedWork();
+        EXPECT_EQ(tabNames(), QStringList{"good.pdf"}) << c.name;
+        ASSERT_EQ(ui.alerts.size(), 1) << c.name;
+        EXPECT_EQ(ui.alerts.front().message, QStringLiteral("Could not open %1 files").arg(c.missing)) << c.name;
+        const QStringList lines = ui.alerts.front().informative.split('\n');
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(lines, c.lines) << c.name;
+        } else {
+            ASSERT_EQ(lines.size(), 9) << c.name;
+            EXPECT_EQ(lines.front(), "missing-0.pdf: The file is not a PDF Kestrin can read.");
+            EXPECT_EQ(lines.back(), QStringLiteral("and %1 more.").arg(c.missing - 8)) << c.name;
+        }
+        later();
+    }
+}
+
+// A large file that only begins like a PDF keeps MuPDF busy for a while: it is read off the main
+// thread, whose event loop keeps answering a 1 ms timer meanwhile, and then reported. The bound
+// on a gap between two ticks is generous for a loaded machine; before, the loop stood still
+// for the whole reading.
+TEST_F(WorkspaceModelTest, ALargeBrokenFileIsReadWhileTheEventLoopGoesOn) {
+    const QString big = path("big.pdf");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.7\n");
+        ASSERT_TRUE(file.resize(qint64(256) << 20)); // sparse: no disk taken
+    }
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+        ++ticks;
+    });
+    clock.start();
+    timer.start();
+    workspace->open({big});
+    timer.stop();
+    std::printf("reading took %lld ms, %d ticks, longest gap %lld ms\n", (long long)clock.elapsed(), ticks,
+                (long long)longestGap);
+    EXPECT_TRUE(workspace->documents().isEmpty());
+    EXPECT_EQ(ui.alerts, QList<AlertText>{AlertText::couldNotOpen("big.pdf")});
+    if (clock.elapsed() > 100) {
+        EXPECT_GT(ticks, 0);
+        EXPECT_LT(longestGap, 100);
+    }
 }
 
 TEST_F(WorkspaceModelTest, OpenPanelOpensTheChosenFilesInOrder) {
