@@ -6,10 +6,14 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <map>
+#include <set>
 
 namespace kestrin {
 
@@ -34,7 +38,81 @@ bool writable(const ostrel::Rect2& r) {
     return true;
 }
 
+// Equal as the file holds them: reals are kept in single precision.
+bool sameWritten(const PdfValue& a, const PdfValue& b) {
+    const auto number = [](const PdfValue& v) {
+        return v.kind() == PdfValue::Kind::Integer || v.kind() == PdfValue::Kind::Real;
+    };
+    if (number(a) && number(b)) {
+        return float(*a.toNumber()) == float(*b.toNumber());
+    }
+    if (a.kind() != b.kind()) {
+        return false;
+    }
+    if (const PdfArray* items = a.toArray()) {
+        const PdfArray& others = *b.toArray();
+        return items->size() == others.size() &&
+               std::equal(items->begin(), items->end(), others.begin(), sameWritten);
+    }
+    if (const PdfDictionary* members = a.toDictionary()) {
+        const PdfDictionary& others = *b.toDictionary();
+        return members->size() == others.size() &&
+               std::equal(members->begin(), members->end(), others.begin(),
+                          [](const auto& x, const auto& y) { return x.first == y.first && sameWritten(x.second, y.second); });
+    }
+    return a == b;
+}
+
 } // namespace
+
+std::shared_ptr<KestrinMarkupAnnotation> KestrinMarkupAnnotation::adopt(const PdfAnnotation& annotation,
+                                                                        const Markup& markup,
+                                                                        const std::optional<PageScale>& scale,
+                                                                        const PdfKeyEdits& keys) {
+    std::map<QByteArray, PdfValue> expected;
+    for (const PdfKeyEdits::Edit& edit : keys.edits()) {
+        if (edit.value) {
+            expected[edit.key] = *edit.value;
+        } else {
+            expected.erase(edit.key);
+        }
+    }
+    // What create() adds, and what a save adds or replaces: /Rect becomes the appearance's box.
+    static const std::set<QByteArray> added{"Type", "Subtype", "P", "Rect", "AP", "Vertices"};
+    for (const QByteArray& key : added) {
+        expected.erase(key);
+    }
+    for (const QByteArray& key : annotation.keys()) {
+        if (!expected.contains(key) && !added.contains(key)) {
+            return nullptr;
+        }
+    }
+    std::vector<const char*> asked;
+    for (const auto& [key, value] : expected) {
+        asked.push_back(key.constData());
+    }
+    asked.push_back("AP");
+    asked.push_back("Subtype");
+    std::sort(asked.begin(), asked.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    const std::vector<std::optional<PdfValue>> values = annotation.values(asked);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const QByteArray key(asked[i]);
+        const std::optional<PdfValue>& value = values[i];
+        if (key == "AP") {
+            const PdfValue* normal = value ? value->member("N") : nullptr;
+            if (!normal || !normal->toReference()) {
+                return nullptr;
+            }
+        } else if (key == "Subtype") {
+            if (!value || value->toName() != AnnotationBridge::subtype(markup.kind)) {
+                return nullptr;
+            }
+        } else if (!value || !sameWritten(*value, expected.at(key))) {
+            return nullptr;
+        }
+    }
+    return std::shared_ptr<KestrinMarkupAnnotation>(new KestrinMarkupAnnotation(annotation, markup, scale));
+}
 
 KestrinMarkupAnnotation::KestrinMarkupAnnotation(PdfAnnotation annotation, const Markup& markup,
                                                  const std::optional<PageScale>& scale)
@@ -122,6 +200,34 @@ void KestrinMarkupAnnotation::update(const Markup& m, const std::optional<PageSc
     }
     PdfAnnotation annotation = m_annotation;
     annotation.edit(keys);
+}
+
+bool KestrinMarkupAnnotation::rewrite(const Markup& m, const std::optional<PageScale>& scale, QString* reason) {
+    PdfAnnotation annotation = m_annotation;
+    if (annotation.subtype() != AnnotationBridge::subtype(m.kind)) {
+        if (reason) {
+            *reason = QStringLiteral("the annotation is of another subtype");
+        }
+        return false;
+    }
+    // Every key that create() writes only for some values goes first, and the appearance with
+    // the keys it set: what stays is what a new annotation of the markup would hold.
+    PdfKeyEdits keys;
+    for (const char* key : {"AP", "Vertices", "C", "IC", "BS", "Border", "BE", "NM", "L", "LE", "QuadPoints",
+                            "InkList", "DA", "Q"}) {
+        keys.remove(key);
+    }
+    const PdfKeyEdits record = keysOf(m, ostrel::AnnotationSerializer::spec(m, scale));
+    for (const PdfKeyEdits::Edit& edit : record.edits()) {
+        if (edit.value) {
+            keys.set(edit.key, *edit.value);
+        } else {
+            keys.remove(edit.key);
+        }
+    }
+    setMarkup(m, scale);
+    m_coloursFromMarkup = false;
+    return annotation.edit(keys, reason);
 }
 
 Markup KestrinMarkupAnnotation::markup() const {

@@ -36,6 +36,13 @@ public:
                                                            const std::optional<ostrel::PageScale>& scale,
                                                            const PdfKeyEdits& keys,
                                                            QString* reason = nullptr);
+    // Takes an annotation already on its page (one a save left in the file) as the markup's own,
+    // when it holds exactly what create() writes, `keys` being keysOf() the markup, with what a
+    // save adds (the appearance, its box in /Rect, the writer's vertices) and nothing else. Null
+    // when it does not: it must then be made anew.
+    static std::shared_ptr<KestrinMarkupAnnotation> adopt(const PdfAnnotation& annotation, const ostrel::Markup& markup,
+                                                          const std::optional<ostrel::PageScale>& scale,
+                                                          const PdfKeyEdits& keys);
     // The keys create() writes for the markup, its record being `spec`. Any thread.
     static PdfKeyEdits keysOf(const ostrel::Markup& markup, const ostrel::AnnotationSpec& spec);
 
@@ -49,6 +56,11 @@ public:
     void update(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale);
     void update(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale,
                 const ostrel::AnnotationSpec& spec);
+    // Writes the markup's whole record into the same annotation, as create() would write it into
+    // a new one, and takes its appearance away: the annotation keeps its number and its place on
+    // the page. False, nothing written, when its subtype is not the markup kind's.
+    bool rewrite(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale,
+                 QString* reason = nullptr);
 
     ostrel::Markup markup() const;
     std::optional<ostrel::PageScale> pageScale() const;

@@ -686,6 +686,18 @@ std::optional<PdfAnnotation> PdfPage::newAnnotation(QByteArrayView subtype, cons
     return PdfAnnotation(std::make_shared<PdfObjectRef>(m_object->data, ref), number);
 }
 
+void PdfPage::markOwnAnnotations(const std::vector<PdfAnnotation>& annotations) {
+    std::lock_guard lock(m_object->data->mutex);
+    std::vector<int>& numbers = m_object->data->ownAnnotations;
+    for (const PdfAnnotation& annotation : annotations) {
+        const int number = annotation.m_number;
+        const auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
+        if (annotation.m_object->data == m_object->data && number != 0 && (at == numbers.end() || *at != number)) {
+            numbers.insert(at, number);
+        }
+    }
+}
+
 bool PdfPage::addAnnotation(const PdfAnnotation& annotation, QString* reason) {
     fz_context* ctx = threadContext();
     if (!ctx) {

@@ -99,6 +99,9 @@ public:
     // listed draws what it would have drawn before.
     std::optional<PdfAnnotation> createOwnAnnotation(QByteArrayView subtype, const PdfKeyEdits& keys = {},
                                                      QString* reason = nullptr);
+    // Makes annotations of this document the application's own, as if createOwnAnnotation() had
+    // made them: renders never draw them from then on. Those of another document are passed over.
+    void markOwnAnnotations(const std::vector<PdfAnnotation>& annotations);
     // Appends an annotation that is on no page (one removed earlier); false when it belongs to
     // another document or is on this page already.
     bool addAnnotation(const PdfAnnotation& annotation, QString* reason = nullptr);

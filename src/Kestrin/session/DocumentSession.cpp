@@ -592,17 +592,24 @@ void DocumentSession::importExistingAnnotations() {
         qsizetype placed = filled;
         std::vector<PdfAnnotation> removed;
         removed.reserve(annotations.size());
+        QHash<int, QUuid> staying; // object number → markup, of those left on this page
         size_t next = 0;
         for (size_t i = 0; i < annotations.size(); ++i) {
             const PdfAnnotation& annotation = annotations[i];
             const int number = annotation.objectNumber();
             if (!first[i]) {
-                if (taken.contains(number)) {
+                if (const auto again = staying.constFind(number); again != staying.constEnd()) {
+                    // Listed twice on its page: taken off as any other markup annotation.
+                    m_importedAnnotations.remove(*again);
+                    staying.erase(again);
+                    removed.push_back(annotation);
+                } else if (taken.contains(number)) {
                     removed.push_back(annotation);
                 }
                 continue;
             }
             ImportedAnnotation& result = results[next++];
+            bool stays = false;
             if (result.scales) {
                 for (auto it = result.scales->constBegin(); it != result.scales->constEnd(); ++it) {
                     imported.scales.insert(it.key(), it.value());
@@ -610,21 +617,36 @@ void DocumentSession::importExistingAnnotations() {
             } else if (std::optional<Markup>& markup = result.markup) {
                 // A copy of a markup (a page copied by another program keeps /NM and payload)
                 // must stay a markup of its own, or it could never be shown, edited or deleted.
-                if (ids.contains(markup->id)) {
+                const bool copy = ids.contains(markup->id);
+                if (copy) {
                     markup->id = QUuid::createUuid();
                 }
                 ids.insert(markup->id);
+                stays = !copy && mayStayOnImport(annotation, *markup, index);
+                if (stays) {
+                    m_importedAnnotations.insert(markup->id, {index, annotation, ++m_annotationsCreated});
+                    staying.insert(number, markup->id);
+                }
                 markups[placed++] = std::move(*markup);
             } else {
                 continue;
             }
-            removed.push_back(annotation);
+            if (!stays) {
+                removed.push_back(annotation);
+            }
             if (number != 0) {
                 taken.insert(number);
             }
         }
         markups.resize(placed);
         page->removeAnnotations(removed);
+        if (!staying.isEmpty()) {
+            std::vector<PdfAnnotation> own;
+            for (const QUuid& id : std::as_const(staying)) {
+                own.push_back(m_importedAnnotations.constFind(id)->annotation);
+            }
+            page->markOwnAnnotations(own);
+        }
     }
     imported.remeasure();
     publishState(std::move(imported));
@@ -719,10 +741,21 @@ void DocumentSession::syncAnnotations() {
             if (!page) {
                 return; // stays in the state, without an annotation
             }
-            if (auto annotation = KestrinMarkupAnnotation::create(*page, m, scale, made.keys)) {
+            quint64 order = 0;
+            std::shared_ptr<KestrinMarkupAnnotation> annotation = takeImported(m, scale, made.keys, order);
+            const bool saved = annotation != nullptr;
+            if (!annotation) {
+                annotation = KestrinMarkupAnnotation::create(*page, m, scale, made.keys);
+            }
+            if (annotation) {
                 m_managedNumbers.insert(annotation->objectNumber());
                 numbersChanged = true;
-                m_annotations.insert(m.id, makeManaged(std::move(annotation), m, scale));
+                Managed managed = makeManaged(std::move(annotation), m, scale);
+                if (saved) {
+                    managed.written = Managed::Written::saved;
+                    managed.created = order;
+                }
+                m_annotations.insert(m.id, std::move(managed));
             }
             return;
         }
@@ -739,11 +772,12 @@ void DocumentSession::syncAnnotations() {
             }
             target->addAnnotation(entry.annotation->pdfAnnotation());
             entry.pageIndex = m.pageIndex;
+            entry.created = ++m_annotationsCreated; // now last on its page
         }
         entry.annotation->update(m, scale, made.spec);
         entry.shown = m;
         entry.scale = scale;
-        entry.asCreated = false;
+        entry.written = Managed::Written::updated;
     };
     makeAndUseInOrder(requests.size(), make, write);
     if (prepared.size() >= kMadeOnWorkersFrom) {
@@ -752,6 +786,7 @@ void DocumentSession::syncAnnotations() {
                                                   std::move(prepared))]() mutable { made.reset(); });
     }
 
+    dropImportedAnnotations();
     const bool hadStore = m_scaleAnnotation.has_value();
     syncScaleAnnotation();
     // A store, old or new, changes the numbers: it is made anew at every sync.
@@ -770,6 +805,7 @@ void DocumentSession::syncScaleAnnotation() {
         }
         m_managedNumbers.remove(m_scaleAnnotation->objectNumber());
         m_scaleAnnotation.reset();
+        m_scaleStoreScales.reset();
     }
     if (m_state.scales.isEmpty() || !first) {
         return;
@@ -786,87 +822,13 @@ void DocumentSession::syncScaleAnnotation() {
         return;
     }
     m_scaleAnnotation = *store;
+    m_scaleStoreScales = m_state.scales;
     m_managedNumbers.insert(store->objectNumber());
 }
 
 DocumentSession::Managed DocumentSession::makeManaged(std::shared_ptr<KestrinMarkupAnnotation> annotation,
                                                       const Markup& m, const std::optional<PageScale>& scale) {
-    return Managed{std::move(annotation), m.pageIndex, m, scale, ++m_annotationsCreated, true};
-}
-
-std::optional<QString> DocumentSession::prepareForSave() {
-    m_importSyncPending = false; // every annotation is made below
-    // A gesture in progress ends: what is saved is what was committed.
-    m_previewOverrides.clear();
-    m_interaction = Interaction::none();
-    setLiveReadout(QString());
-    PageLookup pages(m_document);
-
-    // An annotation made from exactly the committed markup and never written since is what a
-    // rebuild would make again, so it is kept when it also stands in drawing order on its page.
-    // On each page, everything after the first markup that needs a new annotation is made anew
-    // too: new annotations go to the end of the page.
-    QSet<QUuid> keep;
-    QHash<int, quint64> lastKept; // page → creation order of its last kept annotation
-    QSet<int> remade;             // pages from which on every annotation is made anew
-    for (const Markup& m : std::as_const(m_state.markups)) {
-        if (!pages[m.pageIndex]) {
-            continue;
-        }
-        const auto it = m_annotations.constFind(m.id);
-        const bool reusable = it != m_annotations.constEnd() && it->asCreated && it->pageIndex == m.pageIndex &&
-                              !remade.contains(m.pageIndex) && it->created > lastKept.value(m.pageIndex, 0) &&
-                              it->scale == m_state.scale(m.pageIndex) && it->shown == m;
-        if (reusable) {
-            keep.insert(m.id);
-            lastKept.insert(m.pageIndex, it->created);
-        } else {
-            remade.insert(m.pageIndex);
-        }
-    }
-    for (auto it = m_annotations.begin(); it != m_annotations.end();) {
-        if (keep.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        if (std::optional<PdfPage> page = pages[it->pageIndex]) {
-            page->removeAnnotation(it->annotation->pdfAnnotation());
-        }
-        m_managedNumbers.remove(it->annotation->objectNumber());
-        it = m_annotations.erase(it);
-    }
-
-    std::vector<MarkupAppearance::Target> targets;
-    targets.reserve(std::size_t(m_state.markups.size()));
-    for (const Markup& m : std::as_const(m_state.markups)) {
-        std::optional<PdfPage> page = pages[m.pageIndex];
-        if (!page) {
-            continue;
-        }
-        const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
-        if (keep.contains(m.id)) {
-            targets.push_back({*page, m_annotations.constFind(m.id)->annotation->pdfAnnotation(), m, scale});
-            continue;
-        }
-        auto annotation = KestrinMarkupAnnotation::create(*page, m, scale);
-        if (!annotation) {
-            continue;
-        }
-        m_managedNumbers.insert(annotation->objectNumber());
-        targets.push_back({*page, annotation->pdfAnnotation(), m, scale});
-        m_annotations.insert(m.id, makeManaged(std::move(annotation), m, scale));
-    }
-    syncScaleAnnotation();
-    emit managedObjectNumbersChanged();
-    if (targets.empty()) {
-        return std::nullopt;
-    }
-    // One call for all of them, so their fonts are embedded once.
-    QString reason;
-    if (!MarkupAppearance::apply(targets, &reason)) {
-        return reason.isEmpty() ? QStringLiteral("the appearances could not be drawn") : reason;
-    }
-    return std::nullopt;
+    return Managed{std::move(annotation), m.pageIndex, m, scale, ++m_annotationsCreated, Managed::Written::record};
 }
 
 QDateTime DocumentSession::currentTime() {

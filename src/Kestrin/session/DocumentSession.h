@@ -150,8 +150,10 @@ public:
     // window's first repaint, and to the first complete frame of a canvas attached by then.
     // Nothing otherwise.
     void finishImport();
-    // Before a save: ends any gesture and drops its previews, makes every managed annotation again
-    // with all its keys and gives them all their appearance at once. Absent when everything was written; else
+    // Before a save (DocumentSessionSaving.cpp): ends any gesture and drops its previews, and
+    // writes what changed since the last save: every key and the appearance of each markup whose
+    // annotation changed or is new (all their appearances at once), and the scale store when the
+    // scales changed. Unchanged annotations keep their objects. Absent when everything was written; else
     // why the appearances could not be made (the annotations still carry their whole records and
     // payloads, so the save may go ahead). The dirty flag is left to the one who saves.
     std::optional<QString> prepareForSave();
@@ -299,8 +301,14 @@ private:
         int pageIndex = 0; // the page it is on
         ostrel::Markup shown;
         std::optional<ostrel::PageScale> scale;
-        quint64 created = 0;   // order of creation: the order on its page
-        bool asCreated = true; // never updated in place or moved since it was made
+        quint64 created = 0; // order on its page: later ones stand after it
+        // What the annotation holds of `shown` beyond what an in-place update writes.
+        enum class Written {
+            updated, // updated in place or moved since made: keys of earlier values may remain
+            record,  // every key of its record, as made, but no appearance yet
+            saved,   // every key and the appearance, as the last save left it: nothing to do
+        };
+        Written written = Written::record;
     };
     Managed makeManaged(std::shared_ptr<KestrinMarkupAnnotation> annotation, const ostrel::Markup& m,
                         const std::optional<ostrel::PageScale>& scale);
@@ -371,6 +379,16 @@ private:
     static QDateTime currentTime();
 
     void importExistingAnnotations();
+    // A markup annotation of the file that the import leaves where it is (DocumentSessionSaving.cpp):
+    // the first sync takes it as the markup's own when it holds what a save writes for the markup,
+    // so that a file saved before is not written anew; otherwise it goes and a new one is made.
+    static bool mayStayOnImport(const PdfAnnotation& annotation, const ostrel::Markup& markup, int pageIndex);
+    // Null when it is not taken; else `order` is its place among the annotations made.
+    std::shared_ptr<KestrinMarkupAnnotation> takeImported(const ostrel::Markup& markup,
+                                                          const std::optional<ostrel::PageScale>& scale,
+                                                          const PdfKeyEdits& keys, quint64& order);
+    // Takes off their pages those the first sync did not take.
+    void dropImportedAnnotations();
     bool event(QEvent* event) override;
     void syncScaleAnnotation();
     void afterHistoryStep();
@@ -410,7 +428,15 @@ private:
     ostrel::History m_history;
     QHash<QUuid, Managed> m_annotations;
     quint64 m_annotationsCreated = 0;
+    struct Imported {
+        int pageIndex = 0;
+        PdfAnnotation annotation;
+        quint64 order = 0; // as `created`: before every annotation made later, on its page
+    };
+    QHash<QUuid, Imported> m_importedAnnotations; // left on their pages by the import
     std::optional<PdfAnnotation> m_scaleAnnotation;
+    // The scales the store was made from; absent while there is none.
+    std::optional<QMap<int, ostrel::PageScale>> m_scaleStoreScales;
     QSet<int> m_managedNumbers;
     // Live copies shown instead of committed markups while a move, resize or rotate runs.
     QHash<QUuid, ostrel::Markup> m_previewOverrides;

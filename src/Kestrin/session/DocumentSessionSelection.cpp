@@ -153,7 +153,7 @@ void DocumentSession::showPreviewsLive() {
         // What the annotation now shows, so that the next sync brings it back when needed.
         managed->shown = *it;
         managed->scale = scale;
-        managed->asCreated = false;
+        managed->written = Managed::Written::updated;
     }
 }
 

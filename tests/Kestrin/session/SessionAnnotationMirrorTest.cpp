@@ -331,7 +331,7 @@ TEST(SessionAnnotationMirrorTest, EveryKindAndThePageScalesSurviveSaveAndReopenU
     EXPECT_EQ(annotationCount(second->pdfDocument()), 17);
 }
 
-TEST(SessionAnnotationMirrorTest, InPlaceUpdatesLeaveCreationKeysUntilTheSaveMakesEveryAnnotationAgain) {
+TEST(SessionAnnotationMirrorTest, InPlaceUpdatesLeaveCreationKeysUntilTheSaveWritesTheWholeRecordAgain) {
     auto session = sessionOf(pagesWithAnnotations(1));
     const Markup line = markupOn(MarkupKind::line, 0, 1);
     session->perform(MarkupCommand::addMarkup(line));
@@ -345,8 +345,9 @@ TEST(SessionAnnotationMirrorTest, InPlaceUpdatesLeaveCreationKeysUntilTheSaveMak
     EXPECT_EQ(first.value("/L"), createdLine);
 
     EXPECT_EQ(session->prepareForSave(), std::nullopt);
+    // Written again on the same object: it keeps its number and its place.
     const PdfAnnotation rebuilt = session->annotationMap().value(line.id)->pdfAnnotation();
-    EXPECT_NE(rebuilt.objectNumber(), first.objectNumber());
+    EXPECT_EQ(rebuilt.objectNumber(), first.objectNumber());
     EXPECT_EQ(AnnotationBridge::read(rebuilt).lineStart, (ostrel::Vec2{50, 70}));
     EXPECT_TRUE(rebuilt.value("/AP"));
     EXPECT_TRUE(holdsInvariants(*session, {}));
@@ -372,8 +373,8 @@ QList<int> numbersOf(const DocumentSession& session, const QList<Markup>& markup
     return numbers;
 }
 
-// A save makes anew only what an in-place update touched or what stands out of drawing order,
-// and leaves every page's annotations in drawing order.
+// A save writes again only what an in-place update touched, on the same object, makes anew what
+// stands out of drawing order, and leaves every page's annotations in drawing order.
 TEST(SessionAnnotationMirrorTest, ASaveKeepsUntouchedAnnotationsAndPutsEveryPageInDrawingOrder) {
     auto session = sessionOf(pagesWithAnnotations(2));
     const Markup a = markupOn(MarkupKind::rectangle, 0, 1);
@@ -396,17 +397,27 @@ TEST(SessionAnnotationMirrorTest, ASaveKeepsUntouchedAnnotationsAndPutsEveryPage
     EXPECT_EQ(numbersOf(*session, {b, c, d}), (QList<int>{made[1], made[2], made[3]}));
     EXPECT_NE(numbersOf(*session, {a}).front(), made[0]);
 
-    // b moved in place: it and everything after it on its page are made anew; page 1 is left.
+    // b moved: its annotation is written again where it is, with a new appearance; the others
+    // keep theirs.
     const QList<int> before = numbersOf(*session, {b, c, a, d});
+    const auto appearances = [&] {
+        QList<std::optional<PdfValue>> forms;
+        for (const Markup& m : {b, c, a, d}) {
+            forms << session->annotationMap().value(m.id)->pdfAnnotation().value("/AP");
+        }
+        return forms;
+    };
+    const QList<std::optional<PdfValue>> drawn = appearances();
     const Markup moved = ostrel::MarkupTransform::translated(b, {30, 40}, std::nullopt);
     session->perform(MarkupCommand::replaceMarkup(b, moved));
     EXPECT_EQ(session->prepareForSave(), std::nullopt);
-    const QList<int> after = numbersOf(*session, {b, c, a, d});
-    EXPECT_EQ(managedOnPage(*session, 0), after.first(3));
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NE(after[i], before[i]) << i;
-    }
-    EXPECT_EQ(after[3], before[3]);
+    EXPECT_EQ(numbersOf(*session, {b, c, a, d}), before);
+    EXPECT_EQ(managedOnPage(*session, 0), before.first(3));
+    const QList<std::optional<PdfValue>> redrawn = appearances();
+    EXPECT_NE(redrawn[0], drawn[0]);
+    EXPECT_EQ(redrawn.sliced(1), drawn.sliced(1));
+    EXPECT_EQ(AnnotationBridge::read(session->annotationMap().value(b.id)->pdfAnnotation()).lineStart,
+              moved.geometry.as<ostrel::MarkupGeometry::Line>()->start);
     EXPECT_TRUE(holdsInvariants(*session, {}));
 
     // Saved and reopened, the file holds the state.
