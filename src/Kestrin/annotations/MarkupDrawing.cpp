@@ -49,6 +49,7 @@ using ostrel::Vec2;
 constexpr double arrowAngleDegrees = 26.0;
 // Far beyond any page; keeps absurd stored sizes from reaching the font engine.
 constexpr double maxFontSize = 10000.0;
+constexpr double defaultTextSize = 14.0;
 
 double channel(double value) {
     return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
@@ -183,8 +184,25 @@ Vec2 attachment(const Rect2& r, const Vec2& p) {
     return c + d * std::min(tx, ty);
 }
 
-Rect2 insetForText(const Rect2& r) {
-    return {r.x + 6, r.y + 4, r.width - 12, r.height - 8};
+// Where a box's text goes: inset by 6 left and right and 4 top and bottom. An axis too short
+// for its inset keeps the box's own extent, so a small box still shows what it can.
+struct TextArea {
+    Rect2 rect;
+    bool narrow = false; // the box's own width
+};
+
+TextArea textArea(const Rect2& box) {
+    TextArea area{{box.x + 6, box.y + 4, box.width - 12, box.height - 8}};
+    if (!(area.rect.width > 2)) {
+        area.rect.x = box.x;
+        area.rect.width = box.width;
+        area.narrow = true;
+    }
+    if (!(area.rect.height > 2)) {
+        area.rect.y = box.y;
+        area.rect.height = box.height;
+    }
+    return area;
 }
 
 std::optional<double> usableFontSize(double size) {
@@ -192,6 +210,12 @@ std::optional<double> usableFontSize(double size) {
         return std::nullopt;
     }
     return std::min(size, maxFontSize);
+}
+
+// Text is never left out for its size: one that is no size (PDF's "fit the box" 0 among them)
+// draws at the usual text size.
+double textFontSize(double size) {
+    return usableFontSize(size).value_or(defaultTextSize);
 }
 
 QTextOption layoutOption(Qt::Alignment alignment, QTextOption::WrapMode wrap) {
@@ -208,7 +232,8 @@ QTextOption layoutOption(Qt::Alignment alignment, QTextOption::WrapMode wrap) {
 struct LaidOutText {
     QTextLayout layout;
     QList<QTextLine> lines;
-    double width = 0; // of the first line
+    double width = 0;    // of the first line
+    bool spills = false; // a line reaches past the text area: drawn clipped to the box
 
     LaidOutText(const QString& text, const QFont& font, const QPaintDevice* device) : layout(text, font, device) {}
 };
@@ -355,29 +380,34 @@ Qt::Alignment alignment(ostrel::MarkupTextAlignment value) {
     return Qt::AlignLeft;
 }
 
-// Wraps into r from its top edge; lines that do not fit whole are cut, nothing shrinks.
-void drawWrappedText(const QString& text, const Rect2& r, const MarkupStyle& style, QPainter& painter) {
-    if (text.isEmpty() || !(r.width > 2) || !(r.height > 2) || !std::isfinite(r.x) || !std::isfinite(r.y) ||
-        !std::isfinite(r.width) || !std::isfinite(r.height)) {
+// Wraps into the box's text area from its top edge; lines that do not fit whole are left out,
+// nothing shrinks. The first line always shows: when even it does not fit, it is drawn clipped
+// to the box, from the area's top when the box holds it whole and otherwise centred on the box,
+// so a box lower than its text shows the middle of its first line rather than nothing.
+void drawWrappedText(const QString& text, const Rect2& box, const MarkupStyle& style, QPainter& painter) {
+    if (text.isEmpty() || !(box.width > 0) || !(box.height > 0) || !std::isfinite(box.x) || !std::isfinite(box.y) ||
+        !std::isfinite(box.width) || !std::isfinite(box.height)) {
         return;
     }
-    const std::optional<double> size = usableFontSize(style.fontSize);
-    if (!size) {
-        return;
-    }
-    const FontResolver::SizedFont font = FontResolver::font(style.fontName, *size, *painter.device(), false);
-    const Qt::Alignment align = alignment(style.textAlignment);
+    const TextArea area = textArea(box);
+    const Rect2& r = area.rect;
+    const FontResolver::SizedFont font =
+        FontResolver::font(style.fontName, textFontSize(style.fontSize), *painter.device(), false);
+    // A box too narrow for its inset holds a glyph a line, wider than the box: centred on it.
+    const Qt::Alignment align = area.narrow ? Qt::AlignHCenter : alignment(style.textAlignment);
     const auto laidOut = keptLayout(
         {text,
          font.font,
-         {resolution(painter.device()), font.ascent, font.descent, font.lineGap, r.width, r.height, double(align), 1}},
+         {resolution(painter.device()), font.ascent, font.descent, font.lineGap, box.width, box.height, double(align),
+          1}},
         [&] {
             auto made = std::make_shared<LaidOutText>(withLineSeparators(text), font.font, painter.device());
             QTextLayout& layout = made->layout;
             layout.setTextOption(layoutOption(align, QTextOption::WrapAtWordBoundaryOrAnywhere));
             // Lines are spaced by the face's own header metrics, the first baseline one
             // ascent below the top; a line shows only when its descent still fits.
-            const double pitch = font.ascent + font.descent + font.lineGap;
+            const double height = font.ascent + font.descent;
+            const double pitch = height + font.lineGap;
             double top = 0;
             layout.beginLayout();
             for (;;) {
@@ -387,11 +417,21 @@ void drawWrappedText(const QString& text, const Rect2& r, const MarkupStyle& sty
                 }
                 // Qt keeps widths in 26.6 fixed point; no page is anywhere near this wide.
                 line.setLineWidth(std::min(r.width, 1e6));
-                if (top + font.ascent + font.descent > r.height + 1e-9) {
+                if (top + height > r.height + 1e-9) {
+                    if (made->lines.isEmpty()) {
+                        // Measured from the area's top, as the lines are.
+                        const double boxTop = r.maxY() - box.maxY();
+                        const double boxBottom = r.maxY() - box.minY();
+                        const double first = height <= boxBottom ? 0 : boxTop + (box.height - height) / 2;
+                        line.setPosition({0, first + font.ascent - line.ascent()});
+                        made->lines.append(line);
+                        made->spills = true;
+                    }
                     break;
                 }
                 line.setPosition({0, top + font.ascent - line.ascent()});
                 top += pitch;
+                made->spills = made->spills || line.naturalTextWidth() > r.width;
                 made->lines.append(line);
             }
             layout.endLayout();
@@ -399,6 +439,9 @@ void drawWrappedText(const QString& text, const Rect2& r, const MarkupStyle& sty
         });
 
     painter.save();
+    if (laidOut->spills) {
+        painter.setClipRect(QRectF(box.x, box.y, box.width, box.height), Qt::IntersectClip);
+    }
     painter.translate(r.minX(), r.maxY());
     painter.scale(1, -1);
     painter.setPen(color(style.fontColor));
@@ -475,7 +518,7 @@ void drawGeometry(const Markup& markup, Context& context) {
             arrowhead(context, a, tip);
         }
         shape(context, corners(text->rect), true);
-        drawWrappedText(text->text, insetForText(text->rect), style, painter);
+        drawWrappedText(text->text, text->rect, style, painter);
     } else if (const auto* ellipse = markup.geometry.as<MarkupGeometry::Ellipse>()) {
         if (cloudy) {
             shape(context, scallop(ostrel::CloudGeometry::ellipsePolygon(ellipse->rect, 48)), true);
@@ -496,7 +539,7 @@ void drawGeometry(const Markup& markup, Context& context) {
         const Vec2 leader[] = {n, {n.x, a.y}, a};
         strokeOpen(context, leader);
         shape(context, corners(cumulus->textRect), true);
-        drawWrappedText(cumulus->text, insetForText(cumulus->textRect), style, painter);
+        drawWrappedText(cumulus->text, cumulus->textRect, style, painter);
     } else if (const auto* line = markup.geometry.as<MarkupGeometry::Line>()) {
         const Vec2 points[] = {line->start, line->end};
         strokeOpen(context, points);

@@ -4,6 +4,7 @@
 #include "pdf/PdfPage.h"
 #include "pdf/PdfTextHit.h"
 #include "pdf/detail/PdfDocumentData.h"
+#include "pdf/detail/PdfEmptyStreams.h"
 #include "pdf/detail/PdfFileSaver.h"
 #include "pdf/detail/PdfObjects.h"
 #include "pdf/detail/PdfOutlineReader.h"
@@ -222,6 +223,9 @@ bool PdfDocument::save(const QString& path, QString* reason) const {
         return false;
     }
     std::lock_guard lock(m_data->mutex);
+    if (!PdfEmptyStreams::fill(ctx, m_data->doc, reason)) {
+        return false;
+    }
     return PdfFileSaver::save(ctx, m_data->doc, path, reason);
 }
 

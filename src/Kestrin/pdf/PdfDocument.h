@@ -48,7 +48,9 @@ public:
     // encryption, and a symbolic link is followed, not replaced. Any failure leaves the target
     // untouched, removes the temporary file and answers false. The document may have been
     // opened from path itself: the file it reads from is never written over.
-    // Objects no longer referenced (removed annotations) are left out of the file.
+    // Objects no longer referenced (removed annotations) are left out of the file. In an
+    // encrypted document, empty streams are first given bytes that decode to nothing, which
+    // the cipher can pad (MuPDF would write them as data shorter than their /Length).
     bool save(const QString& path, QString* reason = nullptr) const;
 
     int pageCount() const;

@@ -403,6 +403,66 @@ TEST_F(MarkupAppearanceTest, BoxesEncloseThePictureWithinThePage) {
     EXPECT_TRUE(annotations[8].value("Vertices"));
 }
 
+// A text box and a typewriter of the size a short drag at 68 % makes, and of a single point:
+// their saved appearances carry the text, and MuPDF shows it inside the box.
+TEST_F(MarkupAppearanceTest, ShortTextBoxesShowTheirTextInTheSavedAppearance) {
+    auto typewriter = [](Markup m) {
+        m.style.stroke = m.style.fontColor;
+        m.style.fill.reset();
+        m.style.lineWidth = 0;
+        return m;
+    };
+    auto textBox = [](const Rect2& box) {
+        Markup m = samples::sampleMarkup(MarkupKind::textBox);
+        m.style = MarkupStyle::standard(MarkupKind::textBox);
+        m.rotationDegrees = 0;
+        m.geometry = MarkupGeometry::Text{box, QStringLiteral("Text"), std::nullopt};
+        return m;
+    };
+    const struct {
+        const char* what;
+        Markup markup;
+    } cases[] = {
+        {"text box 88 x 21", textBox({100, 600, 88, 21})},
+        {"typewriter 88 x 21", typewriter(textBox({100, 500, 88, 21}))},
+        {"text box 1 x 1", textBox({100, 400, 1, 1})},
+        {"typewriter 1 x 1", typewriter(textBox({100, 300, 1, 1}))},
+    };
+    PdfDocument doc = *PdfDocument::createBlank();
+    PdfPage page = *doc.page(0);
+    std::vector<MarkupAppearance::Target> targets;
+    for (const auto& c : cases) {
+        targets.push_back({page, addManaged(page, c.markup), c.markup, std::nullopt});
+    }
+    QString reason;
+    ASSERT_TRUE(MarkupAppearance::apply(targets, &reason)) << reason.toStdString();
+    PdfDocument saved = saveAndReopen(doc, "short.pdf");
+    const PdfPage shown = *saved.page(0);
+    const std::vector<PdfAnnotation> annotations = shown.annotations();
+    ASSERT_EQ(annotations.size(), std::size(cases));
+
+    constexpr double scale = 8;
+    const QImage image = shown.render(scale, shown.pixelBounds(scale)).convertToFormat(QImage::Format_RGB32);
+    const QTransform toPixels = shown.transform() * QTransform::fromScale(scale, scale);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const auto* text = c.markup.geometry.as<MarkupGeometry::Text>();
+        EXPECT_TRUE(saved.streamData(*normalAppearance(annotations[i]))->contains("Tj") ||
+                    saved.streamData(*normalAppearance(annotations[i]))->contains("TJ"))
+            << c.what << ": the appearance sets no text";
+        const QRect pixels = toPixels.mapRect(QRectF(text->rect.x, text->rect.y, text->rect.width, text->rect.height))
+                                 .toAlignedRect();
+        int dark = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QRgb px = image.pixel(x, y);
+                dark += qRed(px) < 128 && qGreen(px) < 128 && qBlue(px) < 128;
+            }
+        }
+        EXPECT_GT(dark, 0) << c.what << ": no text inside the box";
+    }
+}
+
 TEST_F(MarkupAppearanceTest, ReplacedAppearancesLeaveNothingBehind) {
     PdfDocument doc = *PdfDocument::createBlank();
     PdfPage page = *doc.page(0);

@@ -502,7 +502,7 @@ TEST(MarkupDrawing, RotatesAboutTheCentreOfTheUnrotatedBounds) {
     });
 }
 
-TEST(MarkupDrawing, WrappedTextShowsOnlyLinesThatFitWhole) {
+TEST(MarkupDrawing, WrappedTextShowsOnlyLinesThatFitWholeButAlwaysTheFirst) {
     const QString text = QStringLiteral("Line\nLine\nLine\nLine\nLine\nLine");
     auto render = [&text](double innerHeight) {
         MarkupPage page(240, 260, 4);
@@ -520,7 +520,7 @@ TEST(MarkupDrawing, WrappedTextShowsOnlyLinesThatFitWhole) {
     EXPECT_EQ(render(pitch * 2 + 14.1).size(), 3);
     EXPECT_EQ(render(pitch * 2 + 13.5).size(), 2) << "the third line would be cut, so it is not drawn";
     EXPECT_EQ(render(14.1).size(), 1);
-    EXPECT_EQ(render(13.5).size(), 0);
+    EXPECT_EQ(render(13.5).size(), 1) << "a box lower than one line still shows it";
 }
 
 TEST(MarkupDrawing, WrappedTextWrapsAndAligns) {
@@ -557,14 +557,41 @@ TEST(MarkupDrawing, WrappedTextWrapsAndAligns) {
     }
 }
 
-TEST(MarkupDrawing, TinyTextBoxDrawsItsBoxButNoText) {
-    MarkupPage page(60, 60, 8);
-    page.draw(markupOf(MarkupKind::textBox, MarkupGeometry::Text{{20, 20, 8, 8}, QStringLiteral("Hello"), std::nullopt}));
-    EXPECT_TRUE(page.inked(24, 20)) << "box edge";
-    const std::optional<QRectF> dark = boxOf(page, QRectF(0, 0, 60, 60), [](const QColor& c) {
-        return c.redF() < 0.5 && c.greenF() < 0.5;
-    });
-    EXPECT_FALSE(dark.has_value());
+// Boxes lower or narrower than their text, as a short drag at a small zoom makes them: the text
+// shows, clipped to the box, and nothing of it lands outside.
+TEST(MarkupDrawing, TextInABoxTooSmallForItShowsClippedToTheBox) {
+    auto typewriter = [](MarkupStyle& s) {
+        s.stroke = s.fontColor;
+        s.fill.reset();
+        s.lineWidth = 0;
+    };
+    auto sizeZero = [](MarkupStyle& s) { s.fontSize = 0; };
+    const struct {
+        const char* name;
+        Rect2 box;
+        QString text;
+        StyleEdit style;
+    } cases[] = {
+        {"text box 88 x 21", {20, 40, 88, 21}, QStringLiteral("Check the door swing"), {}},
+        {"typewriter 88 x 21", {20, 40, 88, 21}, QStringLiteral("Check the door swing"), typewriter},
+        {"text box 88 x 12", {20, 40, 88, 12}, QStringLiteral("Check"), {}},
+        {"text box 8 x 8", {20, 40, 8, 8}, QStringLiteral("Hello"), {}},
+        {"text box 1 x 1", {20, 40, 1, 1}, QStringLiteral("Text"), {}},
+        {"typewriter 1 x 1", {20, 40, 1, 1}, QStringLiteral("Text"), typewriter},
+        {"font size 0, which asks to fit the box", {20, 40, 88, 30}, QStringLiteral("Fit"), sizeZero},
+    };
+    auto dark = [](const QColor& c) { return c.redF() < 0.5 && c.greenF() < 0.5 && c.blueF() < 0.5; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarkupPage page(140, 100, 8);
+        page.draw(markupOf(MarkupKind::textBox, MarkupGeometry::Text{c.box, c.text, std::nullopt}, c.style));
+        const QRectF box(c.box.x, c.box.y, c.box.width, c.box.height);
+        const std::optional<QRectF> ink = boxOf(page, QRectF(0, 0, 140, 100), dark);
+        ASSERT_TRUE(ink.has_value()) << "no text drawn";
+        EXPECT_TRUE(box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(*ink))
+            << "text outside the box: " << ink->x() << ", " << ink->y() << " " << ink->width() << " x "
+            << ink->height();
+    }
 }
 
 TEST(MarkupDrawing, LeadersAttachWhereTheRayFromTheCentreLeavesTheBox) {
