@@ -4,6 +4,7 @@
 #include "annotations/AnnotationBridge.h"
 #include "annotations/AnnotationSerializer.h"
 #include "pdf/PdfAnnotation.h"
+#include "pdf/PdfBackgroundWork.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
 #include "pdf/PdfValue.h"
@@ -73,7 +74,9 @@ double thumbnailScale(const PdfPage& page) {
 
 } // namespace
 
-QString pdf(Bytes bytes) {
+namespace {
+
+QString readPdf(Bytes bytes) {
     QString findings;
     const QByteArray data(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     const std::optional<PdfDocument> document = PdfDocument::openData(data);
@@ -139,6 +142,15 @@ QString pdf(Bytes bytes) {
             FuzzUse::useMarkup(*markup, scale, findings);
         }
     }
+    return findings;
+}
+
+} // namespace
+
+QString pdf(Bytes bytes) {
+    QString findings = readPdf(bytes);
+    // The document is gone; what it left to a background thread ends before the leak check.
+    PdfBackgroundWork::waitUntilIdle();
     return findings;
 }
 

@@ -1,6 +1,7 @@
 #include "pdf/PdfPage.h"
 
 #include "pdf/LargeImage.h"
+#include "pdf/PdfBackgroundWork.h"
 #include "pdf/detail/HeapRoom.h"
 #include "pdf/detail/PdfDocumentData.h"
 #include "pdf/detail/PdfObjects.h"
@@ -216,6 +217,10 @@ QThreadPool& backgroundPool() {
 }
 
 } // namespace
+
+void waitForBackgroundWork() {
+    backgroundPool().waitForDone();
+}
 
 void warmRecorder(const std::shared_ptr<PdfDocumentData>& data) {
     backgroundPool().start([weak = std::weak_ptr<PdfDocumentData>(data)] {
@@ -457,6 +462,10 @@ void PdfDocument::setSideRecordingHookForTesting(std::function<void()> hook) {
 
 void PdfDocument::setStripHookForTesting(std::function<void(int strip)> hook) {
     stripHook() = std::move(hook);
+}
+
+void PdfBackgroundWork::waitUntilIdle() {
+    pdfdetail::waitForBackgroundWork();
 }
 
 void PdfDocument::setBandHookForTesting(std::function<void(int top, int bottom)> hook) {

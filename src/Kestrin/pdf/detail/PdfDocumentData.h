@@ -66,6 +66,8 @@ bool openRecorder(fz_context* ctx, PdfDocumentData& data);
 // would otherwise wait while the recorder opens and, for a late page of a long document, walks
 // the tree to find it. Needs only `source`; the document itself may still be opening.
 void warmRecorder(const std::shared_ptr<PdfDocumentData>& data);
+// Blocks until that background thread has nothing left to do.
+void waitForBackgroundWork();
 
 // One kept MuPDF object of a document (a page dictionary or an /Annots entry), dropped under
 // the document's mutex. Keeps the document alive.
