@@ -263,8 +263,9 @@ using LayoutCache = std::unordered_map<LayoutKey, std::shared_ptr<const LaidOutT
 // Each thread keeps its own layouts: a layout shapes lazily and holds its thread's font engines.
 // They are dropped before Qt lets go of that thread's fonts: a worker's as it finishes, the main
 // thread's as the application ends, and a thread Qt did not start as its thread-local objects
-// go, which is before Qt lets go of what it adopted. A plain pointer beside its dropper, as
-// Qt's finish of an adopted thread comes after the dropper is gone and must find it null.
+// go, which is before Qt lets go of what it adopted. Such a thread is never connected to: Qt
+// would then never free what it adopted. A plain pointer beside its dropper, as the dropper of
+// a thread Qt started goes after Qt's finish has dropped the layouts.
 thread_local LayoutCache* threadLayouts = nullptr;
 
 void dropThisThreadsLayouts() {
@@ -284,7 +285,8 @@ LayoutCache& layoutCache() {
         if (app && thread == app->thread()) {
             qAddPostRoutine(dropThisThreadsLayouts);
         } else {
-            if (thread) {
+            // A thread Qt started has had an event dispatcher from its start; one it adopted has none.
+            if (thread && thread->eventDispatcher()) {
                 QObject::connect(thread, &QThread::finished, thread, dropThisThreadsLayouts, Qt::DirectConnection);
             }
             thread_local LayoutDropper dropper;
