@@ -253,6 +253,10 @@ public:
     void cancelInteraction();
     // Ends a point list (double click, closing click, Return or Enter on the canvas).
     void finishPoly(const ostrel::ToolContext& context);
+    // Escape on the canvas: a polyline, polygon, polylength or area list that already has the
+    // points its kind needs ends as Return ends it, so no click is lost; any other gesture, and
+    // a list with too few points, is cancelled.
+    void escape(const ostrel::ToolContext& context);
 
     // What the canvas draws of a gesture in progress, on every redraw (DocumentSessionPreview.cpp):
     // the markup it would make (a new id at every call, remeasured with its page's scale; none

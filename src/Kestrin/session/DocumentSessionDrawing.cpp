@@ -29,6 +29,23 @@ namespace {
 
 const QString cumulusHint = QStringLiteral("Click to place the Cumulus callout text box.");
 
+bool closesPath(EditorTool tool) {
+    return tool == EditorTool::polygon || tool == EditorTool::perimeter || tool == EditorTool::area;
+}
+
+// The tools whose hint promises that Escape finishes their point list.
+bool escapeFinishes(EditorTool tool) {
+    switch (tool) {
+    case EditorTool::polyline:
+    case EditorTool::polygon:
+    case EditorTool::polylength:
+    case EditorTool::area:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QList<Vec2> cornersOf(const Rect2& r) {
     const auto corners = r.corners();
     return QList<Vec2>(corners.begin(), corners.end());
@@ -229,9 +246,7 @@ void DocumentSession::finishPoly(const ToolContext& context) {
         commit(MarkupFactory::cloud(points, d), QStringLiteral("Cloud"), context);
     } else {
         const MarkupKind kind = ostrel::markupKind(context.tool).value_or(MarkupKind::polyline);
-        const bool closed = context.tool == EditorTool::polygon || context.tool == EditorTool::perimeter ||
-                            context.tool == EditorTool::area;
-        std::optional<Markup> made = MarkupFactory::path(points, closed, kind, d);
+        std::optional<Markup> made = MarkupFactory::path(points, closesPath(context.tool), kind, d);
         QString name = ostrel::displayName(kind);
         if (context.tool == EditorTool::angle) {
             name = QStringLiteral("Angle");
@@ -246,6 +261,16 @@ void DocumentSession::finishPoly(const ToolContext& context) {
     }
     setLiveReadout(QString());
     requestRedraw();
+}
+
+void DocumentSession::escape(const ToolContext& context) {
+    const auto* poly = m_interaction.as<Interaction::Poly>();
+    if (poly && escapeFinishes(context.tool) &&
+        poly->points.size() >= MarkupFactory::minimumPathPoints(closesPath(context.tool))) {
+        finishPoly(context);
+        return;
+    }
+    cancelInteraction();
 }
 
 void DocumentSession::placeCumulusBox(const Interaction::CumulusCallout& outline, int page, const Vec2& p,

@@ -312,6 +312,50 @@ TEST(MarkupPDFViewInput, KeysActInTheirOrder) {
 
 // ---- zoom ----
 
+// The hint of these tools says "Return or Escape finishes": Escape keeps every click once the
+// list can make its kind, and drops only a list too short for it.
+TEST(MarkupPDFViewInput, EscapeFinishesAPointListThatCanMakeItsKind) {
+    const struct {
+        EditorTool tool;
+        MarkupKind kind;
+        int fewest;
+    } tools[] = {
+        {EditorTool::polyline, MarkupKind::polyline, 2},
+        {EditorTool::polygon, MarkupKind::polygon, 3},
+        {EditorTool::polylength, MarkupKind::polylength, 2},
+        {EditorTool::area, MarkupKind::area, 3},
+    };
+    const Vec2 clicks[] = {{100, 100}, {250, 100}, {300, 250}, {220, 380}, {90, 300}};
+    for (const auto& t : tools) {
+        for (const int count : {1, 2, 5}) {
+            SCOPED_TRACE(QStringLiteral("%1 with %2 points").arg(ostrel::displayName(t.kind)).arg(count).toStdString());
+            CanvasRig rig;
+            rig.tool.tool = t.tool;
+            for (int i = 0; i < count; ++i) {
+                rig.press(rig.at(0, clicks[i].x, clicks[i].y));
+                rig.release(rig.at(0, clicks[i].x, clicks[i].y));
+            }
+            const auto* poly = rig.session->interaction().as<Interaction::Poly>();
+            ASSERT_TRUE(poly);
+            ASSERT_EQ(poly->points.size(), count);
+            rig.key(Qt::Key_Escape);
+            EXPECT_TRUE(rig.session->interaction().isNone());
+            EXPECT_EQ(rig.toolChanges, std::vector<EditorTool>{EditorTool::pointer});
+            if (count < t.fewest) {
+                EXPECT_TRUE(rig.session->state().markups.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(rig.session->state().markups.size(), 1);
+            const Markup& m = rig.session->state().markups.front();
+            EXPECT_EQ(m.kind, t.kind);
+            const auto* path = m.geometry.as<ostrel::MarkupGeometry::Path>();
+            ASSERT_TRUE(path);
+            EXPECT_EQ(path->points.size(), count);
+            EXPECT_EQ(rig.session->undoActionName(), ostrel::displayName(t.kind));
+        }
+    }
+}
+
 TEST(MarkupPDFViewInput, WheelAndPinchZoomStayWithinTheLimits) {
     CanvasRig rig;
     const QPointF centre = QRectF(rig.view.viewport()->rect()).center();
