@@ -9,6 +9,7 @@
 #include "session/PointerTolerance.h"
 #include "support/NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrin {
@@ -110,12 +111,31 @@ bool DocumentSession::commit(const std::optional<Markup>& markup, const QString&
     if (!markup) {
         return false;
     }
-    perform(MarkupCommand::addMarkup(*markup), name);
+    perform(MarkupCommand::addMarkup(boxesKeptOnPage(*markup)), name);
     setSelection({markup->id});
     if (!context.reuse) {
         setToolRequest(EditorTool::pointer);
     }
     return true;
+}
+
+Markup DocumentSession::boxesKeptOnPage(Markup markup) const {
+    const std::optional<PdfPage> page = m_document.page(markup.pageIndex);
+    if (!page) {
+        return markup;
+    }
+    const QRectF r = page->cropBox();
+    // Moved the least that puts the box on the page; one larger than the page keeps its corner.
+    auto fit = [&r](Rect2& box) {
+        box.x = std::max(std::min(box.x, r.right() - box.width), r.left());
+        box.y = std::max(std::min(box.y, r.bottom() - box.height), r.top());
+    };
+    if (auto* text = markup.geometry.as<ostrel::MarkupGeometry::Text>()) {
+        fit(text->rect);
+    } else if (auto* cumulus = markup.geometry.as<ostrel::MarkupGeometry::Cumulus>()) {
+        fit(cumulus->textRect);
+    }
+    return markup;
 }
 
 void DocumentSession::raiseTextPrompt(const Markup& markup, const QString& text) {
