@@ -394,7 +394,7 @@ void MarkupPDFView::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Escape:
         if (m_session) {
-            m_session->cancelInteraction();
+            m_session->escape(contextFor(modifiers));
         }
         m_onToolChange(EditorTool::pointer);
         return;

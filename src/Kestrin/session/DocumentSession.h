@@ -255,6 +255,10 @@ public:
     void cancelInteraction();
     // Ends a point list (double click, closing click, Return or Enter on the canvas).
     void finishPoly(const ostrel::ToolContext& context);
+    // Escape on the canvas: a polyline, polygon, polylength or area list that already has the
+    // points its kind needs ends as Return ends it, so no click is lost; any other gesture, and
+    // a list with too few points, is cancelled.
+    void escape(const ostrel::ToolContext& context);
 
     // What the canvas draws of a gesture in progress, on every redraw (DocumentSessionPreview.cpp):
     // the markup it would make (a new id at every call, remeasured with its page's scale; none
@@ -337,6 +341,7 @@ private:
     ostrel::Vec2 snapped(const ostrel::Vec2& point, int page, const ostrel::ToolContext& context) const;
     void appendPolyPoint(int page, const ostrel::Vec2& point, const ostrel::ToolContext& context);
     std::optional<ostrel::Vec2> nearestContentPoint(const ostrel::Vec2& point, int page, double tolerance) const;
+    ostrel::Vec2 keptOnPage(const ostrel::Vec2& point, int page) const;
     std::optional<ostrel::Vec2> nearestMarkupPoint(const ostrel::Vec2& point, int page, double tolerance) const;
     std::optional<ostrel::Markup> topmostCommitted(int page, const ostrel::Vec2& point, double tolerance) const;
     void updateHover(int page, const ostrel::Vec2& point, const ostrel::ToolContext& context);
@@ -347,6 +352,9 @@ private:
     // Records a new markup, selects it and asks for the pointer tool unless the tool is reused.
     // False when there is nothing to record.
     bool commit(const std::optional<ostrel::Markup>& markup, const QString& name, const ostrel::ToolContext& context);
+    // The boxes a click places at a fixed size (text, note, stamp, callout and cumulus boxes)
+    // moved onto the markup's page where they would reach past its edge.
+    ostrel::Markup boxesKeptOnPage(ostrel::Markup markup) const;
     void commitRect(const ostrel::Vec2& from, const ostrel::Vec2& to, int page, const ostrel::ToolContext& context);
     void commitLine(const ostrel::Vec2& from, const ostrel::Vec2& to, int page, const ostrel::ToolContext& context);
     void placeCumulusBox(const Interaction::CumulusCallout& outline, int page, const ostrel::Vec2& point,

@@ -9,6 +9,7 @@
 #include "session/PointerTolerance.h"
 #include "support/NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrin {
@@ -28,6 +29,23 @@ namespace MarkupFactory = ostrel::MarkupFactory;
 namespace {
 
 const QString cumulusHint = QStringLiteral("Click to place the Cumulus callout text box.");
+
+bool closesPath(EditorTool tool) {
+    return tool == EditorTool::polygon || tool == EditorTool::perimeter || tool == EditorTool::area;
+}
+
+// The tools whose hint promises that Escape finishes their point list.
+bool escapeFinishes(EditorTool tool) {
+    switch (tool) {
+    case EditorTool::polyline:
+    case EditorTool::polygon:
+    case EditorTool::polylength:
+    case EditorTool::area:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QList<Vec2> cornersOf(const Rect2& r) {
     const auto corners = r.corners();
@@ -93,12 +111,31 @@ bool DocumentSession::commit(const std::optional<Markup>& markup, const QString&
     if (!markup) {
         return false;
     }
-    perform(MarkupCommand::addMarkup(*markup), name);
+    perform(MarkupCommand::addMarkup(boxesKeptOnPage(*markup)), name);
     setSelection({markup->id});
     if (!context.reuse) {
         setToolRequest(EditorTool::pointer);
     }
     return true;
+}
+
+Markup DocumentSession::boxesKeptOnPage(Markup markup) const {
+    const std::optional<PdfPage> page = m_document.page(markup.pageIndex);
+    if (!page) {
+        return markup;
+    }
+    const QRectF r = page->cropBox();
+    // Moved the least that puts the box on the page; one larger than the page keeps its corner.
+    auto fit = [&r](Rect2& box) {
+        box.x = std::max(std::min(box.x, r.right() - box.width), r.left());
+        box.y = std::max(std::min(box.y, r.bottom() - box.height), r.top());
+    };
+    if (auto* text = markup.geometry.as<ostrel::MarkupGeometry::Text>()) {
+        fit(text->rect);
+    } else if (auto* cumulus = markup.geometry.as<ostrel::MarkupGeometry::Cumulus>()) {
+        fit(cumulus->textRect);
+    }
+    return markup;
 }
 
 void DocumentSession::raiseTextPrompt(const Markup& markup, const QString& text) {
@@ -229,9 +266,7 @@ void DocumentSession::finishPoly(const ToolContext& context) {
         commit(MarkupFactory::cloud(points, d), QStringLiteral("Cloud"), context);
     } else {
         const MarkupKind kind = ostrel::markupKind(context.tool).value_or(MarkupKind::polyline);
-        const bool closed = context.tool == EditorTool::polygon || context.tool == EditorTool::perimeter ||
-                            context.tool == EditorTool::area;
-        std::optional<Markup> made = MarkupFactory::path(points, closed, kind, d);
+        std::optional<Markup> made = MarkupFactory::path(points, closesPath(context.tool), kind, d);
         QString name = ostrel::displayName(kind);
         if (context.tool == EditorTool::angle) {
             name = QStringLiteral("Angle");
@@ -246,6 +281,16 @@ void DocumentSession::finishPoly(const ToolContext& context) {
     }
     setLiveReadout(QString());
     requestRedraw();
+}
+
+void DocumentSession::escape(const ToolContext& context) {
+    const auto* poly = m_interaction.as<Interaction::Poly>();
+    if (poly && escapeFinishes(context.tool) &&
+        poly->points.size() >= MarkupFactory::minimumPathPoints(closesPath(context.tool))) {
+        finishPoly(context);
+        return;
+    }
+    cancelInteraction();
 }
 
 void DocumentSession::placeCumulusBox(const Interaction::CumulusCallout& outline, int page, const Vec2& p,

@@ -8,6 +8,7 @@
 #include "pdf/PdfPage.h"
 #include "session/PointerTolerance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -89,7 +90,21 @@ Vec2 DocumentSession::snapped(const Vec2& point, int page, const ToolContext& co
             p = ostrel::Geometry::snapAngle(*anchor, p, 45);
         }
     }
+    // Last, so no snap carries a drawing past the page: a gesture begun on the grey background
+    // beside a page draws on that page, along its edge.
+    if (ostrel::markupKind(context.tool)) {
+        p = keptOnPage(p, page);
+    }
     return p;
+}
+
+Vec2 DocumentSession::keptOnPage(const Vec2& point, int page) const {
+    const std::optional<PdfPage> pdfPage = m_document.page(page);
+    if (!pdfPage) {
+        return point;
+    }
+    const QRectF r = pdfPage->cropBox();
+    return {std::clamp(point.x, r.left(), r.right()), std::clamp(point.y, r.top(), r.bottom())};
 }
 
 std::optional<Vec2> DocumentSession::nearestContentPoint(const Vec2& q, int page, double tolerance) const {

@@ -149,7 +149,7 @@ std::optional<Markup> path(const QList<Vec2>& points, bool closed, MarkupKind ki
     if (kind == MarkupKind::cloud) {
         return cloud(points, draft);
     }
-    if (points.size() < (closed ? 3 : 2) || !(Geometry::polylineLength(points, false) >= minimumLength)) {
+    if (points.size() < minimumPathPoints(closed) || !(Geometry::polylineLength(points, false) >= minimumLength)) {
         return std::nullopt;
     }
     return build(kind, MarkupGeometry::Path{points, closed}, draft);

@@ -29,6 +29,10 @@ std::optional<Markup> cumulus(const QList<Vec2>& points, const Rect2& textRect, 
                               const MarkupDraft& draft);
 // An arrow or length kind keeps its kind; every other kind makes a plain line.
 std::optional<Markup> line(const Vec2& from, const Vec2& to, MarkupKind kind, const MarkupDraft& draft);
+// Fewest points a path is built from: 3 closed, 2 open.
+inline constexpr qsizetype minimumPathPoints(bool closed) {
+    return closed ? 3 : 2;
+}
 // The cloud kind is built as a clicked cloud.
 std::optional<Markup> path(const QList<Vec2>& points, bool closed, MarkupKind kind, const MarkupDraft& draft);
 Markup count(const Vec2& at, const MarkupDraft& draft);

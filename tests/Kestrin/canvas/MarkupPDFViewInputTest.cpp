@@ -130,8 +130,12 @@ TEST(MarkupPDFViewInput, EachPressTakesTheRoadItsToolAndPlaceGive) {
             const auto* drag = rig.session->interaction().as<Interaction::DragRect>();
             ASSERT_TRUE(drag);
             EXPECT_EQ(drag->page, 0);
-            // Beside the page the point lies outside it, left of its edge.
-            EXPECT_EQ(drag->origin.x < 0, c.place == Place::besidePage);
+            // Beside the page the drag starts on its left edge: a drawing stays on its page.
+            if (c.place == Place::besidePage) {
+                EXPECT_EQ(drag->origin.x, 0);
+            } else {
+                EXPECT_GT(drag->origin.x, 0);
+            }
         }
     }
 }
@@ -312,6 +316,50 @@ TEST(MarkupPDFViewInput, KeysActInTheirOrder) {
 
 // ---- zoom ----
 
+// The hint of these tools says "Return or Escape finishes": Escape keeps every click once the
+// list can make its kind, and drops only a list too short for it.
+TEST(MarkupPDFViewInput, EscapeFinishesAPointListThatCanMakeItsKind) {
+    const struct {
+        EditorTool tool;
+        MarkupKind kind;
+        int fewest;
+    } tools[] = {
+        {EditorTool::polyline, MarkupKind::polyline, 2},
+        {EditorTool::polygon, MarkupKind::polygon, 3},
+        {EditorTool::polylength, MarkupKind::polylength, 2},
+        {EditorTool::area, MarkupKind::area, 3},
+    };
+    const Vec2 clicks[] = {{100, 100}, {250, 100}, {300, 250}, {220, 380}, {90, 300}};
+    for (const auto& t : tools) {
+        for (const int count : {1, 2, 5}) {
+            SCOPED_TRACE(QStringLiteral("%1 with %2 points").arg(ostrel::displayName(t.kind)).arg(count).toStdString());
+            CanvasRig rig;
+            rig.tool.tool = t.tool;
+            for (int i = 0; i < count; ++i) {
+                rig.press(rig.at(0, clicks[i].x, clicks[i].y));
+                rig.release(rig.at(0, clicks[i].x, clicks[i].y));
+            }
+            const auto* poly = rig.session->interaction().as<Interaction::Poly>();
+            ASSERT_TRUE(poly);
+            ASSERT_EQ(poly->points.size(), count);
+            rig.key(Qt::Key_Escape);
+            EXPECT_TRUE(rig.session->interaction().isNone());
+            EXPECT_EQ(rig.toolChanges, std::vector<EditorTool>{EditorTool::pointer});
+            if (count < t.fewest) {
+                EXPECT_TRUE(rig.session->state().markups.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(rig.session->state().markups.size(), 1);
+            const Markup& m = rig.session->state().markups.front();
+            EXPECT_EQ(m.kind, t.kind);
+            const auto* path = m.geometry.as<ostrel::MarkupGeometry::Path>();
+            ASSERT_TRUE(path);
+            EXPECT_EQ(path->points.size(), count);
+            EXPECT_EQ(rig.session->undoActionName(), ostrel::displayName(t.kind));
+        }
+    }
+}
+
 TEST(MarkupPDFViewInput, WheelAndPinchZoomStayWithinTheLimits) {
     CanvasRig rig;
     const QPointF centre = QRectF(rig.view.viewport()->rect()).center();
@@ -361,7 +409,7 @@ TEST(MarkupPDFViewInput, WheelAndPinchZoomStayWithinTheLimits) {
 
 // ---- a gesture keeps its page ----
 
-TEST(MarkupPDFViewInput, ARectangleDraggedOntoTheNextPageIsCommittedOnItsFirstPage) {
+TEST(MarkupPDFViewInput, ARectangleDraggedOntoTheNextPageIsCommittedOnItsFirstPageUpToItsEdge) {
     CanvasRig rig;
     rig.view.goToPoint(0, QPointF(300, 0));  // the gap between pages 0 and 1 in the middle
     rig.tool.tool = EditorTool::rectangle;
@@ -374,17 +422,62 @@ TEST(MarkupPDFViewInput, ARectangleDraggedOntoTheNextPageIsCommittedOnItsFirstPa
     const auto* drag = rig.session->interaction().as<Interaction::DragRect>();
     ASSERT_TRUE(drag);
     EXPECT_EQ(drag->page, 0);
-    EXPECT_LT(drag->current.y, 0);  // below page 0's bottom edge, not near the top of page 1
+    EXPECT_EQ(drag->current.y, 0);  // held at page 0's bottom edge, not near the top of page 1
     rig.release(to);
     ASSERT_EQ(rig.session->state().markups.size(), 1);
     const Markup& m = rig.session->state().markups.front();
     EXPECT_EQ(m.pageIndex, 0);
     const Rect2 r = m.bounds();
-    const QPointF far = rig.view.convertToPage(to, 0);
-    EXPECT_NEAR(r.minY(), far.y(), 0.01);
-    EXPECT_LT(r.minY(), -50);
+    EXPECT_EQ(r.minY(), 0);
     EXPECT_NEAR(r.maxY(), 100, 0.01);
     EXPECT_NEAR(r.maxX(), 400, 0.01);
+}
+
+// A drawing begun on the grey background between two pages lands on the nearer page, its
+// points held to that page's box however far the pointer strays.
+TEST(MarkupPDFViewInput, ADrawingBegunBetweenPagesStaysOnTheNearerPage) {
+    enum class Near { first, second };
+    const struct {
+        const char* name;
+        EditorTool tool;
+        Near start;
+        std::vector<Vec2> through;  // page points of the start's page, many off it
+        int page;
+    } cases[] = {
+        {"rectangle up into the first page", EditorTool::rectangle, Near::first, {{350, 200}, {400, 300}}, 0},
+        {"rectangle down into the second page", EditorTool::rectangle, Near::second, {{350, 700}, {450, 600}}, 1},
+        {"rectangle out past the page's side", EditorTool::rectangle, Near::first, {{100, 200}, {-200, 300}}, 0},
+        {"pen stroke out past the page's side", EditorTool::pen, Near::first, {{200, 100}, {-80, 150}, {-120, 60}}, 0},
+        {"line out to the right", EditorTool::line, Near::second, {{500, 700}, {900, 650}}, 1},
+        {"text box", EditorTool::textBox, Near::second, {{200, 740}, {120, 700}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasRig rig;
+        rig.view.goToPoint(0, QPointF(300, 0));
+        rig.tool.tool = c.tool;
+        const double gapTop = rig.at(0, 300, 0).y();
+        const double gapBottom = rig.at(1, 300, 792).y();
+        ASSERT_GT(gapBottom - gapTop, 3);
+        const QPointF start(rig.at(0, 300, 0).x(), c.start == Near::first ? gapTop + 1 : gapBottom - 1);
+        ASSERT_LT(rig.view.pageAt(start, false), 0) << "starts on the background";
+        const int startPage = c.start == Near::first ? 0 : 1;
+        ASSERT_EQ(rig.view.pageAt(start, true), startPage);
+        rig.press(start);
+        for (const Vec2& p : c.through) {
+            rig.drag(rig.at(startPage, p.x, p.y));
+        }
+        rig.release(rig.at(startPage, c.through.back().x, c.through.back().y));
+        ASSERT_EQ(rig.session->state().markups.size(), 1);
+        const Markup& m = rig.session->state().markups.front();
+        EXPECT_EQ(m.pageIndex, c.page);
+        const Rect2 r = m.bounds();
+        EXPECT_GE(r.minX(), 0);
+        EXPECT_GE(r.minY(), 0);
+        EXPECT_LE(r.maxX(), 612);
+        EXPECT_LE(r.maxY(), 792);
+        EXPECT_GT(r.width, 10) << "drawn, not collapsed onto the edge";
+    }
 }
 
 TEST(MarkupPDFViewInput, AMarkupMovedAcrossThePageBoundaryMovesByExactlyThePointersDistance) {

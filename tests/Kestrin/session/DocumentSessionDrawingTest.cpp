@@ -346,11 +346,11 @@ TEST(DocumentSessionDrawing, AHighlightCoversTheTextLinesUnderTheDrag) {
         EXPECT_EQ(q, (Rect2{under[i].x(), under[i].y(), under[i].width(), under[i].height()}));
     }
 
-    // Over an area without text: the dragged rectangle itself.
-    play(session, contextFor(EditorTool::highlight), dragged({-100, -100}, {-90, -99}));
+    // Over an area without text (the sheet's top left corner): the dragged rectangle itself.
+    ASSERT_TRUE(page.textLineRects(QRectF(5, 1190, 10, 1)).empty());
+    play(session, contextFor(EditorTool::highlight), dragged({5, 1190}, {15, 1191}));
     ASSERT_EQ(session.state().markups.size(), 2);
-    EXPECT_EQ(session.state().markups.back().geometry,
-              MarkupGeometry(MarkupGeometry::Quads{{{-100, -100, 10, 1}}}));
+    EXPECT_EQ(session.state().markups.back().geometry, MarkupGeometry(MarkupGeometry::Quads{{{5, 1190, 10, 1}}}));
 }
 
 TEST(DocumentSessionDrawing, AnAngleEndsOnItsThirdPointAndReturnAfterTwoCommitsWithoutDegrees) {

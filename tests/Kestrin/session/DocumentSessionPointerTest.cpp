@@ -36,7 +36,7 @@ struct Fixture {
             session->perform(ostrel::MarkupCommand::addMarkup(m));
         }
     }
-    // Where a press with the rectangle tool starts its drag: the snapped point.
+    // Where a press with the context's tool starts its drag: the snapped point.
     Vec2 pressed(Vec2 p, const ToolContext& context, int page = 0) {
         session->cancelInteraction();
         session->pointerDown(page, p, 1, context);
@@ -45,8 +45,10 @@ struct Fixture {
     }
 };
 
+// The zoom rectangle draws nothing, so its points are the snapping chain's alone: drawing
+// tools also keep theirs on the page.
 ToolContext snapping(bool grid, bool content, bool markup, double scaleFactor = 1) {
-    ToolContext c = contextFor(EditorTool::rectangle);
+    ToolContext c = contextFor(EditorTool::zoomRectangle);
     c.snapGrid = grid;
     c.snapContent = content;
     c.snapMarkup = markup;
@@ -126,6 +128,11 @@ TEST(DocumentSessionPointer, PageGuidesAreTheCropBoxEdgesAndCentreLines) {
     EXPECT_EQ(f.pressed({25, 300}, snapping(false, false, false)), (Vec2{25, 300})) << "off";
     // The chain: the grid first, then the guide snaps the grid point.
     EXPECT_EQ(f.pressed({30, 200}, snapping(true, true, false)), (Vec2{20, 198}));
+    // Last, a drawing tool's point is held to the crop box, whatever snapped it out of it.
+    ToolContext rectangle = snapping(true, false, false);
+    rectangle.tool = EditorTool::rectangle;
+    EXPECT_EQ(f.pressed({-45, 300}, rectangle), (Vec2{20, 306}));
+    EXPECT_EQ(f.pressed({418, 640}, rectangle), (Vec2{414, 630})) << "the grid's 648 held to the top edge";
 }
 
 TEST(DocumentSessionPointer, MarkupHandlesOfCommittedMarkupsOnThePageAttract) {
