@@ -201,7 +201,7 @@ ToolbarProperties::ToolbarProperties(WorkspaceModel& workspace, DocumentSession&
     m_lineStyle->setFixedWidth(18);
     for (const MarkupStrokePattern pattern : ostrel::allCases<MarkupStrokePattern>()) {
         m_lineStyle->menu()->addAction(ostrel::label(pattern), this,
-                                       [this, pattern] { edit(StyleEdits::barLineStyle(pattern)); });
+                                       [this, pattern] { edit(StyleEdits::lineStyle(pattern)); });
     }
 
     m_opacity = addMenu(QStringLiteral("Opacity"));
