@@ -492,7 +492,7 @@ TEST_F(ToolbarPropertiesTest, TheToolbarKeepsOneStyleBarPerActiveDocument) {
     EXPECT_EQ(bar(), second) << "closing a tab in the back keeps the bar";
     workspace->close(workspace->active()->id());
     EXPECT_EQ(bar(), nullptr);
-    EXPECT_EQ(row->count(), 9);
+    EXPECT_EQ(row->count(), 8) << "five commands, two separators and the drag area";
 }
 
 } // namespace
