@@ -130,7 +130,8 @@ void MarkupPDFView::drawGrid(QPainter& painter) const {
         lines.moveTo(toView.map(QPointF(b.left(), y)));
         lines.lineTo(toView.map(QPointF(b.right(), y)));
     }
-    painter.strokePath(lines, pen(QColor::fromRgbF(1, 1, 1, 0.16f), 0.5, false));
+    // Mid grey, faint: it shows on a white sheet and on a dark drawing alike.
+    painter.strokePath(lines, pen(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.45f), 1, false));
 }
 
 void MarkupPDFView::drawGesture(QPainter& painter) const {

@@ -93,6 +93,26 @@ TEST(MarkupPDFViewOverlays, TheGridCoversTheCurrentPageEveryEighteenPointsToBoth
     }
 }
 
+TEST(MarkupPDFViewOverlays, TheGridShowsOnAWhiteSheetAndOnADarkDrawingAlike) {
+    CanvasRig rig(kestrin::testing::pagesWithAnnotations(2), QSize(700, 900));
+    rig.view.setScaleFactor(0.5);
+    rig.view.goToPage(0);
+    rig.view.setShowsGrid(true);
+    // Across the vertical line at x = 90, between two horizontal ones.
+    const QPointF line(rig.at(0, 90, 0).x(), rig.at(0, 0, 185).y());
+    for (const QColor sheet : {QColor(Qt::white), QColor::fromRgbF(0.1f, 0.1f, 0.1f)}) {
+        const QImage image = rig.view.overlays(sheet);
+        int strongest = 0;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QRgb c = image.pixel(QPoint(int(std::floor(line.x())) + dx, int(line.y())));
+            strongest = std::max(strongest, std::abs(qGray(c) - qGray(sheet.rgb())));
+        }
+        EXPECT_GE(strongest, 20) << sheet.name().toStdString();
+        // Halfway between lines the sheet shows untouched.
+        EXPECT_EQ(image.pixel(rig.at(0, 99, 185).toPoint()), sheet.rgb()) << sheet.name().toStdString();
+    }
+}
+
 TEST(MarkupPDFViewOverlays, ARotatedSelectionShowsADashedOutlineAndEightHandlesAtItsTurnedCorners) {
     CanvasRig rig;
     rig.view.goToPoint(0, QPointF(300, 350));
