@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 namespace kestrin {
 
@@ -204,6 +205,13 @@ void MarkupPDFView::drawSelection(QPainter& painter) const {
             points.append(view(c));
         }
         painter.strokePath(pathThrough(points, true), outline);
+        // Handles keep their size on screen. Along an edge sit three of them; a markup drawn too
+        // small to leave room between them would vanish under its own handles, so it shows its
+        // outline alone.
+        const QRectF onScreen = QPolygonF(points).boundingRect();
+        if (std::max(onScreen.width(), onScreen.height()) < 4 * kHandleSize) {
+            continue;
+        }
         // Locked markups show their handles too; they just do not answer to them.
         for (const auto& [handle, position] : ostrel::MarkupHitTesting::handles(m)) {
             const QPointF p = view(position);

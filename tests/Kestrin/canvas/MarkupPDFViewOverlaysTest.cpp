@@ -142,6 +142,45 @@ TEST(MarkupPDFViewOverlays, ARotatedSelectionShowsADashedOutlineAndEightHandlesA
     EXPECT_LT(lit, samples * 3 / 4);
 }
 
+TEST(MarkupPDFViewOverlays, HandlesKeepTheirScreenSizeAndGoWhenTheMarkupIsSmallerThanThey) {
+    CanvasRig rig;
+    Markup m = kestrin::testing::markupOn(MarkupKind::rectangle, 0, 7);
+    m.geometry = ostrel::MarkupGeometry::Rectangle{{200, 300, 200, 100}};
+    rig.session->perform(ostrel::MarkupCommand::addMarkup(m));
+    rig.session->setSelection({m.id});
+    struct Case {
+        double zoom;
+        bool handles;
+    };
+    // At 10 % the rectangle is 20 × 10 pixels, less than the room three handles need.
+    for (const Case c : {Case{1, true}, Case{2, true}, Case{0.1, false}}) {
+        SCOPED_TRACE(c.zoom);
+        rig.view.setScaleFactor(c.zoom);
+        rig.view.goToPoint(0, QPointF(300, 350));
+        const QImage image = rig.view.overlays();
+        // The corner handle at the rectangle's lower left: outward along the diagonal, its
+        // square reaches 4 pixels at every zoom and no further.
+        const QPointF corner = rig.at(0, 200, 300);
+        ASSERT_TRUE(QRectF(image.rect()).adjusted(10, 10, -10, -10).contains(corner));
+        const auto outward = [&](int d) { return image.pixel(QPoint(int(corner.x()) - d, int(corner.y()) + d)); };
+        EXPECT_EQ(isBlue(outward(2)), c.handles);
+        EXPECT_LT(brightness(outward(7)), 60);
+        int blue = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                blue += isBlue(image.pixel(x, y)) ? 1 : 0;
+            }
+        }
+        // The dashed outline is thin; eight filled handles are not.
+        if (c.handles) {
+            EXPECT_GT(blue, 8 * 30);
+        } else {
+            EXPECT_GT(blue, 0) << "the outline still shows";
+            EXPECT_LT(blue, 80);
+        }
+    }
+}
+
 TEST(MarkupPDFViewOverlays, TheHoveredMarkupIsOutlinedSolidUnlessItIsSelected) {
     CanvasRig rig;
     rig.view.goToPoint(0, QPointF(300, 350));
