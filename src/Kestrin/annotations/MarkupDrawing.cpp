@@ -7,10 +7,12 @@
 #include "geometry/CloudGeometry.h"
 #include "geometry/Geometry.h"
 
+#include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QMutex>
@@ -571,6 +573,28 @@ double appliedLineWidth(double lineWidth) {
 }
 
 } // namespace
+
+Rect2 grownToFitText(const Rect2& box, const QString& text, const MarkupStyle& style) {
+    const std::optional<double> size = usableFontSize(style.fontSize);
+    if (!size || text.isEmpty()) {
+        return box;
+    }
+    // Text is laid out at page size whatever the device, so any image measures it.
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const FontResolver::SizedFont font = FontResolver::font(style.fontName, *size, device, false);
+    const QStringList lines = withLineSeparators(text).split(QChar::LineSeparator);
+    double widest = 0;
+    for (const QString& line : lines) {
+        widest = std::max(widest, SingleLine(line, font, &device).width);
+    }
+    // As drawWrappedText fits lines: each a pitch below the last, the last with its descent.
+    const double pitch = font.ascent + font.descent + font.lineGap;
+    const double tallest = double(lines.size() - 1) * pitch + font.ascent + font.descent;
+    const Rect2 inset = insetForText(Rect2{0, 0, 0, 0});
+    const double width = std::ceil(widest - inset.width);
+    const double height = std::ceil(tallest - inset.height);
+    return {box.x, box.y, std::max(box.width, width), std::max(box.height, height)};
+}
 
 namespace {
 

@@ -25,4 +25,8 @@ void draw(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& 
 bool draw(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale, QPainter& painter,
           const std::atomic<bool>& cancelled);
 
+// `box` grown right and up, its minimum corner kept, to whole points until a text box of that
+// size shows `text` in the style's font with no line wrapped or cut; never smaller than `box`.
+ostrel::Rect2 grownToFitText(const ostrel::Rect2& box, const QString& text, const ostrel::MarkupStyle& style);
+
 } // namespace kestrin::MarkupDrawing

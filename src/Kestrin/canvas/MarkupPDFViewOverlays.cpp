@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 namespace kestrin {
 
@@ -130,7 +131,8 @@ void MarkupPDFView::drawGrid(QPainter& painter) const {
         lines.moveTo(toView.map(QPointF(b.left(), y)));
         lines.lineTo(toView.map(QPointF(b.right(), y)));
     }
-    painter.strokePath(lines, pen(QColor::fromRgbF(1, 1, 1, 0.16f), 0.5, false));
+    // Mid grey, faint: it shows on a white sheet and on a dark drawing alike.
+    painter.strokePath(lines, pen(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.45f), 1, false));
 }
 
 void MarkupPDFView::drawGesture(QPainter& painter) const {
@@ -203,6 +205,13 @@ void MarkupPDFView::drawSelection(QPainter& painter) const {
             points.append(view(c));
         }
         painter.strokePath(pathThrough(points, true), outline);
+        // Handles keep their size on screen. Along an edge sit three of them; a markup drawn too
+        // small to leave room between them would vanish under its own handles, so it shows its
+        // outline alone.
+        const QRectF onScreen = QPolygonF(points).boundingRect();
+        if (std::max(onScreen.width(), onScreen.height()) < 4 * kHandleSize) {
+            continue;
+        }
         // Locked markups show their handles too; they just do not answer to them.
         for (const auto& [handle, position] : ostrel::MarkupHitTesting::handles(m)) {
             const QPointF p = view(position);

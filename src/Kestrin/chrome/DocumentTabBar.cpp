@@ -2,7 +2,10 @@
 
 #include "chrome/DocumentTab.h"
 #include "session/DocumentSession.h"
+#include "widgets/KestrinButtonStyle.h"
 #include "widgets/KestrinTheme.h"
+#include "widgets/SymbolView.h"
+#include "widgets/SystemColors.h"
 #include "widgets/WindowDragPad.h"
 #include "workspace/WorkspaceModel.h"
 
@@ -17,6 +20,8 @@ namespace kestrin {
 namespace {
 
 constexpr int barHeight = 34;
+// Room kept beside a tab scrolled into view: the row's own padding.
+constexpr int tabMargin = 8;
 
 // Sideways only, with no scroll bar: an upright wheel turn scrolls the tabs too. As wide as
 // its tabs, so the drag pad after it takes the rest of the bar.
@@ -46,6 +51,34 @@ class TabScrollArea : public QScrollArea {
     }
 };
 
+// A chevron that scrolls the tabs, dimmed at the end it points to.
+class ScrollButton : public KestrinButtonStyle {
+  public:
+    ScrollButton(const QString& symbol, const QString& help, QWidget* parent)
+        : KestrinButtonStyle(false, KestrinButtonSurface::chrome, 4, parent),
+          m_icon(new SymbolView(symbol, 12, QColor())) {
+        m_icon->setFixedSize(22, 24);
+        setLabel(m_icon);
+        setFixedSize(22, 24);
+        setToolTip(help);
+        setFocusPolicy(Qt::NoFocus);
+        recolor();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) {
+            recolor();
+        }
+        KestrinButtonStyle::changeEvent(event);
+    }
+
+  private:
+    void recolor() { m_icon->setColor(withOpacity(Qt::white, isEnabled() ? 0.92 : 0.3)); }
+
+    SymbolView* m_icon;
+};
+
 } // namespace
 
 DocumentTabBar::DocumentTabBar(WorkspaceModel& workspace, QWidget* parent)
@@ -56,18 +89,95 @@ DocumentTabBar::DocumentTabBar(WorkspaceModel& workspace, QWidget* parent)
     m_rowLayout->setSpacing(4);
     m_rowLayout->addStretch(1);
     m_scroll->setWidget(m_row);
-    // The bar gives the tabs the width they ask for, the drag pad the rest.
+    // The bar gives the tabs the width they ask for, the drag pad the rest; a new row width or
+    // viewport width may leave the active tab out of view.
     m_row->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
+
+    m_scrollLeft = new ScrollButton(QStringLiteral("chevron.left"), QStringLiteral("Scroll Tabs Left"), this);
+    m_scrollRight = new ScrollButton(QStringLiteral("chevron.right"), QStringLiteral("Scroll Tabs Right"), this);
+    connect(m_scrollLeft, &QAbstractButton::clicked, this, [this] { scrollTabs(-1); });
+    connect(m_scrollRight, &QAbstractButton::clicked, this, [this] { scrollTabs(1); });
+    QScrollBar* scrollBar = m_scroll->horizontalScrollBar();
+    // The range follows the row's new width only after the row has been resized.
+    connect(scrollBar, &QScrollBar::rangeChanged, this, [this] {
+        refreshScrollButtons();
+        ensureActiveVisible();
+    });
+    connect(scrollBar, &QScrollBar::valueChanged, this, &DocumentTabBar::refreshScrollButtons);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_scroll);
+    layout->addWidget(m_scrollLeft);
+    layout->addWidget(m_scrollRight);
+    layout->addSpacing(4);
     layout->addWidget(new WindowDragPad(this), 1);
 
     connect(&workspace, &WorkspaceModel::documentsChanged, this, &DocumentTabBar::syncTabs);
-    connect(&workspace, &WorkspaceModel::activeIDChanged, this, &DocumentTabBar::syncActive);
+    connect(&workspace, &WorkspaceModel::activeIDChanged, this, [this] {
+        syncActive();
+        ensureActiveVisible();
+    });
     syncTabs();
+}
+
+DocumentTab* DocumentTabBar::activeTab() const {
+    for (DocumentTab* tab : m_tabs) {
+        if (tab->isActive()) {
+            return tab;
+        }
+    }
+    return nullptr;
+}
+
+void DocumentTabBar::ensureActiveVisible() {
+    if (DocumentTab* tab = activeTab()) {
+        m_scroll->ensureWidgetVisible(tab, tabMargin, 0);
+    }
+}
+
+void DocumentTabBar::scrollTabs(int direction) {
+    // The next tab that is not wholly in view, in that direction, comes wholly into view.
+    const int left = m_scroll->horizontalScrollBar()->value();
+    const int right = left + m_scroll->viewport()->width();
+    DocumentTab* target = nullptr;
+    for (DocumentTab* tab : std::as_const(m_tabs)) {
+        const QRect r = tab->geometry();
+        if (direction > 0 && r.right() >= right) {
+            target = tab;
+            break;
+        }
+        if (direction < 0 && r.left() < left) {
+            target = tab;
+        }
+    }
+    QScrollBar* scrollBar = m_scroll->horizontalScrollBar();
+    if (target) {
+        m_scroll->ensureWidgetVisible(target, tabMargin, 0);
+    } else {
+        // Every tab that way is whole already: only the row's padding is left to show.
+        scrollBar->setValue(direction > 0 ? scrollBar->maximum() : scrollBar->minimum());
+    }
+}
+
+void DocumentTabBar::refreshScrollButtons() {
+    if (!m_scrollLeft) {
+        return;
+    }
+    // Shown only when the tabs would not fit even with the whole bar to themselves.
+    const bool overflow = m_row->sizeHint().width() > width();
+    m_scrollLeft->setVisible(overflow);
+    m_scrollRight->setVisible(overflow);
+    const QScrollBar* scrollBar = m_scroll->horizontalScrollBar();
+    m_scrollLeft->setEnabled(scrollBar->value() > scrollBar->minimum());
+    m_scrollRight->setEnabled(scrollBar->value() < scrollBar->maximum());
+}
+
+void DocumentTabBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshScrollButtons();
 }
 
 void DocumentTabBar::syncTabs() {
@@ -118,6 +228,10 @@ void DocumentTabBar::syncActive() {
 bool DocumentTabBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_row && event->type() == QEvent::LayoutRequest) {
         m_scroll->updateGeometry();
+        refreshScrollButtons();
+    } else if ((watched == m_row || watched == m_scroll->viewport()) && event->type() == QEvent::Resize) {
+        // The row's layout has placed the tabs by now.
+        ensureActiveVisible();
     }
     return QWidget::eventFilter(watched, event);
 }

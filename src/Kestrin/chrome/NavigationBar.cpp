@@ -5,6 +5,7 @@
 #include "support/NumberFormat.h"
 #include "widgets/KestrinButtonStyle.h"
 #include "widgets/KestrinTooltip.h"
+#include "widgets/SymbolIcons.h"
 #include "widgets/SymbolView.h"
 #include "widgets/SystemColors.h"
 #include "widgets/TextStyles.h"
@@ -19,6 +20,7 @@
 #include <QShowEvent>
 #include <QToolButton>
 
+#include <algorithm>
 #include <limits>
 
 namespace kestrin {
@@ -127,6 +129,157 @@ QHBoxLayout* groupLayout(QWidget* group) {
 
 } // namespace
 
+// The left group: its controls at their own widths from the leading edge, clusters set off by
+// dividers. When the group is narrower than they need, whole buttons fold into the menu of a
+// button at the group's end, lowest rank first, so no control is ever cut in part; controls
+// without a rank (the scale menu) never fold and narrow last.
+class FoldingGroup : public QWidget {
+  public:
+    FoldingGroup(QWidget* foldButton, QWidget* parent) : QWidget(parent), m_fold(foldButton) {
+        m_fold->setParent(this);
+        m_fold->hide();
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    // A control of the current cluster; `foldRank` orders the folding (lowest first), none never.
+    void add(QWidget* widget, std::optional<int> foldRank) {
+        widget->setParent(this);
+        m_items.append({widget, int(m_dividers.size()), foldRank});
+    }
+    // Starts the next cluster.
+    void addDivider(QWidget* divider) {
+        divider->setParent(this);
+        m_dividers.append(divider);
+    }
+
+    // The folded controls in display order, each with its cluster.
+    QList<std::pair<QWidget*, int>> folded() const {
+        QList<std::pair<QWidget*, int>> all;
+        for (const Item& item : m_items) {
+            if (item.widget->isHidden()) {
+                all.append({item.widget, item.cluster});
+            }
+        }
+        return all;
+    }
+
+    QSize sizeHint() const override { return {span(QList<bool>(m_items.size(), true), false), 22}; }
+    QSize minimumSizeHint() const override { return {0, 22}; }
+
+  protected:
+    bool event(QEvent* event) override {
+        // A control asks for a new size (a longer scale label, say).
+        if (event->type() == QEvent::LayoutRequest) {
+            place();
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+  private:
+    struct Item {
+        QWidget* widget;
+        int cluster;
+        std::optional<int> foldRank;
+    };
+    static constexpr int spacing = 2;
+
+    static int naturalWidth(const QWidget* widget) {
+        return std::clamp(widget->sizeHint().width(), widget->minimumWidth(), widget->maximumWidth());
+    }
+
+    // The width the shown controls take, with their dividers and, when asked, the fold button.
+    int span(const QList<bool>& shown, bool withFold) const {
+        int x = 0;
+        int cluster = -1;
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            if (!shown[i]) {
+                continue;
+            }
+            if (cluster >= 0) {
+                x += spacing;
+                if (m_items[i].cluster != cluster) {
+                    x += m_dividers[m_items[i].cluster - 1]->width() + spacing;
+                }
+            }
+            x += naturalWidth(m_items[i].widget);
+            cluster = m_items[i].cluster;
+        }
+        if (withFold) {
+            x += (cluster >= 0 ? spacing : 0) + m_fold->width();
+        }
+        return x;
+    }
+
+    void place() {
+        QList<bool> shown(m_items.size(), true);
+        const bool folding = span(shown, false) > width();
+        if (folding) {
+            QList<qsizetype> order;
+            for (qsizetype i = 0; i < m_items.size(); ++i) {
+                if (m_items[i].foldRank) {
+                    order.append(i);
+                }
+            }
+            std::stable_sort(order.begin(), order.end(),
+                             [this](qsizetype a, qsizetype b) { return *m_items[a].foldRank < *m_items[b].foldRank; });
+            for (const qsizetype i : std::as_const(order)) {
+                if (span(shown, true) <= width()) {
+                    break;
+                }
+                shown[i] = false;
+            }
+        }
+        // What still does not fit comes out of the controls that never fold.
+        int excess = std::max(0, span(shown, folding) - width());
+
+        QList<bool> dividerShown(m_dividers.size(), false);
+        int x = 0;
+        int cluster = -1;
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            QWidget* widget = m_items[i].widget;
+            if (!shown[i]) {
+                widget->hide();
+                continue;
+            }
+            if (cluster >= 0) {
+                x += spacing;
+                if (m_items[i].cluster != cluster) {
+                    QWidget* divider = m_dividers[m_items[i].cluster - 1];
+                    divider->move(x, (height() - divider->height()) / 2);
+                    dividerShown[m_items[i].cluster - 1] = true;
+                    x += divider->width() + spacing;
+                }
+            }
+            int w = naturalWidth(widget);
+            if (!m_items[i].foldRank && excess > 0) {
+                const int given = std::min(excess, w);
+                w -= given;
+                excess -= given;
+            }
+            const int h = std::min(
+                std::clamp(widget->sizeHint().height(), widget->minimumHeight(), widget->maximumHeight()), height());
+            widget->setGeometry(x, (height() - h) / 2, w, h);
+            widget->show();
+            x += w;
+            cluster = m_items[i].cluster;
+        }
+        for (qsizetype k = 0; k < m_dividers.size(); ++k) {
+            m_dividers[k]->setVisible(dividerShown[k]);
+        }
+        if (folding) {
+            x += cluster >= 0 ? spacing : 0;
+            m_fold->move(x, (height() - m_fold->height()) / 2);
+        }
+        m_fold->setVisible(folding);
+    }
+
+    QWidget* m_fold;
+    QList<Item> m_items;
+    QList<QWidget*> m_dividers;
+};
+
 // An icon button of the bar: white on the accent fill while active, else the primary colour
 // at 85 %; dimmed while disabled, as any disabled button.
 class NavButton : public KestrinButtonStyle {
@@ -176,31 +329,40 @@ NavigationBar::NavigationBar(DocumentSession& session, WorkspaceModel& workspace
     background.setColor(QPalette::Window, systemColor(SystemColor::windowBackground));
     setPalette(background);
 
-    auto* left = new ClipGroup(Qt::AlignLeft, this);
+    m_foldButton = new NavButton(QStringLiteral("ellipsis"), this);
+    m_foldButton->setToolTip(QStringLiteral("More"));
+    m_foldMenu = new QMenu(m_foldButton);
+    connect(m_foldMenu, &QMenu::aboutToShow, this, &NavigationBar::buildFoldMenu);
+    connect(m_foldButton, &QAbstractButton::clicked, this,
+            [this] { m_foldMenu->popup(m_foldButton->mapToGlobal(QPoint(0, m_foldButton->height()))); });
+    m_folding = new FoldingGroup(m_foldButton, this);
     auto* right = new ClipGroup(Qt::AlignRight, this);
-    m_left = left;
+    m_left = m_folding;
     m_right = right;
     m_center = new QWidget(this);
     m_center->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
-    // Left group.
-    QHBoxLayout* row = left->contentLayout();
+    // Left group. The ranks say what folds first when it is narrow: the buttons the toolbar and
+    // the zoom menu also offer, then the rest from the trailing end.
+    FoldingGroup* row = m_folding;
     m_scaleMenu = new ScaleMenu(session, workspace);
     m_scaleMenu->setMaximumWidth(scaleMenuMaxWidth);
-    row->addWidget(m_scaleMenu);
-    row->addWidget(new BarDivider(this));
+    row->add(m_scaleMenu, std::nullopt);
+    row->addDivider(new BarDivider(this));
     const auto setSplit = [this](SplitMode pressed) {
         m_workspace.setSplitMode(m_workspace.splitMode() == pressed ? SplitMode::none : pressed);
     };
-    row->addWidget(m_splitVertical = navButton(QStringLiteral("rectangle.split.1x2"), QStringLiteral("Split Vertical"),
-                                               std::nullopt, [setSplit] { setSplit(SplitMode::vertical); }));
-    row->addWidget(m_splitHorizontal = navButton(QStringLiteral("rectangle.split.1x2"),
-                                                 QStringLiteral("Split Horizontal"), std::nullopt,
-                                                 [setSplit] { setSplit(SplitMode::horizontal); }));
+    row->add(m_splitVertical = navButton(QStringLiteral("rectangle.split.1x2"), QStringLiteral("Split Vertical"),
+                                         std::nullopt, [setSplit] { setSplit(SplitMode::vertical); }),
+             15);
+    row->add(m_splitHorizontal = navButton(QStringLiteral("rectangle.split.1x2"), QStringLiteral("Split Horizontal"),
+                                           std::nullopt, [setSplit] { setSplit(SplitMode::horizontal); }),
+             14);
     m_splitHorizontal->symbolView()->setRotation(90);
-    row->addWidget(m_unsplit = navButton(QStringLiteral("rectangle"), QStringLiteral("Unsplit"), std::nullopt,
-                                         [this] { m_workspace.setSplitMode(SplitMode::none); }));
-    row->addWidget(new BarDivider(this));
+    row->add(m_unsplit = navButton(QStringLiteral("rectangle"), QStringLiteral("Unsplit"), std::nullopt,
+                                   [this] { m_workspace.setSplitMode(SplitMode::none); }),
+             13);
+    row->addDivider(new BarDivider(this));
     const auto tool = [this](EditorTool t) { return [this, t] { m_workspace.selectTool(t); }; };
     const auto request = [this](ViewCommand command) {
         return [this, command] {
@@ -209,25 +371,34 @@ NavigationBar::NavigationBar(DocumentSession& session, WorkspaceModel& workspace
             }
         };
     };
-    row->addWidget(m_pointer = navButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Pointer"),
-                                         QStringLiteral("V"), tool(EditorTool::pointer)));
-    row->addWidget(m_select = navButton(QStringLiteral("cursorarrow"), QStringLiteral("Select"), std::nullopt,
-                                        tool(EditorTool::select)));
-    row->addWidget(m_pan = navButton(QStringLiteral("hand.raised"), QStringLiteral("Pan"), std::nullopt,
-                                     tool(EditorTool::hand)));
-    row->addWidget(navButton(QStringLiteral("plus.magnifyingglass"), QStringLiteral("Zoom In"),
-                             QStringLiteral("\u2318="), request(ViewCommand::ZoomIn{})));
-    row->addWidget(navButton(QStringLiteral("minus.magnifyingglass"), QStringLiteral("Zoom Out"),
-                             QStringLiteral("\u2318-"), request(ViewCommand::ZoomOut{})));
-    row->addWidget(m_zoomRectangle = navButton(QStringLiteral("rectangle.dashed"), QStringLiteral("Zoom Rectangle"),
-                                               std::nullopt, tool(EditorTool::zoomRectangle)));
-    row->addWidget(navButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Fit Page"),
-                             QStringLiteral("\u23189"), request(ViewCommand::FitPage{})));
-    row->addWidget(navButton(QStringLiteral("arrow.left.and.right"), QStringLiteral("Fit Width"),
-                             QStringLiteral("\u23180"), request(ViewCommand::FitWidth{})));
-    row->addWidget(navButton(QStringLiteral("1.magnifyingglass"), QStringLiteral("Actual Size"),
-                             QStringLiteral("\u23188"), request(ViewCommand::ActualSize{})));
-    row->addWidget(new BarDivider(this));
+    row->add(m_pointer = navButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Pointer"),
+                                   QStringLiteral("V"), tool(EditorTool::pointer)),
+             0);
+    row->add(m_select = navButton(QStringLiteral("cursorarrow"), QStringLiteral("Select"), std::nullopt,
+                                  tool(EditorTool::select)),
+             1);
+    row->add(m_pan = navButton(QStringLiteral("hand.raised"), QStringLiteral("Pan"), std::nullopt,
+                               tool(EditorTool::hand)),
+             2);
+    row->add(navButton(QStringLiteral("plus.magnifyingglass"), QStringLiteral("Zoom In"), QStringLiteral("\u2318="),
+                       request(ViewCommand::ZoomIn{})),
+             3);
+    row->add(navButton(QStringLiteral("minus.magnifyingglass"), QStringLiteral("Zoom Out"), QStringLiteral("\u2318-"),
+                       request(ViewCommand::ZoomOut{})),
+             4);
+    row->add(m_zoomRectangle = navButton(QStringLiteral("rectangle.dashed"), QStringLiteral("Zoom Rectangle"),
+                                         std::nullopt, tool(EditorTool::zoomRectangle)),
+             8);
+    row->add(navButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("Fit Page"),
+                       QStringLiteral("\u23189"), request(ViewCommand::FitPage{})),
+             5);
+    row->add(navButton(QStringLiteral("arrow.left.and.right"), QStringLiteral("Fit Width"), QStringLiteral("\u23180"),
+                       request(ViewCommand::FitWidth{})),
+             6);
+    row->add(navButton(QStringLiteral("1.magnifyingglass"), QStringLiteral("Actual Size"), QStringLiteral("\u23188"),
+                       request(ViewCommand::ActualSize{})),
+             7);
+    row->addDivider(new BarDivider(this));
     const auto layoutMode = [this](PageLayoutMode mode) {
         return [this, mode] {
             if (m_session) {
@@ -235,17 +406,22 @@ NavigationBar::NavigationBar(DocumentSession& session, WorkspaceModel& workspace
             }
         };
     };
-    row->addWidget(m_singlePage = navButton(QStringLiteral("doc"), QStringLiteral("Single Page"), std::nullopt,
-                                            layoutMode(PageLayoutMode::single)));
-    row->addWidget(m_continuous = navButton(QStringLiteral("rectangle.split.1x2"), QStringLiteral("Continuous"),
-                                            std::nullopt, layoutMode(PageLayoutMode::continuous)));
-    row->addWidget(m_twoPages = navButton(QStringLiteral("book"), QStringLiteral("Two Pages"), std::nullopt,
-                                          layoutMode(PageLayoutMode::twoUp)));
-    row->addWidget(navButton(QStringLiteral("rotate.right"), QStringLiteral("Rotate View"), std::nullopt, [this] {
-        if (m_session) {
-            m_session->rotatePageClockwise();
-        }
-    }));
+    row->add(m_singlePage = navButton(QStringLiteral("doc"), QStringLiteral("Single Page"), std::nullopt,
+                                      layoutMode(PageLayoutMode::single)),
+             12);
+    row->add(m_continuous = navButton(QStringLiteral("rectangle.split.1x2"), QStringLiteral("Continuous"),
+                                      std::nullopt, layoutMode(PageLayoutMode::continuous)),
+             11);
+    row->add(m_twoPages = navButton(QStringLiteral("book"), QStringLiteral("Two Pages"), std::nullopt,
+                                    layoutMode(PageLayoutMode::twoUp)),
+             10);
+    row->add(navButton(QStringLiteral("rotate.right"), QStringLiteral("Rotate View"), std::nullopt,
+                       [this] {
+                           if (m_session) {
+                               m_session->rotatePageClockwise();
+                           }
+                       }),
+             9);
 
     // Centre group.
     QHBoxLayout* center = groupLayout(m_center);
@@ -341,6 +517,46 @@ NavButton* NavigationBar::navButton(const QString& symbol, const QString& toolti
     button->setToolTip(kestrinTooltip(tooltip, shortcut));
     connect(button, &QAbstractButton::clicked, this, std::move(action));
     return button;
+}
+
+QAbstractButton* NavigationBar::foldButton() const {
+    return m_foldButton;
+}
+
+QList<QAbstractButton*> NavigationBar::foldedButtons() const {
+    QList<QAbstractButton*> buttons;
+    for (const auto& [widget, cluster] : m_folding->folded()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            buttons.append(button);
+        }
+    }
+    return buttons;
+}
+
+void NavigationBar::buildFoldMenu() {
+    m_foldMenu->clear();
+    int lastCluster = -1;
+    for (const auto& [widget, cluster] : m_folding->folded()) {
+        auto* button = dynamic_cast<NavButton*>(widget);
+        if (!button) {
+            continue;
+        }
+        if (lastCluster >= 0 && cluster != lastCluster) {
+            m_foldMenu->addSeparator();
+        }
+        lastCluster = cluster;
+        const SymbolView* symbol = button->symbolView();
+        QPixmap icon = SymbolIcons::pixmap(symbol->symbol(), symbolSize, systemColor(SystemColor::label),
+                                           devicePixelRatioF());
+        if (symbol->rotation() != 0) {
+            icon = icon.transformed(QTransform().rotate(symbol->rotation()), Qt::SmoothTransformation);
+        }
+        QAction* action = m_foldMenu->addAction(QIcon(icon), button->toolTip());
+        action->setCheckable(button->isSelected());
+        action->setChecked(button->isSelected());
+        action->setEnabled(button->isEnabled());
+        connect(action, &QAction::triggered, button, [button] { button->click(); });
+    }
 }
 
 void NavigationBar::showEvent(QShowEvent* event) {

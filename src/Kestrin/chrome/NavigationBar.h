@@ -7,13 +7,16 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QToolButton;
 
 namespace kestrin {
 
 class DocumentSession;
+class FoldingGroup;
 class NavButton;
 class ScaleMenu;
 class WorkspaceModel;
@@ -21,8 +24,9 @@ class WorkspaceModel;
 // The one-row bar of view controls under the document. Left: the scale menu, the split
 // buttons, the tool and zoom buttons, the page layouts and rotation. Centre: page stepping with
 // the page field and count, the view history and the zoom menu. Right: the sync toggle. When the
-// bar is narrow the side groups give up their width first and clip what does not fit; the
-// centre keeps its whole width.
+// bar is narrow the side groups give up their width first; the centre keeps its whole width.
+// The left group then folds whole buttons into a menu at its end (first those the toolbar and
+// the zoom menu also offer), so no control is ever shown cut.
 //
 // Every page or zoom change is a request queued on the session; the bar learns the outcome
 // from the session's published page and zoom. It binds no keys: the keys in its tooltips are
@@ -43,6 +47,12 @@ class NavigationBar : public QWidget {
     QWidget* leftGroup() const { return m_left; }
     QWidget* centerGroup() const { return m_center; }
     QWidget* rightGroup() const { return m_right; }
+    // The button at the end of the left group that offers what the group folded away, shown
+    // only while something is folded; its menu is built as it opens.
+    QAbstractButton* foldButton() const;
+    QMenu* foldMenu() const { return m_foldMenu; }
+    // The left group's buttons folded away at the bar's current width, in display order.
+    QList<QAbstractButton*> foldedButtons() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -51,6 +61,7 @@ class NavigationBar : public QWidget {
     NavButton* navButton(const QString& symbol, const QString& tooltip, const std::optional<QString>& shortcut,
                          std::function<void()> action);
     void commitPage();
+    void buildFoldMenu();
     void stepPage(int step);
     void showCurrentPage();
     void refreshPages();
@@ -67,6 +78,9 @@ class NavigationBar : public QWidget {
     QLineEdit* m_pageField;
     QLabel* m_pageCount;
     QToolButton* m_zoomMenu;
+    FoldingGroup* m_folding;
+    NavButton* m_foldButton;
+    QMenu* m_foldMenu;
     // Buttons whose look or state follows the models.
     NavButton* m_splitVertical = nullptr;
     NavButton* m_splitHorizontal = nullptr;

@@ -91,10 +91,8 @@ ToolbarChrome::ToolbarChrome(WorkspaceModel& workspace, QWidget* parent) : QWidg
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
+    // The window manager draws the frame and its buttons: the row starts with the commands.
     addRow(m_commandRow);
-    auto* clearance = new WindowDragPad(m_rows.last());
-    clearance->setFixedSize(78, 22);
-    m_commandRow->addWidget(clearance);
     m_new = new ChromeButton(QStringLiteral("doc.badge.plus"), kestrinTooltip(QStringLiteral("New"), QStringLiteral("⌘N")),
                              [this] { m_workspace.newDocument(); });
     m_open = new ChromeButton(QStringLiteral("folder"), kestrinTooltip(QStringLiteral("Open"), QStringLiteral("⌘O")),

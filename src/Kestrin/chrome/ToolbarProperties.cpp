@@ -18,6 +18,7 @@
 #include "workspace/StyleEdits.h"
 #include "workspace/WorkspaceModel.h"
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -59,6 +60,27 @@ class MenuButton : public QToolButton {
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
     }
 };
+
+// An item that shows a check while its value is the one the bar shows.
+QAction* addChoice(QToolButton* button, const QString& title, const QVariant& value) {
+    QMenu* menu = button->menu();
+    auto* group = menu->findChild<QActionGroup*>();
+    if (!group) {
+        group = new QActionGroup(menu);
+    }
+    QAction* action = menu->addAction(title);
+    action->setCheckable(true);
+    action->setData(value);
+    group->addAction(action);
+    return action;
+}
+
+// Checks the item of `value`, or none when the value is not one of the items.
+void checkChoice(QToolButton* button, const QVariant& value) {
+    for (QAction* action : button->menu()->actions()) {
+        action->setChecked(action->data() == value);
+    }
+}
 
 void setSymbol(QToolButton* button, const QString& symbol) {
     button->setIcon(QIcon(SymbolIcons::pixmap(symbol, menuIconSize, foreground(), button->devicePixelRatioF())));
@@ -193,22 +215,22 @@ ToolbarProperties::ToolbarProperties(WorkspaceModel& workspace, DocumentSession&
     m_lineWidth = addMenu(QStringLiteral("Line width"));
     m_lineWidth->setMinimumWidth(22);
     for (const double width : lineWidths) {
-        m_lineWidth->menu()->addAction(formatFixed(width, 1) + QStringLiteral(" pt"), this,
-                                       [this, width] { edit(StyleEdits::lineWidth(width)); });
+        connect(addChoice(m_lineWidth, formatFixed(width, 1) + QStringLiteral(" pt"), width), &QAction::triggered,
+                this, [this, width] { edit(StyleEdits::lineWidth(width)); });
     }
 
     m_lineStyle = addMenu(QStringLiteral("Line style"));
     m_lineStyle->setFixedWidth(18);
     for (const MarkupStrokePattern pattern : ostrel::allCases<MarkupStrokePattern>()) {
-        m_lineStyle->menu()->addAction(ostrel::label(pattern), this,
-                                       [this, pattern] { edit(StyleEdits::barLineStyle(pattern)); });
+        connect(addChoice(m_lineStyle, ostrel::label(pattern), int(pattern)), &QAction::triggered, this,
+                [this, pattern] { edit(StyleEdits::lineStyle(pattern)); });
     }
 
     m_opacity = addMenu(QStringLiteral("Opacity"));
     m_opacity->setMinimumWidth(34);
     for (const double opacity : opacities) {
-        m_opacity->menu()->addAction(formatFixed(opacity * 100, 0) + QStringLiteral("%"), this,
-                                     [this, opacity] { edit(StyleEdits::opacity(opacity)); });
+        connect(addChoice(m_opacity, formatFixed(opacity * 100, 0) + QStringLiteral("%"), opacity),
+                &QAction::triggered, this, [this, opacity] { edit(StyleEdits::opacity(opacity)); });
     }
 
     m_lineStart = addMenu(QStringLiteral("Line start"));
@@ -216,10 +238,10 @@ ToolbarProperties::ToolbarProperties(WorkspaceModel& workspace, DocumentSession&
     m_lineEnd = addMenu(QStringLiteral("Line end"));
     setSymbol(m_lineEnd, QStringLiteral("arrow.right.to.line"));
     for (const MarkupLineEnding ending : ostrel::allCases<MarkupLineEnding>()) {
-        m_lineStart->menu()->addAction(QStringLiteral("Start: ") + ostrel::label(ending), this,
-                                       [this, ending] { edit(StyleEdits::lineStart(ending)); });
-        m_lineEnd->menu()->addAction(QStringLiteral("End: ") + ostrel::label(ending), this,
-                                     [this, ending] { edit(StyleEdits::lineEnd(ending)); });
+        connect(addChoice(m_lineStart, QStringLiteral("Start: ") + ostrel::label(ending), int(ending)),
+                &QAction::triggered, this, [this, ending] { edit(StyleEdits::lineStart(ending)); });
+        connect(addChoice(m_lineEnd, QStringLiteral("End: ") + ostrel::label(ending), int(ending)),
+                &QAction::triggered, this, [this, ending] { edit(StyleEdits::lineEnd(ending)); });
     }
 
     m_font = addMenu(QStringLiteral("Font"));
@@ -227,15 +249,15 @@ ToolbarProperties::ToolbarProperties(WorkspaceModel& workspace, DocumentSession&
     m_fontSize = addMenu(QStringLiteral("Font size"));
     m_fontSize->setMinimumWidth(20);
     for (const int size : fontSizes) {
-        m_fontSize->menu()->addAction(formatFixed(size, 0) + QStringLiteral(" pt"), this,
-                                      [this, size] { edit(StyleEdits::fontSize(size)); });
+        connect(addChoice(m_fontSize, formatFixed(size, 0) + QStringLiteral(" pt"), double(size)), &QAction::triggered,
+                this, [this, size] { edit(StyleEdits::fontSize(size)); });
     }
     m_bold = addToggle(QStringLiteral("bold"), QStringLiteral("Bold"), &ToolbarProperties::toggleBold);
     m_italic = addToggle(QStringLiteral("italic"), QStringLiteral("Italic"), &ToolbarProperties::toggleItalic);
     m_alignment = addMenu(QStringLiteral("Alignment"));
     for (const MarkupTextAlignment alignment : ostrel::allCases<MarkupTextAlignment>()) {
-        m_alignment->menu()->addAction(ostrel::label(alignment), this,
-                                       [this, alignment] { edit(StyleEdits::alignment(alignment)); });
+        connect(addChoice(m_alignment, ostrel::label(alignment), int(alignment)), &QAction::triggered, this,
+                [this, alignment] { edit(StyleEdits::alignment(alignment)); });
     }
 
     m_readout = boundedLabel(m_controls, 100);
@@ -342,7 +364,7 @@ void ToolbarProperties::refreshFontItems(const QStringList& fonts) {
         action->deleteLater();
     }
     for (const QString& name : fonts) {
-        menu->addAction(name, this, [this, name] { edit(StyleEdits::font(name)); });
+        connect(addChoice(m_font, name, name), &QAction::triggered, this, [this, name] { edit(StyleEdits::font(name)); });
     }
 }
 
@@ -369,8 +391,13 @@ void ToolbarProperties::refresh() {
     m_fill->setNoColor(!style.fill.has_value());
     m_fill->refresh();
     m_lineWidth->setText(formatFixed(style.lineWidth, 0));
+    checkChoice(m_lineWidth, style.lineWidth);
     setSymbol(m_lineStyle, patternSymbol(style.pattern));
+    checkChoice(m_lineStyle, int(style.pattern));
     m_opacity->setText(formatFixed(style.opacity * 100, 0) + QStringLiteral("%"));
+    checkChoice(m_opacity, style.opacity);
+    checkChoice(m_lineStart, int(style.lineStart));
+    checkChoice(m_lineEnd, int(style.lineEnd));
 
     const bool lineEnds = kind && hasLineEnds(*kind);
     m_lineStart->setVisible(lineEnds);
@@ -382,12 +409,15 @@ void ToolbarProperties::refresh() {
         widget->setVisible(text);
     }
     refreshFontItems(fontChoices());
+    checkChoice(m_font, style.fontName);
     m_fontSize->setText(formatFixed(style.fontSize, 0));
+    checkChoice(m_fontSize, style.fontSize);
     for (const auto& [toggle, on] : {std::pair{m_bold, style.isBold()}, std::pair{m_italic, style.isItalic()}}) {
         toggle->setSelected(on);
         static_cast<SymbolView*>(toggle->label())->setColor(on ? QColor(Qt::white) : foreground());
     }
     setSymbol(m_alignment, alignmentSymbol(style.textAlignment));
+    checkChoice(m_alignment, int(style.textAlignment));
 
     const QList<ostrel::Markup> selected = m_session->selectedMarkups();
     const bool measured = !selected.isEmpty() && selected.first().measurement.has_value();

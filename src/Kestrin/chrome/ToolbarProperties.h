@@ -24,8 +24,9 @@ class WorkspaceModel;
 
 // The style bar of the toolbar's first row, bound to one document for its whole life. With a
 // selection, or a tool that makes markups, it shows the style of the first selected markup (or
-// the tool's default style) in colour pickers, menus and toggles; every change goes through the
-// workspace as one named edit, which reaches every selected markup or the tool's default.
+// the tool's default style) in colour pickers, menus and toggles, each menu checking the value
+// shown (none when it is not listed); every change goes through the workspace as one named
+// edit, which reaches every selected markup or the tool's default.
 // With nothing to edit it shows the document's name, page count and scale instead.
 //
 // Keeps no state: everything it shows is read again on each change of the session or the

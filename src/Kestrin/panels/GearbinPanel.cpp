@@ -120,9 +120,16 @@ GearbinPanel::GearbinPanel(DocumentSession& session, WorkspaceModel& workspace, 
     refreshSaveButton();
 }
 
-QColor GearbinPanel::swatchColor(const ostrel::RGBA& stroke) {
+QColor GearbinPanel::swatchColor(const ostrel::GearbinTool& tool) {
+    const ostrel::MarkupStyle& style = tool.style;
+    // A highlight is all fill and a count a filled disc: their strokes are clear or white.
+    const bool filledBody = tool.kind == ostrel::MarkupKind::highlight || tool.kind == ostrel::MarkupKind::count;
+    ostrel::RGBA shown = style.stroke;
+    if (style.fill && (filledBody || !(style.stroke.a > 0))) {
+        shown = *style.fill;
+    }
     const auto unit = [](double v) { return float(std::clamp(v, 0.0, 1.0)); };
-    return QColor::fromRgbF(unit(stroke.r), unit(stroke.g), unit(stroke.b), unit(stroke.a));
+    return QColor::fromRgbF(unit(shown.r), unit(shown.g), unit(shown.b), unit(shown.a));
 }
 
 QRect GearbinPanel::swatchRect(int row) const {
@@ -145,7 +152,7 @@ void GearbinPanel::refreshPresets() {
     for (const ostrel::GearbinTool& tool : m_workspace.gearbin().tools) {
         rows.append({{Qt::DisplayRole, tool.name},
                      {captionRole, ostrel::displayName(tool.kind)},
-                     {swatchRole, swatchColor(tool.style.stroke)}});
+                     {swatchRole, swatchColor(tool)}});
     }
     PanelParts::setRows(*m_model, rows);
 }

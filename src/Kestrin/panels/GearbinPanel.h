@@ -1,6 +1,6 @@
 #pragma once
 
-#include "markup/RGBA.h"
+#include "tools/GearbinTool.h"
 
 #include <QPointer>
 #include <QRect>
@@ -28,8 +28,9 @@ class GearbinPanel : public QWidget {
 public:
     GearbinPanel(DocumentSession& session, WorkspaceModel& workspace, QWidget* parent = nullptr);
 
-    // The swatch's fill: the stroke's colour with its alpha.
-    static QColor swatchColor(const ostrel::RGBA& stroke);
+    // The swatch's fill, with its alpha: the colour the preset's markups show most, the fill of a
+    // highlight or count, else the stroke (the fill when the stroke is clear).
+    static QColor swatchColor(const ostrel::GearbinTool& tool);
 
     QPushButton* saveSelectedButton() const { return m_saveSelected; }
     QPushButton* restoreButton() const { return m_restore; }

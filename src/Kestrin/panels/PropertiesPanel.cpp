@@ -418,7 +418,7 @@ void PropertiesPanel::buildAppearance(QWidget* appearance) {
     m_lineStyle = addCombo(appearance, QStringLiteral("Line style"));
     fillCombo<MarkupStrokePattern>(m_lineStyle);
     connect(m_lineStyle, &QComboBox::activated, this, [this](int index) {
-        styleEdit(StyleEdits::panelLineStyle(MarkupStrokePattern(m_lineStyle->itemData(index).toInt())));
+        styleEdit(StyleEdits::lineStyle(MarkupStrokePattern(m_lineStyle->itemData(index).toInt())));
     });
 
     m_cloudSlider = addSlider(appearance, QStringLiteral("Cloud size"), m_cloudValue, 1, 8);

@@ -26,6 +26,7 @@ ScaleMenu::ScaleMenu(DocumentSession& session, WorkspaceModel& workspace, QWidge
 void ScaleMenu::refreshLabel() {
     if (m_session) {
         setText(m_session->scaleLabel());
+        refreshToolTip();
     }
 }
 
@@ -84,9 +85,29 @@ void ScaleMenu::buildItems() {
 }
 
 QString ScaleMenu::shownText() const {
+    const QFontMetrics metrics = fontMetrics();
+    const int textWidth = metrics.horizontalAdvance(text());
     // What the button needs besides its text: margins and the menu indicator.
-    const int chrome = QToolButton::sizeHint().width() - fontMetrics().horizontalAdvance(text());
-    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, width() - chrome));
+    const int room = std::max(0, width() - (QToolButton::sizeHint().width() - textWidth));
+    // The elider measures finer than the size hint: left to itself it would cut a text that
+    // fits the width it asked for by a fraction of a pixel.
+    if (textWidth <= room) {
+        return text();
+    }
+    return metrics.elidedText(text(), Qt::ElideRight, room);
+}
+
+void ScaleMenu::refreshToolTip() {
+    // The whole label where it is cut; nothing where it shows whole.
+    const QString tip = shownText() == text() ? QString() : text();
+    if (toolTip() != tip) {
+        setToolTip(tip);
+    }
+}
+
+void ScaleMenu::resizeEvent(QResizeEvent* event) {
+    QToolButton::resizeEvent(event);
+    refreshToolTip();
 }
 
 QSize ScaleMenu::minimumSizeHint() const {

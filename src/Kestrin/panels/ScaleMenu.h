@@ -12,8 +12,9 @@ class DocumentSession;
 class WorkspaceModel;
 
 // The page-scale pull-down of the navigation bar and the measurements panel. Its text is the
-// current page's scale label on one line, cut at the end to the width the host gives it (the
-// host sets a maximum width; the button's minimum is nothing).
+// current page's scale label on one line, whole at the width it asks for and cut at the end to
+// a narrower width the host gives it (the host sets a maximum width; the button's minimum is
+// nothing); a cut label has the whole one as its tooltip.
 //
 // The items are built each time the menu opens: "Calibrate…" selects the calibrate tool;
 // "Apply This Scale to All Pages" is there only when the current page has a scale as the menu
@@ -36,9 +37,11 @@ class ScaleMenu : public QToolButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void refreshLabel();
+    void refreshToolTip();
     void buildItems();
 
     QPointer<DocumentSession> m_session;

@@ -3,6 +3,7 @@
 
 #include "session/DocumentSession.h"
 
+#include "annotations/MarkupDrawing.h"
 #include "editing/MarkupFactory.h"
 #include "geometry/Geometry.h"
 #include "pdf/PdfPage.h"
@@ -310,9 +311,12 @@ void DocumentSession::placeCumulusBox(const Interaction::CumulusCallout& outline
 void DocumentSession::placeSticky(const Vec2& at, int page, const ToolContext& context) {
     // The click is the box's minimum corner: it grows right and up in page space.
     const bool note = context.tool == EditorTool::note;
-    const Rect2 box = note ? Rect2{at.x, at.y, 36, 36} : Rect2{at.x, at.y, 120, 40};
     const QString text = note ? QStringLiteral("Note") : QStringLiteral("APPROVED");
-    const std::optional<Markup> made = MarkupFactory::textBox(box, text, styledDraft(page, context));
+    const MarkupDraft d = styledDraft(page, context);
+    // The box grows to show its own text whole at the style's size.
+    const Rect2 box = MarkupDrawing::grownToFitText(note ? Rect2{at.x, at.y, 36, 36} : Rect2{at.x, at.y, 120, 40},
+                                                    text, d.style);
+    const std::optional<Markup> made = MarkupFactory::textBox(box, text, d);
     if (commit(made, ostrel::title(context.tool), context) && note) {
         raiseTextPrompt(*made, QStringLiteral("Note"));
     }

@@ -19,6 +19,7 @@ class SymbolView : public QWidget {
     QColor color() const { return color_; }
     // Degrees clockwise about the centre (a split shown the other way round).
     void setRotation(qreal degrees);
+    qreal rotation() const { return rotation_; }
 
     QSize sizeHint() const override;
 

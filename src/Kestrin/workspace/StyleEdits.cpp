@@ -54,7 +54,7 @@ StyleEdit opacity(double opacity) {
     return styleEdit("Opacity", [opacity](ostrel::MarkupStyle& s) { s.opacity = opacity; });
 }
 
-StyleEdit panelLineStyle(MarkupStrokePattern pattern) {
+StyleEdit lineStyle(MarkupStrokePattern pattern) {
     return styleEdit("Line Style", [pattern](ostrel::MarkupStyle& s) {
         s.pattern = pattern;
         // A cloud of intensity 0 would draw as a plain line.
@@ -62,10 +62,6 @@ StyleEdit panelLineStyle(MarkupStrokePattern pattern) {
             s.cloudIntensity = 2;
         }
     });
-}
-
-StyleEdit barLineStyle(MarkupStrokePattern pattern) {
-    return styleEdit("Line Style", [pattern](ostrel::MarkupStyle& s) { s.pattern = pattern; });
 }
 
 StyleEdit cloudSize(double intensity) {

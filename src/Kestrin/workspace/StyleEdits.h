@@ -38,10 +38,8 @@ StyleEdit font(const QString& fontName);
 StyleEdit fontSize(int points);
 StyleEdit lineWidth(double width);
 StyleEdit opacity(double opacity);
-// The panel's cloud choice gives a markup without cloud intensity the intensity 2; the bar's
-// leaves the intensity alone.
-StyleEdit panelLineStyle(ostrel::MarkupStrokePattern pattern);
-StyleEdit barLineStyle(ostrel::MarkupStrokePattern pattern);
+// The cloud choice gives a markup without cloud intensity the intensity 2.
+StyleEdit lineStyle(ostrel::MarkupStrokePattern pattern);
 // Both make the border cloudy.
 StyleEdit cloudSize(double intensity);
 StyleEdit invertCloud(bool inverted);

@@ -28,10 +28,10 @@ public:
     }
     int redraws = 0;
 
-    // The overlays alone, painted over black.
-    QImage overlays() {
+    // The overlays alone, painted over black or the given colour.
+    QImage overlays(const QColor& background = Qt::black) {
         QImage image(viewport()->size(), QImage::Format_RGB32);
-        image.fill(Qt::black);
+        image.fill(background);
         QPainter painter(&image);
         paintOverPages(painter);
         return image;

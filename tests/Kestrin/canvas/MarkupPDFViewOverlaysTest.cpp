@@ -93,6 +93,26 @@ TEST(MarkupPDFViewOverlays, TheGridCoversTheCurrentPageEveryEighteenPointsToBoth
     }
 }
 
+TEST(MarkupPDFViewOverlays, TheGridShowsOnAWhiteSheetAndOnADarkDrawingAlike) {
+    CanvasRig rig(kestrin::testing::pagesWithAnnotations(2), QSize(700, 900));
+    rig.view.setScaleFactor(0.5);
+    rig.view.goToPage(0);
+    rig.view.setShowsGrid(true);
+    // Across the vertical line at x = 90, between two horizontal ones.
+    const QPointF line(rig.at(0, 90, 0).x(), rig.at(0, 0, 185).y());
+    for (const QColor sheet : {QColor(Qt::white), QColor::fromRgbF(0.1f, 0.1f, 0.1f)}) {
+        const QImage image = rig.view.overlays(sheet);
+        int strongest = 0;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QRgb c = image.pixel(QPoint(int(std::floor(line.x())) + dx, int(line.y())));
+            strongest = std::max(strongest, std::abs(qGray(c) - qGray(sheet.rgb())));
+        }
+        EXPECT_GE(strongest, 20) << sheet.name().toStdString();
+        // Halfway between lines the sheet shows untouched.
+        EXPECT_EQ(image.pixel(rig.at(0, 99, 185).toPoint()), sheet.rgb()) << sheet.name().toStdString();
+    }
+}
+
 TEST(MarkupPDFViewOverlays, ARotatedSelectionShowsADashedOutlineAndEightHandlesAtItsTurnedCorners) {
     CanvasRig rig;
     rig.view.goToPoint(0, QPointF(300, 350));
@@ -120,6 +140,45 @@ TEST(MarkupPDFViewOverlays, ARotatedSelectionShowsADashedOutlineAndEightHandlesA
     const auto [lit, samples] = litAlong(image, view(corners[0]), view(corners[1]));
     EXPECT_GT(lit, samples / 4);
     EXPECT_LT(lit, samples * 3 / 4);
+}
+
+TEST(MarkupPDFViewOverlays, HandlesKeepTheirScreenSizeAndGoWhenTheMarkupIsSmallerThanThey) {
+    CanvasRig rig;
+    Markup m = kestrin::testing::markupOn(MarkupKind::rectangle, 0, 7);
+    m.geometry = ostrel::MarkupGeometry::Rectangle{{200, 300, 200, 100}};
+    rig.session->perform(ostrel::MarkupCommand::addMarkup(m));
+    rig.session->setSelection({m.id});
+    struct Case {
+        double zoom;
+        bool handles;
+    };
+    // At 10 % the rectangle is 20 × 10 pixels, less than the room three handles need.
+    for (const Case c : {Case{1, true}, Case{2, true}, Case{0.1, false}}) {
+        SCOPED_TRACE(c.zoom);
+        rig.view.setScaleFactor(c.zoom);
+        rig.view.goToPoint(0, QPointF(300, 350));
+        const QImage image = rig.view.overlays();
+        // The corner handle at the rectangle's lower left: outward along the diagonal, its
+        // square reaches 4 pixels at every zoom and no further.
+        const QPointF corner = rig.at(0, 200, 300);
+        ASSERT_TRUE(QRectF(image.rect()).adjusted(10, 10, -10, -10).contains(corner));
+        const auto outward = [&](int d) { return image.pixel(QPoint(int(corner.x()) - d, int(corner.y()) + d)); };
+        EXPECT_EQ(isBlue(outward(2)), c.handles);
+        EXPECT_LT(brightness(outward(7)), 60);
+        int blue = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                blue += isBlue(image.pixel(x, y)) ? 1 : 0;
+            }
+        }
+        // The dashed outline is thin; eight filled handles are not.
+        if (c.handles) {
+            EXPECT_GT(blue, 8 * 30);
+        } else {
+            EXPECT_GT(blue, 0) << "the outline still shows";
+            EXPECT_LT(blue, 80);
+        }
+    }
 }
 
 TEST(MarkupPDFViewOverlays, TheHoveredMarkupIsOutlinedSolidUnlessItIsSelected) {

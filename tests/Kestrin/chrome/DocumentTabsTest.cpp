@@ -179,6 +179,8 @@ TEST_F(DocumentTabsTest, TheWheelScrollsTheTabsSideways) {
         openPages(1);
     }
     bar->resize(500, 34);
+    // The first tab active: the row shows its start, with room to scroll right.
+    workspace->activate(tab(0)->id());
     QCoreApplication::processEvents();
     QScrollArea* scroll = bar->scrollArea();
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
@@ -191,3 +193,72 @@ TEST_F(DocumentTabsTest, TheWheelScrollsTheTabsSideways) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether the tab lies wholly inside the part of the row the bar shows.
+bool wholly(DocumentTabBar& bar, DocumentTab* tab) {
+    QWidget* viewport = bar.scrollArea()->viewport();
+    return viewport->rect().contains(QRect(tab->mapTo(viewport, QPoint(0, 0)), tab->size()));
+}
+
+} // namespace
+
+TEST_F(DocumentTabsTest, TwentyTabsScrollByButtonsAndTheActiveOneStaysInView) {
+    openPages(1);
+    openPages(1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->scrollLeftButton()->isVisible()) << "two tabs fit";
+    EXPECT_FALSE(bar->scrollRightButton()->isVisible());
+
+    for (int i = 2; i < 20; ++i) {
+        openPages(1);
+        QCoreApplication::processEvents();
+        // Each new tab is the active one and comes into view.
+        ASSERT_TRUE(tab(i)->isActive());
+        EXPECT_TRUE(wholly(*bar, tab(i))) << i;
+    }
+    QAbstractButton* left = bar->scrollLeftButton();
+    QAbstractButton* right = bar->scrollRightButton();
+    ASSERT_TRUE(left->isVisible());
+    ASSERT_TRUE(right->isVisible());
+    EXPECT_TRUE(left->isEnabled());
+    EXPECT_FALSE(right->isEnabled()) << "the last tab is in view";
+    // The buttons sit in the bar after the tabs.
+    EXPECT_TRUE(bar->rect().contains(QRect(right->mapTo(bar.get(), QPoint(0, 0)), right->size())));
+    EXPECT_LE(bar->scrollArea()->geometry().right(), left->geometry().left());
+
+    // Activating a tab out of view brings it in.
+    ASSERT_FALSE(wholly(*bar, tab(0)));
+    workspace->activate(tab(0)->id());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(wholly(*bar, tab(0)));
+    EXPECT_FALSE(left->isEnabled());
+    EXPECT_TRUE(right->isEnabled());
+
+    // The right button steps tab by tab to the last one, each step showing the next tab whole.
+    int clicks = 0;
+    while (right->isEnabled() && clicks < 20) {
+        const int before = bar->scrollArea()->horizontalScrollBar()->value();
+        click(right);
+        ++clicks;
+        EXPECT_GT(bar->scrollArea()->horizontalScrollBar()->value(), before);
+    }
+    EXPECT_LT(clicks, 20);
+    EXPECT_TRUE(wholly(*bar, tab(19)));
+    click(left);
+    EXPECT_TRUE(right->isEnabled());
+
+    // A narrower bar keeps the active tab in view; closing most tabs hides the buttons.
+    workspace->activate(tab(10)->id());
+    bar->resize(400, 34);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(wholly(*bar, tab(10)));
+    while (workspace->documents().size() > 2) {
+        workspace->close(workspace->documents().last()->id());
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_FALSE(right->isVisible());
+}

@@ -361,3 +361,75 @@ TEST_F(NavigationBarTest, NarrowBarsClipTheSidesAndKeepTheCentreWhole) {
         EXPECT_LE(bar->scaleMenu()->width(), 160);
     }
 }
+
+TEST_F(NavigationBarTest, AtEveryWidthEachControlIsWholeAndWhatFoldsIsOfferedInAMenu) {
+    DocumentSession& session = openPages(4);
+    for (int width : {1600, 1280, 960, 700, 520}) {
+        SCOPED_TRACE(width);
+        show(session, width);
+        QCoreApplication::processEvents();
+        const QRect barRect = bar->rect();
+        QList<std::pair<QWidget*, QRect>> shown;
+        for (QWidget* widget : bar->findChildren<QWidget*>()) {
+            if ((qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget)) &&
+                widget->isVisibleTo(bar.get())) {
+                shown.append({widget, QRect(widget->mapTo(bar.get(), QPoint(0, 0)), widget->size())});
+            }
+        }
+        for (const auto& [widget, rect] : shown) {
+            const QString name = widget->toolTip().isEmpty() ? widget->objectName() : widget->toolTip();
+            EXPECT_FALSE(rect.isEmpty()) << name.toStdString();
+            EXPECT_TRUE(barRect.contains(rect)) << name.toStdString();
+            // Within its group, which would clip it.
+            for (QWidget* group : {bar->leftGroup(), bar->centerGroup(), bar->rightGroup()}) {
+                if (group->isAncestorOf(widget)) {
+                    const QRect groupRect(group->mapTo(bar.get(), QPoint(0, 0)), group->size());
+                    EXPECT_TRUE(groupRect.contains(rect)) << name.toStdString();
+                }
+            }
+            for (const auto& [other, otherRect] : shown) {
+                if (other != widget && !other->isAncestorOf(widget) && !widget->isAncestorOf(other)) {
+                    EXPECT_FALSE(rect.intersects(otherRect)) << name.toStdString() << " and "
+                                                             << other->toolTip().toStdString();
+                }
+            }
+        }
+        // What is not shown is folded, and the fold button is there exactly then.
+        const QList<QAbstractButton*> folded = bar->foldedButtons();
+        EXPECT_EQ(bar->foldButton()->isVisibleTo(bar.get()), !folded.isEmpty());
+        if (width == 1600 || width == 520) {
+            EXPECT_EQ(folded.isEmpty(), width == 1600) << "all fit only in the widest bar";
+        }
+        EXPECT_TRUE(bar->scaleMenu()->isVisibleTo(bar.get()));
+        EXPECT_EQ(shown.size() + folded.size(), 24 + 1 + 1 /* scale menu, field */ + (folded.isEmpty() ? 0 : 1));
+    }
+
+    // At the narrowest window the folded buttons are a menu away, the current tool checked.
+    show(session, 960);
+    QCoreApplication::processEvents();
+    workspace->selectTool(ostrel::EditorTool::select);
+    const QList<QAbstractButton*> folded = bar->foldedButtons();
+    ASSERT_FALSE(folded.isEmpty());
+    EXPECT_EQ(folded.first()->toolTip(), "Pointer (V)") << "the toolbar offers it too";
+    click(bar->foldButton());
+    QMenu* menu = bar->foldMenu();
+    ASSERT_TRUE(menu->isVisible());
+    QStringList offered;
+    QStringList checked;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            offered.append(action->text());
+            if (action->isChecked()) {
+                checked.append(action->text());
+            }
+        }
+    }
+    QStringList expected;
+    for (const QAbstractButton* button : folded) {
+        expected.append(button->toolTip());
+    }
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(checked, QStringList{"Select"});
+    clickItem(*menu, "Pointer (V)");
+    EXPECT_EQ(workspace->tool(), ostrel::EditorTool::pointer);
+}

@@ -50,8 +50,8 @@ class ToolbarChromeTest : public LaunchFixture {
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    // What a row holds, left to right: "pad 78x22", "pad flexible", "|", a command's symbol or
-    // a tool's name.
+    // What a row holds, left to right: "pad WxH" (fixed), "pad flexible", "|", a command's symbol
+    // or a tool's name.
     QStringList rowContents(int index) const {
         QStringList contents;
         QLayout* layout = toolbar->row(index)->layout();
@@ -95,8 +95,10 @@ class ToolbarChromeTest : public LaunchFixture {
 };
 
 TEST_F(ToolbarChromeTest, WithoutADocumentTheCommandRowHoldsOnlyTheCommandsAndSaveDoesNothing) {
-    EXPECT_EQ(rowContents(0), QStringList({"pad 78x22", "doc.badge.plus", "folder", "square.and.arrow.down", "|",
+    EXPECT_EQ(rowContents(0), QStringList({"doc.badge.plus", "folder", "square.and.arrow.down", "|",
                                            "arrow.uturn.backward", "arrow.uturn.forward", "|", "pad flexible"}));
+    // The window manager's frame holds the window's buttons: no room is kept for them here.
+    EXPECT_EQ(toolbar->newButton()->mapTo(toolbar, QPoint(0, 0)).x(), 6);
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(toolbar->row(row)->height(), 34) << row;
     }

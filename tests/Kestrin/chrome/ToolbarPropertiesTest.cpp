@@ -8,6 +8,7 @@
 #include "support/NumberFormat.h"
 #include "widgets/InlineColorPicker.h"
 #include "widgets/KestrinButtonStyle.h"
+#include "workspace/StyleEdits.h"
 
 #include <QFrame>
 #include <QLayout>
@@ -73,6 +74,16 @@ class ToolbarPropertiesTest : public LaunchFixture {
         QStringList titles;
         for (const QAction* action : menu->menu()->actions()) {
             titles.append(action->text());
+        }
+        return titles;
+    }
+
+    static QStringList checkedItems(const QToolButton* menu) {
+        QStringList titles;
+        for (const QAction* action : menu->menu()->actions()) {
+            if (action->isChecked()) {
+                titles.append(action->text());
+            }
         }
         return titles;
     }
@@ -202,7 +213,7 @@ TEST_F(ToolbarPropertiesTest, SelectedIdsWithoutMarkupsShowTheBasicControlsThatC
     EXPECT_EQ(bar()->lineWidthMenu()->text(), ostrel::formatFixed(standard.lineWidth, 0));
 }
 
-TEST_F(ToolbarPropertiesTest, MenusListTheirValuesAsPlainItems) {
+TEST_F(ToolbarPropertiesTest, MenusListTheirValues) {
     workspace->setTool(EditorTool::textBox);
     EXPECT_EQ(items(bar()->lineWidthMenu()), QStringList({"0.5 pt", "1.0 pt", "1.5 pt", "2.0 pt", "3.0 pt", "4.0 pt",
                                                           "6.0 pt", "8.0 pt", "12.0 pt"}));
@@ -223,15 +234,62 @@ TEST_F(ToolbarPropertiesTest, MenusListTheirValuesAsPlainItems) {
     for (const auto& [menu, tooltip] : menus) {
         EXPECT_EQ(menu->toolTip(), QString::fromLatin1(tooltip));
         EXPECT_EQ(menu->popupMode(), QToolButton::InstantPopup);
-        for (const QAction* action : menu->menu()->actions()) {
-            EXPECT_FALSE(action->isCheckable()) << action->text().toStdString();
-        }
     }
     EXPECT_EQ(bar()->strokePicker()->swatchButton()->toolTip(), QStringLiteral("Stroke color"));
     EXPECT_EQ(bar()->fillPicker()->swatchButton()->toolTip(), QStringLiteral("Fill color"));
     EXPECT_EQ(bar()->boldToggle()->toolTip(), QStringLiteral("Bold"));
     EXPECT_EQ(bar()->italicToggle()->toolTip(), QStringLiteral("Italic"));
     EXPECT_EQ(bar()->propertiesButton()->toolTip(), QStringLiteral("Show Properties panel (Ctrl+Alt+4)"));
+}
+
+TEST_F(ToolbarPropertiesTest, EachMenuChecksTheShownValueAndNoneWhenItIsNotListed) {
+    const QUuid box = add(MarkupKind::textBox, 1, [](ostrel::Markup& m) {
+        m.style.lineWidth = 3;
+        m.style.opacity = 0.5;
+        m.style.pattern = ostrel::MarkupStrokePattern::dashed;
+        m.style.lineStart = ostrel::MarkupLineEnding::openArrow;
+        m.style.lineEnd = ostrel::MarkupLineEnding::closedArrow;
+        m.style.fontName = QStringLiteral("Times-Roman");
+        m.style.fontSize = 18;
+        m.style.textAlignment = ostrel::MarkupTextAlignment::center;
+    });
+    session->setSelection({box});
+    const std::pair<QToolButton*, QString> shownValues[] = {
+        {bar()->lineWidthMenu(), "3.0 pt"},         {bar()->lineStyleMenu(), "Dashed"},
+        {bar()->opacityMenu(), "50%"},              {bar()->lineStartMenu(), "Start: Open Arrow"},
+        {bar()->lineEndMenu(), "End: Closed Arrow"}, {bar()->fontMenu(), "Times-Roman"},
+        {bar()->fontSizeMenu(), "18 pt"},           {bar()->alignmentMenu(), "Center"},
+    };
+    for (const auto& [menu, title] : shownValues) {
+        EXPECT_EQ(checkedItems(menu), QStringList{title}) << menu->toolTip().toStdString();
+    }
+
+    // The check follows a choice, and choosing the checked item again keeps it.
+    choose(bar()->lineWidthMenu(), QStringLiteral("6.0 pt"));
+    EXPECT_EQ(checkedItems(bar()->lineWidthMenu()), QStringList{"6.0 pt"});
+    choose(bar()->lineWidthMenu(), QStringLiteral("6.0 pt"));
+    EXPECT_EQ(checkedItems(bar()->lineWidthMenu()), QStringList{"6.0 pt"});
+    EXPECT_EQ(markup(box).style.lineWidth, 6.0);
+
+    workspace->applyStyleEdit(session, StyleEdits::lineWidth(4.5));
+    EXPECT_EQ(checkedItems(bar()->lineWidthMenu()), QStringList());
+    EXPECT_EQ(bar()->lineWidthMenu()->text(), "4") << "printf rounds 4.5 to even";
+
+    // The tool's default style with nothing selected.
+    session->setSelection({});
+    workspace->setTool(EditorTool::rectangle);
+    EXPECT_EQ(checkedItems(bar()->lineWidthMenu()), QStringList{"2.0 pt"});
+    EXPECT_EQ(checkedItems(bar()->opacityMenu()), QStringList{"100%"});
+}
+
+TEST_F(ToolbarPropertiesTest, CloudFromTheBarGivesTheIntensityThePanelGives) {
+    const QUuid box = add(MarkupKind::rectangle, 1, [](ostrel::Markup& m) { m.style.cloudIntensity = 0; });
+    session->setSelection({box});
+    choose(bar()->lineStyleMenu(), QStringLiteral("Cloud"));
+    EXPECT_EQ(markup(box).style.pattern, ostrel::MarkupStrokePattern::cloud);
+    EXPECT_EQ(markup(box).style.cloudIntensity, 2.0);
+    EXPECT_EQ(checkedItems(bar()->lineStyleMenu()), QStringList{"Cloud"});
+    EXPECT_EQ(undoName(), "Line Style");
 }
 
 TEST_F(ToolbarPropertiesTest, TheToolsLineWidthBecomesItsDefaultWithoutAnUndoStep) {
@@ -434,7 +492,7 @@ TEST_F(ToolbarPropertiesTest, TheToolbarKeepsOneStyleBarPerActiveDocument) {
     EXPECT_EQ(bar(), second) << "closing a tab in the back keeps the bar";
     workspace->close(workspace->active()->id());
     EXPECT_EQ(bar(), nullptr);
-    EXPECT_EQ(row->count(), 9);
+    EXPECT_EQ(row->count(), 8) << "five commands, two separators and the drag area";
 }
 
 } // namespace

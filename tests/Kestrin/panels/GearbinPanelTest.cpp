@@ -224,3 +224,32 @@ TEST_F(GearbinPanelTest, TheSwatchShowsTheStrokeWithItsAlpha) {
     const QColor edge = image.pixelColor(int(swatch.left() * dpr), int(swatch.center().y() * dpr));
     EXPECT_LT(edge.lightnessF(), blended.lightnessF());
 }
+
+TEST_F(GearbinPanelTest, BuiltInPresetsShowTheColourTheirMarkupsShow) {
+    GearbinPanel& shown = show();
+    const QImage image = list().viewport()->grab().toImage();
+    const qreal dpr = image.devicePixelRatio();
+    const QColor background = image.pixelColor(2, 2);
+    struct Case {
+        const char* name;
+        RGBA colour; // with the alpha it is drawn at
+    };
+    const Case cases[] = {
+        {"Red Pen", RGBA{0.86, 0.15, 0.15, 1}},
+        {"Yellow Highlight", RGBA{1, 0.92, 0.2, 0.45}}, // its fill: the stroke is clear
+        {"Area", RGBA{0.13, 0.4, 0.85, 1}},
+        {"Count", RGBA{0.86, 0.15, 0.15, 1}}, // its disc: the stroke is white
+    };
+    for (const Case& c : cases) {
+        const int row = int(shownNames().indexOf(QString::fromLatin1(c.name)));
+        ASSERT_GE(row, 0) << c.name;
+        const QPoint p = shown.swatchRect(row).center();
+        const QColor got = image.pixelColor(int(p.x() * dpr), int(p.y() * dpr));
+        const double expected[3] = {c.colour.r * c.colour.a + background.redF() * (1 - c.colour.a),
+                                    c.colour.g * c.colour.a + background.greenF() * (1 - c.colour.a),
+                                    c.colour.b * c.colour.a + background.blueF() * (1 - c.colour.a)};
+        EXPECT_NEAR(got.redF(), expected[0], 0.02) << c.name;
+        EXPECT_NEAR(got.greenF(), expected[1], 0.02) << c.name;
+        EXPECT_NEAR(got.blueF(), expected[2], 0.02) << c.name;
+    }
+}

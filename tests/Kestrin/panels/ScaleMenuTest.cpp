@@ -202,9 +202,36 @@ TEST_F(ScaleMenuTest, TheLabelIsCutToTheWidthItIsGiven) {
     EXPECT_EQ(button->text(), scale.label);
     EXPECT_TRUE(button->shownText().endsWith(u'\u2026')) << button->shownText().toStdString();
     EXPECT_TRUE(scale.label.startsWith(button->shownText().chopped(1)));
+    EXPECT_EQ(button->toolTip(), scale.label) << "the whole label where it is cut";
     EXPECT_LT(button->minimumSizeHint().width(), 160);
 
     button->setMaximumWidth(QWIDGETSIZE_MAX);
     button->resize(button->sizeHint());
     EXPECT_EQ(button->shownText(), scale.label);
+    EXPECT_EQ(button->toolTip(), QString());
+}
+
+TEST_F(ScaleMenuTest, ALabelShowsWholeAtTheWidthItAsksFor) {
+    DocumentSession& session = openPages(1);
+    QWidget host;
+    auto* button = new ScaleMenu(session, *workspace, &host);
+    host.resize(600, 40);
+    host.show();
+    const std::optional<ostrel::PageScale> calibrated =
+        ostrel::PageScale::calibrated(100, 15.265, ostrel::LinearUnit::foot, std::nullopt);
+    ASSERT_TRUE(calibrated);
+    ostrel::PageScale scale = metric100();
+    for (const QString& label : {calibrated->label, QStringLiteral("Calibrated 3.500 m"),
+                                 QStringLiteral("Calibrated 1,250.125 mm"), QStringLiteral("1/4\" = 1'-0\""),
+                                 QStringLiteral("1:100"), QStringLiteral("No scale")}) {
+        scale.label = label;
+        ASSERT_TRUE(session.applyScale(scale, {0}));
+        button->resize(button->sizeHint());
+        EXPECT_EQ(button->shownText(), label) << label.toStdString();
+        EXPECT_EQ(button->toolTip(), QString()) << label.toStdString();
+        // A pixel less is cut, and says what it cut.
+        button->resize(button->sizeHint().width() - 1, button->height());
+        EXPECT_NE(button->shownText(), label) << label.toStdString();
+        EXPECT_EQ(button->toolTip(), label) << label.toStdString();
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestData.h"
+#include "annotations/MarkupDrawing.h"
 #include "session/DocumentSession.h"
 #include "session/PointerScript.h"
 #include "session/SessionInvariants.h"
@@ -9,6 +10,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -260,7 +263,8 @@ TEST(DocumentSessionDrawing, TextBoxesCalloutsAndSticksTakeTheirSizesFromTheClic
         {"a note",
          EditorTool::note,
          {down({100, 200}), up({100, 200})},
-         MarkupGeometry::Text{{100, 200, 36, 36}, QStringLiteral("Note"), std::nullopt}},
+         // "Note" in Helvetica 14 is 29.6 wide, and the text sits 6 in from either side.
+         MarkupGeometry::Text{{100, 200, 42, 36}, QStringLiteral("Note"), std::nullopt}},
         {"a stamp",
          EditorTool::stamp,
          {down({100, 200}), up({100, 200})},
@@ -272,6 +276,50 @@ TEST(DocumentSessionDrawing, TextBoxesCalloutsAndSticksTakeTheirSizesFromTheClic
         play(*f.session, contextFor(c.tool), c.events);
         ASSERT_EQ(f.count(), 2);
         EXPECT_EQ(f.last().geometry, c.geometry);
+    }
+}
+
+TEST(DocumentSessionDrawing, ANotesBoxShowsItsWordWholeAtAnyTextSize) {
+    // The dark pixels of the markup's text, drawn with its box's top left corner at one place.
+    const auto textInk = [](const Markup& m) {
+        const Rect2 box = m.geometry.as<MarkupGeometry::Text>()->rect;
+        QImage image(700, 500, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(20 - 2 * box.x, 20 + 2 * box.maxY());
+        painter.scale(2, -2);
+        MarkupDrawing::draw(m, std::nullopt, painter);
+        painter.end();
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                ink += qGray(image.pixel(x, y)) < 60 ? 1 : 0;
+            }
+        }
+        return ink;
+    };
+    for (const double size : {8.0, 14.0, 24.0, 36.0}) {
+        SCOPED_TRACE(size);
+        Fixture f;
+        ostrel::ToolContext context = contextFor(EditorTool::note);
+        context.style.fontSize = size;
+        play(*f.session, context, {down({100, 200}), up({100, 200})});
+        const Markup note = f.last();
+        const auto* text = note.geometry.as<MarkupGeometry::Text>();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text, "Note");
+        EXPECT_EQ(text->rect.minX(), 100);
+        EXPECT_EQ(text->rect.minY(), 200);
+        EXPECT_GE(text->rect.width, 36);
+        EXPECT_GE(text->rect.height, 36);
+        // The same note in a far larger box, its top left corner kept, shows no more of its text.
+        Markup roomy = note;
+        roomy.geometry = MarkupGeometry::Text{
+            {text->rect.x, text->rect.y - 100, text->rect.width + 200, text->rect.height + 100}, text->text,
+            std::nullopt};
+        const int ink = textInk(note);
+        EXPECT_GT(ink, 0);
+        EXPECT_EQ(ink, textInk(roomy));
     }
 }
 

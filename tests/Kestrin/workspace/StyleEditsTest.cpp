@@ -101,20 +101,17 @@ TEST_F(StyleEditsTest, EveryEditOnASelectionIsOneStepThatUndoesExactly) {
          [](Markup& m) { m.style.lineWidth = 4.5; }},
         {"opacity", StyleEdits::opacity(0.35), "Opacity", MarkupKind::polygon, {},
          [](Markup& m) { m.style.opacity = 0.35; }},
-        {"panel cloud style, no intensity", StyleEdits::panelLineStyle(MarkupStrokePattern::cloud), "Line Style",
+        {"cloud style, no intensity", StyleEdits::lineStyle(MarkupStrokePattern::cloud), "Line Style",
          MarkupKind::rectangle, [](Markup& m) { m.style.cloudIntensity = 0; },
          [](Markup& m) {
              m.style.pattern = MarkupStrokePattern::cloud;
              m.style.cloudIntensity = 2;
          }},
-        {"panel cloud style, intensity kept", StyleEdits::panelLineStyle(MarkupStrokePattern::cloud),
-         "Line Style", MarkupKind::rectangle, [](Markup& m) { m.style.cloudIntensity = 1.5; },
+        {"cloud style, intensity kept", StyleEdits::lineStyle(MarkupStrokePattern::cloud), "Line Style",
+         MarkupKind::rectangle, [](Markup& m) { m.style.cloudIntensity = 1.5; },
          [](Markup& m) { m.style.pattern = MarkupStrokePattern::cloud; }},
-        {"panel dashed style", StyleEdits::panelLineStyle(MarkupStrokePattern::dashed), "Line Style",
-         MarkupKind::rectangle, {}, [](Markup& m) { m.style.pattern = MarkupStrokePattern::dashed; }},
-        {"bar cloud style", StyleEdits::barLineStyle(MarkupStrokePattern::cloud), "Line Style",
-         MarkupKind::rectangle, [](Markup& m) { m.style.cloudIntensity = 0; },
-         [](Markup& m) { m.style.pattern = MarkupStrokePattern::cloud; }},
+        {"dashed style", StyleEdits::lineStyle(MarkupStrokePattern::dashed), "Line Style", MarkupKind::rectangle, {},
+         [](Markup& m) { m.style.pattern = MarkupStrokePattern::dashed; }},
         {"cloud size", StyleEdits::cloudSize(1.25), "Cloud Size", MarkupKind::rectangle,
          [](Markup& m) { m.style.pattern = MarkupStrokePattern::dashed; },
          [](Markup& m) {
