@@ -14,6 +14,7 @@
 #include "markup/MarkupHitTesting.h"
 #include "thumbnails/PageThumbnailStore.h"
 #include "session/DocumentSession.h"
+#include "session/PointerTolerance.h"
 #include "view/SidePanel.h"
 #include "view/ViewCommand.h"
 
@@ -26,9 +27,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -41,6 +44,9 @@ struct Gaps {
     double wallMs = 0;
     double ownMs = 0;
 };
+
+// The loop runUntil runs, for what ends it sooner than its next tick.
+QEventLoop* g_loop = nullptr;
 
 // Runs the event loop until `done` (asked at every tick of a 1 ms timer) or `timeoutMs`, after
 // calling `start` from within the loop, so that what it sets off is measured too.
@@ -55,6 +61,7 @@ Gaps runUntil(const std::function<bool()>& done, const std::function<void()>& st
         }
     });
     ticks.start(1);
+    QEventLoop* outer = std::exchange(g_loop, &loop);
     if (start) {
         QTimer::singleShot(0, &loop, [&] {
             gaps.tick();
@@ -62,6 +69,8 @@ Gaps runUntil(const std::function<bool()>& done, const std::function<void()>& st
         });
     }
     loop.exec();
+    g_loop = outer;
+    gaps.tick();
     return {gaps.maxWallMs, gaps.maxOwnMs};
 }
 
@@ -91,11 +100,16 @@ struct Window {
     DocumentSession* session() const { return workspace->active(); }
     MarkupPDFView* canvas() const { return view->canvas(); }
 
-    // Counts the canvas's complete frames once it exists.
+    // Counts the canvas's complete frames once it exists; the first ends the loop at once, so
+    // that what the frame sets off is left to the next.
     void watchCanvas() {
         if (!watching && canvas()) {
             watching = true;
-            QObject::connect(canvas(), &PdfView::frameComplete, canvas(), [this] { ++completeFrames; });
+            QObject::connect(canvas(), &PdfView::frameComplete, canvas(), [this] {
+                if (++completeFrames == 1 && g_loop) {
+                    g_loop->quit();
+                }
+            });
         }
     }
     int completeFrames = 0;
@@ -110,7 +124,11 @@ struct Window {
                 watchCanvas();
                 return completeFrames > 0;
             },
-            [&] { workspace->open({path}); }, 120000);
+            [&] {
+                workspace->open({path});
+                watchCanvas();
+            },
+            120000);
         return completeFrames > 0 ? double(clock.nsecsElapsed()) / 1e6 : -1;
     }
 
@@ -248,42 +266,47 @@ void pointerMove(benchmark::State& state) {
         }
         window.untilIdle();
         DocumentSession* session = window.session();
-        const int page = session->currentPageIndex();
+        // The first page with a point of empty paper (a grid point at least 20 points from every
+        // markup) and the middle of the left edge of an unturned rectangle that is topmost there.
+        int page = -1;
         QList<ostrel::Markup> onPage;
-        for (const ostrel::Markup& m : session->state().markups) {
-            if (m.pageIndex == page) {
-                onPage.append(m);
+        ostrel::Vec2 empty{};
+        ostrel::Vec2 edge{};
+        bool haveEmpty = false;
+        bool haveEdge = false;
+        while (!(haveEmpty && haveEdge) && ++page < session->pdfDocument().pageCount()) {
+            onPage.clear();
+            for (const ostrel::Markup& m : session->state().markups) {
+                if (m.pageIndex == page) {
+                    onPage.append(m);
+                }
             }
-        }
-        // Empty paper: a point of a grid over the page at least 40 points from every markup.
-        std::optional<ostrel::Vec2> empty;
-        for (double y = 20; y < 842 && !empty; y += 10) {
-            for (double x = 20; x < 595 && !empty; x += 10) {
-                const bool clear = std::none_of(onPage.begin(), onPage.end(), [&](const ostrel::Markup& m) {
-                    const ostrel::Rect2 b = m.drawingBounds();
-                    return x > b.minX() - 40 && x < b.maxX() + 40 && y > b.minY() - 40 && y < b.maxY() + 40;
-                });
-                if (clear) {
-                    empty = ostrel::Vec2{x, y};
+            haveEmpty = false;
+            haveEdge = false;
+            for (double y = 20; y < 842 && !haveEmpty; y += 10) {
+                for (double x = 20; x < 595 && !haveEmpty; x += 10) {
+                    haveEmpty = std::none_of(onPage.begin(), onPage.end(), [&](const ostrel::Markup& m) {
+                        const ostrel::Rect2 b = m.drawingBounds();
+                        return x > b.minX() - 20 && x < b.maxX() + 20 && y > b.minY() - 20 && y < b.maxY() + 20;
+                    });
+                    empty = {x, y};
+                }
+            }
+            for (const ostrel::Markup& m : onPage) {
+                const auto* r = m.geometry.as<ostrel::MarkupGeometry::Rectangle>();
+                if (!r || m.rotationDegrees != 0) {
+                    continue;
+                }
+                edge = {r->rect.x, r->rect.y + r->rect.height / 2};
+                const auto top = ostrel::MarkupHitTesting::topmost(onPage, page, edge, 1);
+                if (top && top->id == m.id) {
+                    haveEdge = true;
+                    break;
                 }
             }
         }
-        // A hit: the middle of the left edge of an unturned rectangle that is topmost there.
-        std::optional<ostrel::Vec2> edge;
-        for (const ostrel::Markup& m : onPage) {
-            const auto* r = m.geometry.as<ostrel::MarkupGeometry::Rectangle>();
-            if (!r || m.rotationDegrees != 0) {
-                continue;
-            }
-            const ostrel::Vec2 p{r->rect.x, r->rect.y + r->rect.height / 2};
-            const auto top = ostrel::MarkupHitTesting::topmost(onPage, page, p, 1);
-            if (top && top->id == m.id) {
-                edge = p;
-                break;
-            }
-        }
-        if (!empty || !edge) {
-            state.SkipWithError("no empty point or no rectangle on the page");
+        if (!haveEmpty || !haveEdge) {
+            state.SkipWithError("no page with empty paper and a rectangle");
             break;
         }
         const ostrel::ToolContext context = window.workspace->toolContext();
@@ -296,10 +319,12 @@ void pointerMove(benchmark::State& state) {
             }
             return double(clock.nsecsElapsed()) / 1e3 / moves;
         };
-        perMove(*empty);
-        state.counters["move_empty_us"] = perMove(*empty);
-        state.counters["move_hit_us"] = perMove(*edge);
-        if (session->hoveredMarkupID() != ostrel::MarkupHitTesting::topmost(onPage, page, *edge, 1)->id) {
+        perMove(empty);
+        state.counters["move_empty_us"] = perMove(empty);
+        state.counters["move_hit_us"] = perMove(edge);
+        const auto hovered = ostrel::MarkupHitTesting::topmost(onPage, page, edge + ostrel::Vec2{0, 0.1},
+                                                               PointerTolerance::pick(context.scaleFactor));
+        if (!hovered || session->hoveredMarkupID() != hovered->id) {
             state.SkipWithError("the hover did not find the rectangle");
         }
         state.counters["markups_on_page"] = double(onPage.size());

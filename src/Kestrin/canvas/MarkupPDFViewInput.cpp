@@ -19,7 +19,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <span>
 
 namespace kestrin {
 
@@ -103,10 +102,7 @@ bool MarkupPDFView::hitsInteractiveMarkup(const PageHit& hit, const ToolContext&
             return true;
         }
     }
-    const QList<Markup> shown = m_session->displayMarkups();
-    return ostrel::MarkupHitTesting::topmost(std::span<const Markup>(shown.constData(), std::size_t(shown.size())),
-                                             hit.page, hit.point, t)
-        .has_value();
+    return m_session->topmostShown(hit.page, hit.point, t).has_value();
 }
 
 bool MarkupPDFView::isActivelyPanning(const ToolContext& context) const {
@@ -147,9 +143,7 @@ QCursor MarkupPDFView::resolveCursor(const QPointF& viewPoint, Qt::KeyboardModif
             }
         }
     }
-    const QList<Markup> shown = m_session->displayMarkups();
-    if (ostrel::MarkupHitTesting::topmost(std::span<const Markup>(shown.constData(), std::size_t(shown.size())),
-                                          hit->page, hit->point, t)) {
+    if (m_session->topmostShown(hit->page, hit->point, t)) {
         return QCursor(Qt::ArrowCursor);
     }
     return toolCursor(context.tool);

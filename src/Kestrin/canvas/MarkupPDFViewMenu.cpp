@@ -3,15 +3,12 @@
 
 #include "canvas/MarkupPDFView.h"
 
-#include "markup/MarkupHitTesting.h"
 #include "session/DocumentSession.h"
 #include "session/PointerTolerance.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
-
-#include <span>
 
 namespace kestrin {
 
@@ -28,10 +25,8 @@ std::unique_ptr<QMenu> MarkupPDFView::menuFor(const QPointF& viewPoint, Qt::Keyb
         return nullptr;
     }
     const ostrel::ToolContext context = contextFor(modifiers);
-    const QList<Markup> shown = m_session->displayMarkups();
     const std::optional<Markup> clicked =
-        ostrel::MarkupHitTesting::topmost(std::span<const Markup>(shown.constData(), std::size_t(shown.size())),
-                                          hit->page, hit->point, PointerTolerance::pick(context.scaleFactor));
+        m_session->topmostShown(hit->page, hit->point, PointerTolerance::pick(context.scaleFactor));
     if (!clicked) {
         return nullptr;
     }

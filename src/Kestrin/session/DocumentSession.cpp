@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QThread>
 #include <QThreadPool>
@@ -108,6 +109,11 @@ void closeCrew(Crew& crew) {
 
 // Runs this long or longer are shared with workers.
 constexpr size_t kMadeOnWorkersFrom = 64;
+
+// The import's annotations are made on the main thread a few milliseconds at a time, so that
+// the window answers meanwhile; a batch of this many is made before the time is looked at.
+constexpr qint64 kImportSliceNs = 4'000'000;
+constexpr qsizetype kImportBatch = 8;
 
 // Calls work(begin, end) over chunks of 0 ..< count on the calling thread and, for long runs,
 // on workers of the global pool. Returns only once no worker runs any more.
@@ -304,11 +310,7 @@ DocumentSession::DocumentSession(PdfDocument document, std::optional<QString> ur
     m_thumbnailStore.setContentSource([this](int pageIndex) {
         ThumbnailContent content;
         content.skipped = m_managedNumbers;
-        for (const Markup& markup : displayMarkups()) {
-            if (markup.pageIndex == pageIndex) {
-                content.markups.append(markup);
-            }
-        }
+        content.markups = m_pages.page(pageIndex);
         content.scale = m_state.scale(pageIndex);
         return content;
     });
@@ -360,7 +362,76 @@ void DocumentSession::setCalibrationPrompt(const std::optional<CalibrationPrompt
 
 void DocumentSession::publishState(DocumentMarkupState state) {
     m_state = std::move(state);
+    m_previewOverrides.clear();
+    m_previewsLeavePages = false;
+    m_pages.reset(m_state.markups);
     emit stateChanged();
+}
+
+void DocumentSession::updatePages(const QSet<int>& pages) {
+    m_pages.update(m_state.markups, pages, m_previewOverrides);
+}
+
+QSet<int> DocumentSession::pagesChangedBy(const MarkupCommand& command) const {
+    QSet<int> pages;
+    const auto addPagesOf = [&](const QUuid& id) {
+        for (int page : m_pages.pagesOf(id)) {
+            pages.insert(page);
+        }
+    };
+    // The markups a group's later commands meet are its earlier ones' or the state's: the pages
+    // of both are in the set.
+    const std::function<void(const MarkupCommand&)> collect = [&](const MarkupCommand& c) {
+        if (const auto* add = c.as<MarkupCommand::Add>()) {
+            pages.insert(add->markup.pageIndex);
+        } else if (const auto* remove = c.as<MarkupCommand::Remove>()) {
+            addPagesOf(remove->id);
+        } else if (const auto* replace = c.as<MarkupCommand::Replace>()) {
+            pages.insert(replace->after.pageIndex);
+            addPagesOf(replace->after.id);
+        } else if (const auto* scale = c.as<MarkupCommand::SetScale>()) {
+            pages.insert(scale->page); // remeasured
+        } else if (const auto* group = c.as<MarkupCommand::Group>()) {
+            for (const MarkupCommand& k : group->commands) {
+                collect(k);
+            }
+        }
+    };
+    collect(command);
+    return pages;
+}
+
+void DocumentSession::setPreviewOverrides(QHash<QUuid, Markup> previews) {
+    QSet<int> pages;
+    // A copy shown on another page than its markup's leaves that page, which the per-page view
+    // no longer names: only then are the committed markups looked through for it.
+    bool leavesPage = m_previewsLeavePages;
+    for (const QHash<QUuid, Markup>* overrides : {&m_previewOverrides, &previews}) {
+        for (auto it = overrides->constBegin(); it != overrides->constEnd(); ++it) {
+            pages.insert(it->pageIndex);
+            const QList<int> shownOn = m_pages.pagesOf(it.key());
+            leavesPage = leavesPage || (!shownOn.isEmpty() && !shownOn.contains(it->pageIndex));
+            for (int page : shownOn) {
+                pages.insert(page);
+            }
+        }
+    }
+    m_previewsLeavePages = false;
+    if (leavesPage) {
+        for (const Markup& m : std::as_const(m_state.markups)) {
+            const auto copy = previews.constFind(m.id);
+            if (copy != previews.constEnd() || m_previewOverrides.contains(m.id)) {
+                pages.insert(m.pageIndex);
+                m_previewsLeavePages = m_previewsLeavePages || (copy != previews.constEnd() && copy->pageIndex != m.pageIndex);
+            }
+        }
+    }
+    m_previewOverrides = std::move(previews);
+    updatePages(pages);
+}
+
+std::optional<Markup> DocumentSession::topmostShown(int page, const ostrel::Vec2& point, double tolerance) const {
+    return m_pages.topmost(page, point, tolerance);
 }
 
 // Reading.
@@ -421,7 +492,9 @@ QSet<int> DocumentSession::markupPages() const {
 
 void DocumentSession::perform(const MarkupCommand& command, const std::optional<QString>& actionName) {
     QSet<int> pages = markupPages();
+    const QSet<int> changed = pagesChangedBy(command);
     m_history.perform(command, m_state, actionName ? *actionName : command.actionName());
+    updatePages(changed);
     emit stateChanged();
     setDirty(true);
     syncAnnotations();
@@ -446,6 +519,12 @@ void DocumentSession::applyTransient(const QList<Markup>& markups) {
         pages.insert(edited.pageIndex);
         edits.insert(edited.id, &edited);
     }
+    QSet<int> changed = pages;
+    for (const Markup& edited : markups) {
+        for (int page : m_pages.pagesOf(edited.id)) {
+            changed.insert(page);
+        }
+    }
     for (qsizetype i = 0; i < m_state.markups.size() && !edits.isEmpty(); ++i) {
         const auto found = edits.constFind(m_state.markups[i].id);
         if (found != edits.constEnd()) {
@@ -453,6 +532,7 @@ void DocumentSession::applyTransient(const QList<Markup>& markups) {
             edits.erase(found);
         }
     }
+    updatePages(changed);
     emit stateChanged();
     setDirty(true);
     syncAnnotations();
@@ -487,9 +567,12 @@ void DocumentSession::commitDiff(const QList<Markup>& before, const QString& act
 }
 
 void DocumentSession::undo() {
-    if (!m_history.undo(m_state)) {
+    if (!m_history.canUndo()) {
         return;
     }
+    const QSet<int> changed = pagesChangedBy(m_history.undoStack.constLast().backward);
+    m_history.undo(m_state);
+    updatePages(changed);
     emit stateChanged();
     if (!m_selection.isEmpty()) {
         QSet<QUuid> ids;
@@ -504,9 +587,12 @@ void DocumentSession::undo() {
 }
 
 void DocumentSession::redo() {
-    if (!m_history.redo(m_state)) {
+    if (!m_history.canRedo()) {
         return;
     }
+    const QSet<int> changed = pagesChangedBy(m_history.redoStack.constLast().forward);
+    m_history.redo(m_state);
+    updatePages(changed);
     emit stateChanged();
     afterHistoryStep();
 }
@@ -653,6 +739,7 @@ void DocumentSession::importExistingAnnotations() {
     // Posted below the priority of repaints: a view shown meanwhile asks for its page first, and
     // renders it while the annotations are made (renders never draw our own; see finishImport).
     m_importSyncPending = true;
+    m_importNext = 0;
     QCoreApplication::postEvent(this, new QEvent(importSyncEvent()), Qt::LowEventPriority - 1);
     setDirty(false);
     m_history = ostrel::History();
@@ -661,16 +748,74 @@ void DocumentSession::importExistingAnnotations() {
 }
 
 void DocumentSession::finishImport() {
-    if (m_importSyncPending) {
-        syncAnnotations();
+    if (m_importSyncPending && !m_importSlicing) {
+        m_importSlicing = true;
+        makeImportSlice();
+    }
+}
+
+void DocumentSession::makeImportSlice() {
+    QElapsedTimer clock;
+    clock.start();
+    PageLookup pages(m_document);
+    bool numbersChanged = false;
+    // Any other sync since the import made every annotation and ended this; until then the
+    // markups before m_importNext have theirs, in drawing order, as a sync would have made them.
+    const QList<Markup>& markups = m_state.markups;
+    while (m_importNext < markups.size() && clock.nsecsElapsed() < kImportSliceNs) {
+        const qsizetype end = std::min(m_importNext + kImportBatch, markups.size());
+        for (qsizetype i = m_importNext; i < end; ++i) {
+            const auto preview = m_previewOverrides.constFind(markups[i].id);
+            const Markup& m = preview == m_previewOverrides.constEnd() ? markups[i] : *preview;
+            std::optional<PdfPage> page = pages[m.pageIndex];
+            if (!page || m_annotations.contains(m.id)) {
+                continue;
+            }
+            const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
+            const PdfKeyEdits keys =
+                KestrinMarkupAnnotation::keysOf(m, ostrel::AnnotationSerializer::spec(m, scale));
+            // A file saved before keeps the annotations that already hold what a save writes.
+            quint64 order = 0;
+            std::shared_ptr<KestrinMarkupAnnotation> annotation = takeImported(m, scale, keys, order);
+            const bool saved = annotation != nullptr;
+            if (!annotation) {
+                annotation = KestrinMarkupAnnotation::create(*page, m, scale, keys);
+            }
+            if (annotation) {
+                m_managedNumbers.insert(annotation->objectNumber());
+                numbersChanged = true;
+                Managed managed = makeManaged(std::move(annotation), m, scale);
+                if (saved) {
+                    managed.written = Managed::Written::saved;
+                    managed.created = order;
+                }
+                m_annotations.insert(m.id, std::move(managed));
+            }
+        }
+        m_importNext = end;
+    }
+    if (m_importNext >= markups.size()) {
+        m_importSyncPending = false;
+        m_importSlicing = false;
+        dropImportedAnnotations();
+        syncScaleAnnotation();
+        numbersChanged = numbersChanged || m_scaleAnnotation.has_value();
+    } else {
+        QCoreApplication::postEvent(this, new QEvent(importSyncEvent()), Qt::LowEventPriority - 1);
+    }
+    if (numbersChanged) {
+        requestRedraw(); // the canvas leaves the new annotations out from now on
+        emit managedObjectNumbersChanged();
     }
 }
 
 bool DocumentSession::event(QEvent* event) {
     if (event->type() == importSyncEvent()) {
-        // A canvas shown meanwhile makes them once its first frame is complete instead: made
-        // during its first render they hold up the render.
-        if (!pdfView()) {
+        // The next slice; or the first, unless a canvas shown meanwhile starts them once its
+        // first frame is complete: made during its first render they hold up the render.
+        if (m_importSlicing) {
+            makeImportSlice();
+        } else if (!pdfView()) {
             finishImport();
         }
         return true;
@@ -680,6 +825,7 @@ bool DocumentSession::event(QEvent* event) {
 
 void DocumentSession::syncAnnotations() {
     m_importSyncPending = false;
+    m_importSlicing = false;
     const QList<Markup> shown = displayMarkups();
     PageLookup pages(m_document);
     bool numbersChanged = false;

@@ -7,6 +7,7 @@
 #include "geometry/Rect2.h"
 #include "geometry/Vec2.h"
 #include "markup/Markup.h"
+#include "markup/MarkupsByPage.h"
 #include "pdf/PdfAnnotation.h"
 #include "pdf/PdfDocument.h"
 #include "session/BookmarkItem.h"
@@ -114,6 +115,11 @@ public:
     std::optional<ostrel::Markup> markup(const QUuid& id) const;
     // The committed markups whose id is selected, in drawing order.
     QList<ostrel::Markup> selectedMarkups() const;
+    // The displayed markups of one page in drawing order, without walking the others.
+    QList<ostrel::Markup> pageMarkups(int pageIndex) const { return m_pages.page(pageIndex); }
+    // The last displayed markup of the page that the point touches (MarkupHitTesting::topmost
+    // over displayMarkups(), through the page's hit index).
+    std::optional<ostrel::Markup> topmostShown(int page, const ostrel::Vec2& point, double tolerance) const;
 
     // One undoable change, named `actionName` or the command's own name. A command that changes
     // nothing is still a step and marks the document dirty.
@@ -145,10 +151,11 @@ public:
     // Brings the managed annotations in line with displayMarkups() and rebuilds the scale store.
     // Annotations whose markup and page scale did not change are left alone.
     void syncAnnotations();
-    // The import's managed annotations, when they are still to be made: they cost about as much
-    // as the first render of a page, so the import leaves them to the event loop, after the
-    // window's first repaint, and to the first complete frame of a canvas attached by then.
-    // Nothing otherwise.
+    // Starts making the import's managed annotations, when they are still to be made: they cost
+    // about as much as the first render of a page, so the import leaves them to the event loop,
+    // after the window's first repaint, and to the first complete frame of a canvas attached by
+    // then. They are made a few milliseconds at a time, each slice an event of its own, so the
+    // window answers meanwhile; any sync or save makes the rest at once. Nothing otherwise.
     void finishImport();
     // Before a save (DocumentSessionSaving.cpp): ends any gesture and drops its previews, and
     // writes what changed since the last save: every key and the appearance of each markup whose
@@ -386,6 +393,12 @@ private:
     // annotation (and from a saved file) as it is held.
     static QDateTime currentTime();
 
+    // Keeps the per-page view in line with the state and the previews.
+    void updatePages(const QSet<int>& pages);
+    // The pages whose markups the command changes, asked before it is applied.
+    QSet<int> pagesChangedBy(const ostrel::MarkupCommand& command) const;
+    void setPreviewOverrides(QHash<QUuid, ostrel::Markup> previews);
+
     void importExistingAnnotations();
     // A markup annotation of the file that the import leaves where it is (DocumentSessionSaving.cpp):
     // the first sync takes it as the markup's own when it holds what a save writes for the markup,
@@ -397,6 +410,8 @@ private:
                                                           const PdfKeyEdits& keys, quint64& order);
     // Takes off their pages those the first sync did not take.
     void dropImportedAnnotations();
+    // The import's next few milliseconds of annotations; posts the next slice while any are left.
+    void makeImportSlice();
     bool event(QEvent* event) override;
     void syncScaleAnnotation();
     void afterHistoryStep();
@@ -448,8 +463,13 @@ private:
     QSet<int> m_managedNumbers;
     // Live copies shown instead of committed markups while a move, resize or rotate runs.
     QHash<QUuid, ostrel::Markup> m_previewOverrides;
+    // displayMarkups() by page, with the pages' hit indexes.
+    ostrel::MarkupsByPage m_pages;
+    bool m_previewsLeavePages = false; // a preview copy is shown on another page than its markup
     bool m_didImport = false;
     bool m_importSyncPending = false;
+    bool m_importSlicing = false;   // slices are under way
+    qsizetype m_importNext = 0;     // the first markup the slices have not come to
     Interaction m_interaction;
 
     // View state and navigation.

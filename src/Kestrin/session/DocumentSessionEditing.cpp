@@ -208,13 +208,7 @@ QImage DocumentSession::snapshotImage(int pageIndex, const ostrel::Rect2& rect) 
     if (!page) {
         return {};
     }
-    QList<Markup> onPage;
-    for (const Markup& m : displayMarkups()) {
-        if (m.pageIndex == pageIndex) {
-            onPage.append(m);
-        }
-    }
-    return PageSnapshot::render(*page, rect, managedObjectNumbers(), onPage, m_state.scale(pageIndex));
+    return PageSnapshot::render(*page, rect, managedObjectNumbers(), pageMarkups(pageIndex), m_state.scale(pageIndex));
 }
 
 void DocumentSession::copySnapshot(int pageIndex, const ostrel::Rect2& rect) {

@@ -133,7 +133,9 @@ std::optional<Vec2> DocumentSession::nearestContentPoint(const Vec2& q, int page
 std::optional<Vec2> DocumentSession::nearestMarkupPoint(const Vec2& q, int page, double tolerance) const {
     std::optional<Vec2> best;
     double bestDistance = 0;
-    for (const Markup& m : m_state.markups) {
+    // Committed markups: the per-page view holds them while no preview is shown.
+    const QList<Markup> committed = m_previewOverrides.isEmpty() ? m_pages.page(page) : m_state.markups;
+    for (const Markup& m : committed) {
         // Every handle lies within the drawing box: markups out of reach are passed over
         // without listing their handles (a page holds thousands).
         if (m.pageIndex != page || !m.drawingBounds().contains(q, tolerance)) {
@@ -152,6 +154,9 @@ std::optional<Vec2> DocumentSession::nearestMarkupPoint(const Vec2& q, int page,
 }
 
 std::optional<Markup> DocumentSession::topmostCommitted(int page, const Vec2& point, double tolerance) const {
+    if (m_previewOverrides.isEmpty()) {
+        return m_pages.topmost(page, point, tolerance);
+    }
     return ostrel::MarkupHitTesting::topmost(spanOf(m_state.markups), page, point, tolerance);
 }
 
@@ -357,9 +362,7 @@ void DocumentSession::pointerMoved(int page, const Vec2& point, const ToolContex
 void DocumentSession::updateHover(int page, const Vec2& p, const ToolContext& context) {
     std::optional<QUuid> hovered;
     if (context.tool == EditorTool::pointer || context.tool == EditorTool::select) {
-        const QList<Markup> shown = displayMarkups();
-        if (const auto hit = ostrel::MarkupHitTesting::topmost(spanOf(shown), page, p,
-                                                               PointerTolerance::pick(context.scaleFactor))) {
+        if (const auto hit = topmostShown(page, p, PointerTolerance::pick(context.scaleFactor))) {
             hovered = hit->id;
         }
     }
@@ -401,14 +404,14 @@ void DocumentSession::pointerUp(int page, const Vec2& point, const ToolContext& 
         updateLiveReadout(context);
     } else {
         setLiveReadout(QString());
-        m_previewOverrides.clear();
+        setPreviewOverrides({});
     }
     requestRedraw();
 }
 
 void DocumentSession::cancelInteraction() {
     if (!m_previewOverrides.isEmpty()) {
-        m_previewOverrides.clear();
+        setPreviewOverrides({});
         syncAnnotations();
     }
     m_interaction = Interaction::none();

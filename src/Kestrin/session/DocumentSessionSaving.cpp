@@ -63,10 +63,12 @@ void DocumentSession::dropImportedAnnotations() {
 
 std::optional<QString> DocumentSession::prepareForSave() {
     // A gesture in progress ends: what is saved is what was committed.
-    m_previewOverrides.clear();
+    setPreviewOverrides({});
     m_interaction = Interaction::none();
     setLiveReadout(QString());
-    finishImport(); // the import's annotations, when they are still to be made
+    if (m_importSyncPending) {
+        syncAnnotations(); // the rest of the import's annotations, all at once
+    }
 
     QHash<int, std::optional<PdfPage>> pages;
     const auto pageAt = [&](int index) {

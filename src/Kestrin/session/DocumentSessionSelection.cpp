@@ -72,8 +72,7 @@ void DocumentSession::selectDown(int page, const Vec2& p, const ToolContext& con
         }
     }
 
-    const QList<Markup> shown = displayMarkups();
-    const std::optional<Markup> hit = MarkupHitTesting::topmost(spanOf(shown), page, p, tol);
+    const std::optional<Markup> hit = topmostShown(page, p, tol);
     if (!hit) {
         if (!context.shift) {
             setSelection({});
@@ -136,7 +135,7 @@ bool DocumentSession::dragPreviews(int page, const Vec2& p) {
     } else {
         return true;
     }
-    m_previewOverrides = std::move(previews);
+    setPreviewOverrides(std::move(previews));
     showPreviewsLive();
     return true;
 }
@@ -173,7 +172,7 @@ void DocumentSession::commitPreview(const QList<Markup>& originals, const QStrin
             commands.push_back(MarkupCommand::replaceMarkup(original, std::move(after)));
         }
     }
-    m_previewOverrides.clear();
+    setPreviewOverrides({});
     if (commands.empty()) {
         syncAnnotations(); // the annotations moved during the drag go back
         return;
@@ -196,7 +195,11 @@ void DocumentSession::selectMarquee(const Interaction::Marquee& marquee, const V
     }
     const ostrel::Rect2 rect{std::min(marquee.origin.x, p.x), std::min(marquee.origin.y, p.y), dx, dy};
     QSet<QUuid> caught;
-    for (const Markup& m : MarkupHitTesting::intersecting(spanOf(m_state.markups), marquee.page, rect)) {
+    // Committed markups: the per-page view holds them while no preview is shown.
+    const QList<Markup> caughtMarkups = m_previewOverrides.isEmpty()
+                                            ? m_pages.intersecting(marquee.page, rect)
+                                            : MarkupHitTesting::intersecting(spanOf(m_state.markups), marquee.page, rect);
+    for (const Markup& m : caughtMarkups) {
         caught.insert(m.id);
     }
     setSelection(caught);

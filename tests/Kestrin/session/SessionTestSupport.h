@@ -20,7 +20,7 @@ namespace kestrin {
 // Reaches what the gestures of later steps write: the live preview copies.
 struct DocumentSessionProbe {
     static void setPreviews(DocumentSession& session, QHash<QUuid, ostrel::Markup> previews) {
-        session.m_previewOverrides = std::move(previews);
+        session.setPreviewOverrides(std::move(previews));
     }
     // The measurement of a gesture in progress, as the views see it.
     static void setLiveReadout(DocumentSession& session, const QString& text) { session.setLiveReadout(text); }
