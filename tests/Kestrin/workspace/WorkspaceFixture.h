@@ -24,6 +24,7 @@ class WorkspaceFixture : public ::testing::Test {
   protected:
     QTemporaryDir folder;
     QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    QByteArray savedStateHome = qgetenv("XDG_STATE_HOME");
     QString settingsPath;
     int settingsFiles = 0;
     std::unique_ptr<SettingsStore> settings;
@@ -34,15 +35,19 @@ class WorkspaceFixture : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
+        // The log, which an unreadable presets file writes to, stays in the test's folder too.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("state"))));
     }
 
     void TearDown() override {
         workspace.reset();
         settings.reset();
-        if (savedDataHome.isNull()) {
-            qunsetenv("XDG_DATA_HOME");
-        } else {
-            qputenv("XDG_DATA_HOME", savedDataHome);
+        for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", savedDataHome}, {"XDG_STATE_HOME", savedStateHome}}) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
         }
     }
 
