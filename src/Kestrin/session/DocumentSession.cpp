@@ -200,6 +200,7 @@ void makeAndUseInOrder(size_t count, const std::function<void(size_t, size_t)>& 
 struct ImportedAnnotation {
     std::optional<QMap<int, PageScale>> scales;
     std::optional<Markup> markup;
+    bool adopted = false; // made from another program's standard keys
 };
 
 ImportedAnnotation importedFrom(const std::vector<std::optional<PdfValue>>& values, int pageIndex) {
@@ -207,7 +208,7 @@ ImportedAnnotation importedFrom(const std::vector<std::optional<PdfValue>>& valu
     ImportedAnnotation result;
     result.scales = ostrel::AnnotationSerializer::scales(spec);
     if (!result.scales) {
-        result.markup = ostrel::AnnotationSerializer::markup(spec, pageIndex);
+        result.markup = ostrel::AnnotationSerializer::markup(spec, pageIndex, result.adopted);
     }
     return result;
 }
@@ -304,7 +305,7 @@ DocumentSession::DocumentSession(PdfDocument document, std::optional<QString> ur
     m_thumbnailStore.setContentSource([this](int pageIndex) {
         ThumbnailContent content;
         content.skipped = m_managedNumbers;
-        for (const Markup& markup : displayMarkups()) {
+        for (const Markup& markup : drawnMarkups()) {
             if (markup.pageIndex == pageIndex) {
                 content.markups.append(markup);
             }
@@ -312,6 +313,8 @@ DocumentSession::DocumentSession(PdfDocument document, std::optional<QString> ur
         content.scale = m_state.scale(pageIndex);
         return content;
     });
+    // First of all connections: whoever is told of a change draws the markups as they are now.
+    connect(this, &DocumentSession::stateChanged, this, [this] { m_drawnCache.reset(); });
     importExistingAnnotations();
 }
 
@@ -398,6 +401,39 @@ QList<Markup> DocumentSession::selectedMarkups() const {
         }
     }
     return selected;
+}
+
+QList<Markup> DocumentSession::drawnMarkups() const {
+    if (m_ownLooks.isEmpty()) {
+        return displayMarkups();
+    }
+    // Kept while nothing changes, so a view handed the same list again knows nothing changed.
+    const bool previews = !m_previewOverrides.isEmpty();
+    if (!previews && m_drawnCache) {
+        return *m_drawnCache;
+    }
+    QList<Markup> drawn;
+    drawn.reserve(m_state.markups.size() - m_ownLooks.size());
+    for (const Markup& m : m_state.markups) {
+        if (auto it = m_previewOverrides.constFind(m.id); it != m_previewOverrides.constEnd()) {
+            drawn.append(*it);
+        } else if (!m_ownLooks.contains(m.id)) {
+            drawn.append(m);
+        }
+    }
+    if (!previews) {
+        m_drawnCache = drawn;
+    }
+    return drawn;
+}
+
+QHash<QUuid, PdfAnnotation> DocumentSession::adoptedAnnotations() const {
+    QHash<QUuid, PdfAnnotation> adopted;
+    adopted.reserve(m_adopted.size());
+    for (auto it = m_adopted.constBegin(); it != m_adopted.constEnd(); ++it) {
+        adopted.insert(it.key(), it->annotation);
+    }
+    return adopted;
 }
 
 QHash<QUuid, std::shared_ptr<KestrinMarkupAnnotation>> DocumentSession::annotationMap() const {
@@ -557,6 +593,11 @@ void DocumentSession::importExistingAnnotations() {
     QSet<int> seen;
     QSet<int> taken;
     QSet<QUuid> ids;
+    // Adopted annotations that stay on their pages, with the index of their markup; one listed
+    // more than once is taken in as any markup is (no copy of it is left anywhere).
+    std::vector<std::pair<qsizetype, PdfAnnotation>> kept;
+    QSet<int> keptNumbers;
+    QSet<int> listedAgain;
     const int pageCount = m_document.pageCount();
     for (int index = 0; index < pageCount; ++index) {
         std::optional<PdfPage> page = m_document.page(index);
@@ -599,6 +640,9 @@ void DocumentSession::importExistingAnnotations() {
             if (!first[i]) {
                 if (taken.contains(number)) {
                     removed.push_back(annotation);
+                    if (keptNumbers.contains(number)) {
+                        listedAgain.insert(number);
+                    }
                 }
                 continue;
             }
@@ -614,6 +658,15 @@ void DocumentSession::importExistingAnnotations() {
                     markup->id = QUuid::createUuid();
                 }
                 ids.insert(markup->id);
+                // Another program's annotation stays as the file has it until its markup is
+                // edited; one written straight into /Annots (no number) could not be told apart.
+                if (result.adopted && number != 0) {
+                    kept.emplace_back(placed, annotation);
+                    keptNumbers.insert(number);
+                    taken.insert(number);
+                    markups[placed++] = std::move(*markup);
+                    continue;
+                }
                 markups[placed++] = std::move(*markup);
             } else {
                 continue;
@@ -628,6 +681,17 @@ void DocumentSession::importExistingAnnotations() {
     }
     imported.remeasure();
     publishState(std::move(imported));
+    for (const auto& [index, annotation] : kept) {
+        const Markup& m = m_state.markups[index];
+        if (listedAgain.contains(annotation.objectNumber())) {
+            if (std::optional<PdfPage> page = m_document.page(m.pageIndex)) {
+                page->removeAnnotation(annotation);
+            }
+            continue;
+        }
+        m_adopted.insert(m.id, Adopted{annotation, m.pageIndex, m, annotation.hasDrawableAppearance()});
+    }
+    refreshAdoptedLooks();
     // Posted below the priority of repaints: a view shown meanwhile asks for its page first, and
     // renders it while the annotations are made (renders never draw our own; see finishImport).
     m_importSyncPending = true;
@@ -682,12 +746,16 @@ void DocumentSession::syncAnnotations() {
         drop(*it);
         it = m_annotations.erase(it);
     }
+    numbersChanged = retireChangedAdopted(m_state.markups) || numbersChanged;
 
     // New and changed markups, in order. Their records, and the keys of new annotations, are
     // made off the main thread when there are many (an import, a style edit of a thousand
     // markups), while the main thread writes those made already into the document.
     std::vector<SpecRequest> requests;
     for (const Markup& m : shown) {
+        if (m_adopted.contains(m.id)) {
+            continue; // the file's own annotation stands for it
+        }
         const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
         const auto it = m_annotations.constFind(m.id);
         // Writing the same keys again costs as much as writing new ones.
@@ -752,6 +820,7 @@ void DocumentSession::syncAnnotations() {
                                                   std::move(prepared))]() mutable { made.reset(); });
     }
 
+    numbersChanged = refreshAdoptedLooks() || numbersChanged;
     const bool hadStore = m_scaleAnnotation.has_value();
     syncScaleAnnotation();
     // A store, old or new, changes the numbers: it is made anew at every sync.
@@ -789,6 +858,65 @@ void DocumentSession::syncScaleAnnotation() {
     m_managedNumbers.insert(store->objectNumber());
 }
 
+bool DocumentSession::retireChangedAdopted(const QList<Markup>& committed) {
+    if (m_adopted.isEmpty()) {
+        return false;
+    }
+    QSet<QUuid> present;
+    present.reserve(m_adopted.size());
+    std::vector<QUuid> retired;
+    for (const Markup& m : committed) {
+        const auto it = m_adopted.constFind(m.id);
+        if (it == m_adopted.constEnd()) {
+            continue;
+        }
+        present.insert(m.id);
+        if (!(m == it->imported)) {
+            retired.push_back(m.id);
+        }
+    }
+    for (auto it = m_adopted.constBegin(); it != m_adopted.constEnd(); ++it) {
+        if (!present.contains(it.key())) {
+            retired.push_back(it.key());
+        }
+    }
+    for (const QUuid& id : retired) {
+        const auto it = m_adopted.find(id);
+        if (std::optional<PdfPage> page = m_document.page(it->pageIndex)) {
+            page->removeAnnotation(it->annotation);
+        }
+        m_managedNumbers.remove(it->annotation.objectNumber());
+        m_adopted.erase(it);
+        m_ownLooks.remove(id);
+        m_drawnCache.reset();
+    }
+    return !retired.empty();
+}
+
+bool DocumentSession::refreshAdoptedLooks() {
+    bool changed = false;
+    for (auto it = m_adopted.constBegin(); it != m_adopted.constEnd(); ++it) {
+        // A live preview is drawn as the markup it would become.
+        const bool ownLook = it->drawable && !m_previewOverrides.contains(it.key());
+        const int number = it->annotation.objectNumber();
+        if (ownLook == m_ownLooks.contains(it.key()) && ownLook != m_managedNumbers.contains(number)) {
+            continue;
+        }
+        changed = true;
+        if (ownLook) {
+            m_ownLooks.insert(it.key());
+            m_managedNumbers.remove(number);
+        } else {
+            m_ownLooks.remove(it.key());
+            m_managedNumbers.insert(number);
+        }
+    }
+    if (changed) {
+        m_drawnCache.reset();
+    }
+    return changed;
+}
+
 DocumentSession::Managed DocumentSession::makeManaged(std::shared_ptr<KestrinMarkupAnnotation> annotation,
                                                       const Markup& m, const std::optional<PageScale>& scale) {
     return Managed{std::move(annotation), m.pageIndex, m, scale, ++m_annotationsCreated, true};
@@ -801,6 +929,9 @@ std::optional<QString> DocumentSession::prepareForSave() {
     m_interaction = Interaction::none();
     setLiveReadout(QString());
     PageLookup pages(m_document);
+    // Adopted annotations whose markups are as imported are saved as the file had them.
+    retireChangedAdopted(m_state.markups);
+    refreshAdoptedLooks();
 
     // An annotation made from exactly the committed markup and never written since is what a
     // rebuild would make again, so it is kept when it also stands in drawing order on its page.
@@ -810,7 +941,7 @@ std::optional<QString> DocumentSession::prepareForSave() {
     QHash<int, quint64> lastKept; // page → creation order of its last kept annotation
     QSet<int> remade;             // pages from which on every annotation is made anew
     for (const Markup& m : std::as_const(m_state.markups)) {
-        if (!pages[m.pageIndex]) {
+        if (!pages[m.pageIndex] || m_adopted.contains(m.id)) {
             continue;
         }
         const auto it = m_annotations.constFind(m.id);
@@ -840,7 +971,7 @@ std::optional<QString> DocumentSession::prepareForSave() {
     targets.reserve(std::size_t(m_state.markups.size()));
     for (const Markup& m : std::as_const(m_state.markups)) {
         std::optional<PdfPage> page = pages[m.pageIndex];
-        if (!page) {
+        if (!page || m_adopted.contains(m.id)) {
             continue;
         }
         const std::optional<PageScale> scale = m_state.scale(m.pageIndex);

@@ -209,7 +209,7 @@ QImage DocumentSession::snapshotImage(int pageIndex, const ostrel::Rect2& rect) 
         return {};
     }
     QList<Markup> onPage;
-    for (const Markup& m : displayMarkups()) {
+    for (const Markup& m : drawnMarkups()) {
         if (m.pageIndex == pageIndex) {
             onPage.append(m);
         }

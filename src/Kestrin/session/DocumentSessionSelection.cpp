@@ -155,6 +155,9 @@ void DocumentSession::showPreviewsLive() {
         managed->scale = scale;
         managed->asCreated = false;
     }
+    if (refreshAdoptedLooks()) {
+        emit managedObjectNumbersChanged();
+    }
 }
 
 void DocumentSession::commitPreview(const QList<Markup>& originals, const QString& name) {
