@@ -54,13 +54,21 @@ std::unique_ptr<DocumentSession> sessionWith(const QList<Markup>& markups, int p
     return session;
 }
 
-// The same file saved by a session: every markup carries its payload and its appearance.
+// The same file saved by a session after an edit of every markup (unedited, another program's
+// annotations are saved as they were): every markup carries its payload and its appearance.
 const QString& savedByKestrin() {
     static QTemporaryDir dir;
     static const QString path = [] {
         const QString target = dir.filePath(QStringLiteral("plan-1000-saved.pdf"));
         DocumentSession session(*PdfDocument::open(corpusFile("plan-1000-markups.pdf")), std::nullopt,
                                 QStringLiteral("plan"));
+        std::vector<MarkupCommand> touches;
+        for (const Markup& m : session.state().markups) {
+            Markup touched = m;
+            touched.modifiedAt = m.modifiedAt.addSecs(1);
+            touches.push_back(MarkupCommand::replaceMarkup(m, std::move(touched)));
+        }
+        session.perform(MarkupCommand::group(std::move(touches)));
         session.prepareForSave();
         session.pdfDocument().save(target);
         return target;

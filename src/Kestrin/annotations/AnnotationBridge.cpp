@@ -631,7 +631,10 @@ AnnotationSpec read(const std::vector<std::optional<PdfValue>>& values) {
     s.subtype = type ? trimmedSlashes(*type) : QStringLiteral("Square");
     s.rect = rectOf(a);
     s.stroke = colorOf(a, kColor).value_or(RGBA::black);
-    s.fill = colorOf(a, kInteriorColor);
+    // On a line or an open polyline /IC colours the line endings only: it fills no shape.
+    if (s.subtype != QLatin1String("Line") && s.subtype != QLatin1String("PolyLine")) {
+        s.fill = colorOf(a, kInteriorColor);
+    }
     s.opacity = doubleValue(ptr(a.value(opacity))).value_or(1);
     s.lineWidth = borderWidth(a).value_or(1);
     const ostrel::ContentsMarkers::Split contents =
@@ -679,6 +682,11 @@ AnnotationSpec read(const std::vector<std::optional<PdfValue>>& values) {
     s.callout = points(ptr(a.value(callout)));
     if (const std::optional<QString> it = stringValue(ptr(a.value(intent)))) {
         s.intent = trimmedSlashes(*it);
+    }
+    // A typewriter note has no callout line, whatever stray /CL it carries (writers differ in
+    // the name's case).
+    if (s.intent && s.intent->compare(QLatin1String("FreeTextTypeWriter"), Qt::CaseInsensitive) == 0) {
+        s.callout.clear();
     }
     const BorderEffect effect = readBorderEffect(ptr(a.value(borderEffect)));
     s.cloudy = effect.cloudy;

@@ -47,7 +47,7 @@ void FollowerPDFRepresentable::showMarkups() {
         return;
     }
     view->setSkippedAnnotations(session->managedObjectNumbers());
-    view->setMarkups(session->displayMarkups(), session->state().scales);
+    view->setMarkups(session->drawnMarkups(), session->state().scales);
     view->refresh();
 }
 

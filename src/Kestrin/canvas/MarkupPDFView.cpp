@@ -74,7 +74,7 @@ DocumentSession* MarkupPDFView::session() const {
 void MarkupPDFView::requestRedraw() {
     if (m_session && document() && *document() == m_session->pdfDocument()) {
         setSkippedAnnotations(m_session->managedObjectNumbers());
-        setMarkups(m_session->displayMarkups(), m_session->state().scales);
+        setMarkups(m_session->drawnMarkups(), m_session->state().scales);
     }
     refresh();
 }

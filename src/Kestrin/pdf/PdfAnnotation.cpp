@@ -51,6 +51,38 @@ std::vector<std::optional<PdfValue>> PdfAnnotation::values(const std::vector<con
     return PdfObjects::readMembers(ctx, m_object->obj, keys);
 }
 
+bool PdfAnnotation::hasDrawableAppearance() const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return false;
+    }
+    std::lock_guard lock(m_object->data->mutex);
+    pdf_obj* dict = m_object->obj;
+    bool drawable = false;
+    guarded(ctx, [&] {
+        pdf_obj* rect = pdf_dict_get(ctx, dict, PDF_NAME(Rect));
+        if (!pdf_is_array(ctx, rect) || pdf_array_len(ctx, rect) != 4 ||
+            fz_is_empty_rect(pdf_to_rect(ctx, rect))) {
+            return;
+        }
+        pdf_obj* normal = pdf_dict_getp(ctx, dict, "AP/N");
+        if (pdf_is_dict(ctx, normal) && !pdf_is_stream(ctx, normal)) {
+            normal = pdf_dict_get(ctx, normal, pdf_dict_get(ctx, dict, PDF_NAME(AS)));
+        }
+        if (!pdf_is_stream(ctx, normal)) {
+            return;
+        }
+        pdf_obj* box = pdf_dict_get(ctx, normal, PDF_NAME(BBox));
+        if (!pdf_is_array(ctx, box) || pdf_array_len(ctx, box) != 4) {
+            return;
+        }
+        fz_buffer* bytes = pdf_load_stream(ctx, normal);
+        fz_drop_buffer(ctx, bytes);
+        drawable = true;
+    });
+    return drawable;
+}
+
 QList<QByteArray> PdfAnnotation::keys() const {
     QList<QByteArray> keys;
     fz_context* ctx = threadContext();

@@ -36,6 +36,10 @@ public:
     // one pass over the dictionary under one lock: reading a whole record key by key costs a
     // look-up and a lock for each key, missing ones included, and an import reads thousands.
     std::vector<std::optional<PdfValue>> values(const std::vector<const char*>& keys) const;
+    // Whether a reader can draw the annotation from its own appearance: a /Rect with area and
+    // a normal appearance (/AP /N, or its state named by /AS) that is a stream with a /BBox and
+    // whose bytes decode. Decodes the stream.
+    bool hasDrawableAppearance() const;
     // Every key of the dictionary, without slashes.
     QList<QByteArray> keys() const;
     bool setValue(QByteArrayView key, const PdfValue& value, QString* reason = nullptr);

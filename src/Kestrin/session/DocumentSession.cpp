@@ -206,6 +206,7 @@ void makeAndUseInOrder(size_t count, const std::function<void(size_t, size_t)>& 
 struct ImportedAnnotation {
     std::optional<QMap<int, PageScale>> scales;
     std::optional<Markup> markup;
+    bool adopted = false; // made from another program's standard keys
 };
 
 ImportedAnnotation importedFrom(const std::vector<std::optional<PdfValue>>& values, int pageIndex) {
@@ -213,7 +214,7 @@ ImportedAnnotation importedFrom(const std::vector<std::optional<PdfValue>>& valu
     ImportedAnnotation result;
     result.scales = ostrel::AnnotationSerializer::scales(spec);
     if (!result.scales) {
-        result.markup = ostrel::AnnotationSerializer::markup(spec, pageIndex);
+        result.markup = ostrel::AnnotationSerializer::markup(spec, pageIndex, result.adopted);
     }
     return result;
 }
@@ -310,10 +311,12 @@ DocumentSession::DocumentSession(PdfDocument document, std::optional<QString> ur
     m_thumbnailStore.setContentSource([this](int pageIndex) {
         ThumbnailContent content;
         content.skipped = m_managedNumbers;
-        content.markups = m_pages.page(pageIndex);
+        content.markups = drawnPageMarkups(pageIndex);
         content.scale = m_state.scale(pageIndex);
         return content;
     });
+    // First of all connections: whoever is told of a change draws the markups as they are now.
+    connect(this, &DocumentSession::stateChanged, this, [this] { m_drawnCache.reset(); });
     importExistingAnnotations();
 }
 
@@ -469,6 +472,47 @@ QList<Markup> DocumentSession::selectedMarkups() const {
         }
     }
     return selected;
+}
+
+QList<Markup> DocumentSession::drawnMarkups() const {
+    if (m_ownLooks.isEmpty()) {
+        return displayMarkups();
+    }
+    // Kept while nothing changes, so a view handed the same list again knows nothing changed.
+    const bool previews = !m_previewOverrides.isEmpty();
+    if (!previews && m_drawnCache) {
+        return *m_drawnCache;
+    }
+    QList<Markup> drawn;
+    drawn.reserve(m_state.markups.size() - m_ownLooks.size());
+    for (const Markup& m : m_state.markups) {
+        if (auto it = m_previewOverrides.constFind(m.id); it != m_previewOverrides.constEnd()) {
+            drawn.append(*it);
+        } else if (!m_ownLooks.contains(m.id)) {
+            drawn.append(m);
+        }
+    }
+    if (!previews) {
+        m_drawnCache = drawn;
+    }
+    return drawn;
+}
+
+QList<Markup> DocumentSession::drawnPageMarkups(int pageIndex) const {
+    QList<Markup> onPage = m_pages.page(pageIndex);
+    if (!m_ownLooks.isEmpty()) {
+        onPage.removeIf([this](const Markup& m) { return m_ownLooks.contains(m.id); });
+    }
+    return onPage;
+}
+
+QHash<QUuid, PdfAnnotation> DocumentSession::adoptedAnnotations() const {
+    QHash<QUuid, PdfAnnotation> adopted;
+    adopted.reserve(m_adopted.size());
+    for (auto it = m_adopted.constBegin(); it != m_adopted.constEnd(); ++it) {
+        adopted.insert(it.key(), it->annotation);
+    }
+    return adopted;
 }
 
 QHash<QUuid, std::shared_ptr<KestrinMarkupAnnotation>> DocumentSession::annotationMap() const {
@@ -643,6 +687,11 @@ void DocumentSession::importExistingAnnotations() {
     QSet<int> seen;
     QSet<int> taken;
     QSet<QUuid> ids;
+    // Adopted annotations that stay on their pages, with the index of their markup; one listed
+    // more than once is taken in as any markup is (no copy of it is left anywhere).
+    std::vector<std::pair<qsizetype, PdfAnnotation>> kept;
+    QSet<int> keptNumbers;
+    QSet<int> listedAgain;
     const int pageCount = m_document.pageCount();
     for (int index = 0; index < pageCount; ++index) {
         std::optional<PdfPage> page = m_document.page(index);
@@ -691,6 +740,9 @@ void DocumentSession::importExistingAnnotations() {
                     removed.push_back(annotation);
                 } else if (taken.contains(number)) {
                     removed.push_back(annotation);
+                    if (keptNumbers.contains(number)) {
+                        listedAgain.insert(number);
+                    }
                 }
                 continue;
             }
@@ -708,6 +760,15 @@ void DocumentSession::importExistingAnnotations() {
                     markup->id = QUuid::createUuid();
                 }
                 ids.insert(markup->id);
+                // Another program's annotation stays as the file has it until its markup is
+                // edited; one written straight into /Annots (no number) could not be told apart.
+                if (result.adopted && number != 0) {
+                    kept.emplace_back(placed, annotation);
+                    keptNumbers.insert(number);
+                    taken.insert(number);
+                    markups[placed++] = std::move(*markup);
+                    continue;
+                }
                 stays = !copy && mayStayOnImport(annotation, *markup, index);
                 if (stays) {
                     m_importedAnnotations.insert(markup->id, {index, annotation, ++m_annotationsCreated});
@@ -736,6 +797,17 @@ void DocumentSession::importExistingAnnotations() {
     }
     imported.remeasure();
     publishState(std::move(imported));
+    for (const auto& [index, annotation] : kept) {
+        const Markup& m = m_state.markups[index];
+        if (listedAgain.contains(annotation.objectNumber())) {
+            if (std::optional<PdfPage> page = m_document.page(m.pageIndex)) {
+                page->removeAnnotation(annotation);
+            }
+            continue;
+        }
+        m_adopted.insert(m.id, Adopted{annotation, m.pageIndex, m, annotation.hasDrawableAppearance()});
+    }
+    refreshAdoptedLooks();
     // Posted below the priority of repaints: a view shown meanwhile asks for its page first, and
     // renders it while the annotations are made (renders never draw our own; see finishImport).
     m_importSyncPending = true;
@@ -768,8 +840,8 @@ void DocumentSession::makeImportSlice() {
             const auto preview = m_previewOverrides.constFind(markups[i].id);
             const Markup& m = preview == m_previewOverrides.constEnd() ? markups[i] : *preview;
             std::optional<PdfPage> page = pages[m.pageIndex];
-            if (!page || m_annotations.contains(m.id)) {
-                continue;
+            if (!page || m_annotations.contains(m.id) || m_adopted.contains(m.id)) {
+                continue; // an adopted one's own annotation stands for it
             }
             const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
             const PdfKeyEdits keys =
@@ -850,12 +922,16 @@ void DocumentSession::syncAnnotations() {
         drop(*it);
         it = m_annotations.erase(it);
     }
+    numbersChanged = retireChangedAdopted(m_state.markups) || numbersChanged;
 
     // New and changed markups, in order. Their records, and the keys of new annotations, are
     // made off the main thread when there are many (an import, a style edit of a thousand
     // markups), while the main thread writes those made already into the document.
     std::vector<SpecRequest> requests;
     for (const Markup& m : shown) {
+        if (m_adopted.contains(m.id)) {
+            continue; // the file's own annotation stands for it
+        }
         const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
         const auto it = m_annotations.constFind(m.id);
         // Writing the same keys again costs as much as writing new ones.
@@ -933,6 +1009,7 @@ void DocumentSession::syncAnnotations() {
     }
 
     dropImportedAnnotations();
+    numbersChanged = refreshAdoptedLooks() || numbersChanged;
     const bool hadStore = m_scaleAnnotation.has_value();
     syncScaleAnnotation();
     // A store, old or new, changes the numbers: it is made anew at every sync.
@@ -970,6 +1047,65 @@ void DocumentSession::syncScaleAnnotation() {
     m_scaleAnnotation = *store;
     m_scaleStoreScales = m_state.scales;
     m_managedNumbers.insert(store->objectNumber());
+}
+
+bool DocumentSession::retireChangedAdopted(const QList<Markup>& committed) {
+    if (m_adopted.isEmpty()) {
+        return false;
+    }
+    QSet<QUuid> present;
+    present.reserve(m_adopted.size());
+    std::vector<QUuid> retired;
+    for (const Markup& m : committed) {
+        const auto it = m_adopted.constFind(m.id);
+        if (it == m_adopted.constEnd()) {
+            continue;
+        }
+        present.insert(m.id);
+        if (!(m == it->imported)) {
+            retired.push_back(m.id);
+        }
+    }
+    for (auto it = m_adopted.constBegin(); it != m_adopted.constEnd(); ++it) {
+        if (!present.contains(it.key())) {
+            retired.push_back(it.key());
+        }
+    }
+    for (const QUuid& id : retired) {
+        const auto it = m_adopted.find(id);
+        if (std::optional<PdfPage> page = m_document.page(it->pageIndex)) {
+            page->removeAnnotation(it->annotation);
+        }
+        m_managedNumbers.remove(it->annotation.objectNumber());
+        m_adopted.erase(it);
+        m_ownLooks.remove(id);
+        m_drawnCache.reset();
+    }
+    return !retired.empty();
+}
+
+bool DocumentSession::refreshAdoptedLooks() {
+    bool changed = false;
+    for (auto it = m_adopted.constBegin(); it != m_adopted.constEnd(); ++it) {
+        // A live preview is drawn as the markup it would become.
+        const bool ownLook = it->drawable && !m_previewOverrides.contains(it.key());
+        const int number = it->annotation.objectNumber();
+        if (ownLook == m_ownLooks.contains(it.key()) && ownLook != m_managedNumbers.contains(number)) {
+            continue;
+        }
+        changed = true;
+        if (ownLook) {
+            m_ownLooks.insert(it.key());
+            m_managedNumbers.remove(number);
+        } else {
+            m_ownLooks.remove(it.key());
+            m_managedNumbers.insert(number);
+        }
+    }
+    if (changed) {
+        m_drawnCache.reset();
+    }
+    return changed;
 }
 
 DocumentSession::Managed DocumentSession::makeManaged(std::shared_ptr<KestrinMarkupAnnotation> annotation,

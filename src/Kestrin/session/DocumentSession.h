@@ -165,10 +165,20 @@ public:
     // payloads, so the save may go ahead). The dirty flag is left to the one who saves.
     std::optional<QString> prepareForSave();
 
-    // Object numbers of the managed annotations and of the scale store: renderers skip them and
-    // draw displayMarkups() themselves. Changes at every sync while any page has a scale (the
-    // store is made anew).
+    // Object numbers of the managed annotations, of the scale store and of the adopted
+    // annotations drawn from their markups: renderers skip them and draw drawnMarkups()
+    // themselves. Changes at every sync while any page has a scale (the store is made anew).
     QSet<int> managedObjectNumbers() const { return m_managedNumbers; }
+    // displayMarkups() less those a reader draws from their own appearance: adopted, unedited,
+    // with a drawable appearance and no live preview. What renderers draw over the page.
+    QList<ostrel::Markup> drawnMarkups() const;
+    // drawnMarkups() of one page, in drawing order.
+    QList<ostrel::Markup> drawnPageMarkups(int pageIndex) const;
+    // Another program's annotation of each adopted markup not changed since the import. It stays
+    // on its page exactly as the file had it (saves write it back unchanged) until the first
+    // committed change of its markup, which replaces it with a managed annotation for good:
+    // undoing that change leaves the managed one.
+    QHash<QUuid, PdfAnnotation> adoptedAnnotations() const;
     // The managed annotation of each markup that has one.
     QHash<QUuid, std::shared_ptr<KestrinMarkupAnnotation>> annotationMap() const;
     std::optional<PdfAnnotation> scaleAnnotation() const { return m_scaleAnnotation; }
@@ -321,6 +331,13 @@ private:
         };
         Written written = Written::record;
     };
+    // An adopted annotation of the file, still standing for its markup.
+    struct Adopted {
+        PdfAnnotation annotation;
+        int pageIndex = 0;
+        ostrel::Markup imported; // the markup as the import made it
+        bool drawable = false;   // a reader can draw it from its own appearance
+    };
     Managed makeManaged(std::shared_ptr<KestrinMarkupAnnotation> annotation, const ostrel::Markup& m,
                         const std::optional<ostrel::PageScale>& scale);
 
@@ -412,6 +429,12 @@ private:
     void dropImportedAnnotations();
     // The import's next few milliseconds of annotations; posts the next slice while any are left.
     void makeImportSlice();
+    // Takes off their pages the adopted annotations whose markups were changed or deleted in
+    // `committed`; true when any went.
+    bool retireChangedAdopted(const QList<ostrel::Markup>& committed);
+    // Which adopted annotations are drawn from their appearance and which are skipped and drawn
+    // from their markups; true when that changed.
+    bool refreshAdoptedLooks();
     bool event(QEvent* event) override;
     void syncScaleAnnotation();
     void afterHistoryStep();
@@ -461,6 +484,9 @@ private:
     // The scales the store was made from; absent while there is none.
     std::optional<QMap<int, ostrel::PageScale>> m_scaleStoreScales;
     QSet<int> m_managedNumbers;
+    QHash<QUuid, Adopted> m_adopted;
+    QSet<QUuid> m_ownLooks; // adopted markups drawn from their own appearance
+    mutable std::optional<QList<ostrel::Markup>> m_drawnCache; // drawnMarkups() without previews
     // Live copies shown instead of committed markups while a move, resize or rotate runs.
     QHash<QUuid, ostrel::Markup> m_previewOverrides;
     // displayMarkups() by page, with the pages' hit indexes.

@@ -208,7 +208,7 @@ QImage DocumentSession::snapshotImage(int pageIndex, const ostrel::Rect2& rect) 
     if (!page) {
         return {};
     }
-    return PageSnapshot::render(*page, rect, managedObjectNumbers(), pageMarkups(pageIndex), m_state.scale(pageIndex));
+    return PageSnapshot::render(*page, rect, managedObjectNumbers(), drawnPageMarkups(pageIndex), m_state.scale(pageIndex));
 }
 
 void DocumentSession::copySnapshot(int pageIndex, const ostrel::Rect2& rect) {

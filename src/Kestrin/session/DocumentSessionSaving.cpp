@@ -69,6 +69,9 @@ std::optional<QString> DocumentSession::prepareForSave() {
     if (m_importSyncPending) {
         syncAnnotations(); // the rest of the import's annotations, all at once
     }
+    // Adopted annotations whose markups are as imported are saved as the file had them.
+    bool numbersChanged = retireChangedAdopted(m_state.markups);
+    numbersChanged = refreshAdoptedLooks() || numbersChanged;
 
     QHash<int, std::optional<PdfPage>> pages;
     const auto pageAt = [&](int index) {
@@ -90,7 +93,7 @@ std::optional<QString> DocumentSession::prepareForSave() {
     QSet<int> remade;             // pages from which on every annotation is made anew
     QSet<QUuid> kept;
     for (const Markup& m : std::as_const(m_state.markups)) {
-        if (!pageAt(m.pageIndex)) {
+        if (!pageAt(m.pageIndex) || m_adopted.contains(m.id)) {
             continue;
         }
         const auto it = m_annotations.constFind(m.id);
@@ -115,7 +118,6 @@ std::optional<QString> DocumentSession::prepareForSave() {
         plan.emplace_back(&m, step);
     }
 
-    bool numbersChanged = false;
     for (auto it = m_annotations.begin(); it != m_annotations.end();) {
         if (kept.contains(it.key())) {
             ++it;

@@ -154,6 +154,9 @@ void DocumentSession::showPreviewsLive() {
         managed->scale = scale;
         managed->written = Managed::Written::updated;
     }
+    if (refreshAdoptedLooks()) {
+        emit managedObjectNumbersChanged();
+    }
 }
 
 void DocumentSession::commitPreview(const QList<Markup>& originals, const QString& name) {

@@ -456,15 +456,20 @@ std::optional<QMap<int, PageScale>> scales(const AnnotationSpec& spec) {
 }
 
 std::optional<Markup> markup(const AnnotationSpec& spec, int pageIndex) {
+    bool adopted = false;
+    return markup(spec, pageIndex, adopted);
+}
+
+std::optional<Markup> markup(const AnnotationSpec& spec, int pageIndex, bool& adopted) {
+    adopted = false;
     const std::optional<OstrelPayload> payload = OstrelJSON::decode<OstrelPayload>(spec.payloadJSON);
-    if (!payload) {
-        return bestEffortMarkup(spec, pageIndex, QDateTime::currentDateTimeUtc());
-    }
-    if (payload->kind == PayloadKind::scaleStore) {
+    if (payload && payload->kind == PayloadKind::scaleStore) {
         return std::nullopt;
     }
-    if (!payload->markup) {
-        return bestEffortMarkup(spec, pageIndex, QDateTime::currentDateTimeUtc());
+    if (!payload || !payload->markup) {
+        std::optional<Markup> found = bestEffortMarkup(spec, pageIndex, QDateTime::currentDateTimeUtc());
+        adopted = found.has_value();
+        return found;
     }
     Markup restored = *payload->markup;
     // The page the annotation sits on wins: pages may have been moved by another program.

@@ -45,6 +45,8 @@ Vec2 attachmentPoint(const Rect2& rect, const Vec2& p);
 // `pageIndex`, the page the annotation was found on), else the adopted standard keys.
 // Absent for scale stores and for annotations that cannot be adopted.
 std::optional<Markup> markup(const AnnotationSpec& spec, int pageIndex);
+// The same; `adopted` tells whether the markup was adopted from the standard keys (no payload).
+std::optional<Markup> markup(const AnnotationSpec& spec, int pageIndex, bool& adopted);
 // Adoption from the standard keys alone; `now` stands in for missing dates.
 std::optional<Markup> bestEffortMarkup(const AnnotationSpec& spec, int pageIndex, const QDateTime& now);
 // The page scales of a scale-store payload (a later entry for a page wins); absent otherwise.

@@ -504,3 +504,40 @@ TEST_F(AnnotationBridgeTest, ReadsBorderWidthsEndingsFlagsAndIntent) {
     EXPECT_EQ(readKeys({{"Rect", P::numbers({50, 80, 10, 20})}}).rect, (Rect2{10, 20, 40, 60}));
     EXPECT_EQ(readKeys({{"CA", P::real(0.25)}}).opacity, 0.25);
 }
+
+// /IC fills only shapes with an inside: on a line or an open polyline it colours the line
+// endings. /CL is a callout line except on a typewriter note, where writers leave it stray.
+TEST_F(AnnotationBridgeTest, InteriorColourAndCalloutLineAreReadOnlyWhereTheyMeanAShapeOrALeader) {
+    const PdfValue blue = P::numbers({0, 0, 1});
+    const std::optional<ostrel::RGBA> filled = ostrel::RGBA{0, 0, 1, 1};
+    struct Case {
+        QByteArrayView subtype;
+        std::optional<QByteArray> intent;
+        std::optional<ostrel::RGBA> fill;
+        qsizetype calloutPoints;
+    };
+    const Case cases[] = {
+        {"Line", std::nullopt, std::nullopt, 2},
+        {"PolyLine", std::nullopt, std::nullopt, 2},
+        {"PolyLine", QByteArray("PolyLineDimension"), std::nullopt, 2},
+        {"Polygon", std::nullopt, filled, 2},
+        {"Square", std::nullopt, filled, 2},
+        {"Circle", std::nullopt, filled, 2},
+        {"FreeText", std::nullopt, filled, 2},
+        {"FreeText", QByteArray("FreeTextCallout"), filled, 2},
+        {"FreeText", QByteArray("FreeTextTypeWriter"), filled, 0},
+        {"FreeText", QByteArray("FreeTextTypewriter"), filled, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtype.toByteArray().toStdString() + " " + c.intent.value_or("-").toStdString());
+        PdfAnnotation a = fresh(c.subtype);
+        EXPECT_TRUE(a.setValue("IC", blue));
+        EXPECT_TRUE(a.setValue("CL", P::numbers({50, 50, 300, 600})));
+        if (c.intent) {
+            EXPECT_TRUE(a.setValue("IT", P::name(*c.intent)));
+        }
+        const AnnotationSpec spec = AnnotationBridge::read(a);
+        EXPECT_EQ(spec.fill, c.fill);
+        EXPECT_EQ(spec.callout.size(), c.calloutPoints);
+    }
+}

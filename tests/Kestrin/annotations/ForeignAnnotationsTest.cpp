@@ -58,7 +58,8 @@ TEST(ForeignAnnotationsTest, AdoptsTheStandardAnnotationsOfAnotherProgram) {
     const QMap<QString, QMap<QString, int>> expected = {
         {QStringLiteral("Text"), {{QStringLiteral("-"), 6}}},
         {QStringLiteral("Widget"), {{QStringLiteral("-"), 10}}},
-        {QStringLiteral("FreeText"), {{QStringLiteral("callout"), 4}}},
+        // Two typewriter notes carry a stray /CL: they stay text boxes without a leader.
+        {QStringLiteral("FreeText"), {{QStringLiteral("callout"), 2}, {QStringLiteral("textBox"), 2}}},
         {QStringLiteral("Line"), {{QStringLiteral("arrow"), 1}, {QStringLiteral("line"), 5}}},
         {QStringLiteral("Highlight"), {{QStringLiteral("highlight"), 16}}},
         {QStringLiteral("Underline"), {{QStringLiteral("highlight"), 6}}},
@@ -132,6 +133,15 @@ TEST(ForeignAnnotationsTest, AdoptsTheStandardAnnotationsOfAnotherProgram) {
     ASSERT_TRUE(polyline);
     EXPECT_EQ(polyline->points, (QList<Vec2>{{150, 120}, {260, 120}, {300, 150}, {400, 80}}));
     EXPECT_FALSE(polyline->closed);
+    // Their /IC colours the line endings of the open polyline and of the lines: nothing is filled.
+    for (int open : {11, 37, 74, 76}) {
+        EXPECT_EQ(markup(open).style.fill, std::nullopt) << "object " << open;
+    }
+    // A typewriter note's stray /CL (and its /LE) give it no leader.
+    for (int typewriter : {12, 35}) {
+        EXPECT_EQ(markup(typewriter).kind, MarkupKind::textBox) << "object " << typewriter;
+        EXPECT_EQ(markup(typewriter).geometry.as<MarkupGeometry::Text>()->calloutTip, std::nullopt);
+    }
     const auto* cloud = markup(75).geometry.as<MarkupGeometry::Path>();
     ASSERT_TRUE(cloud);
     EXPECT_EQ(cloud->points.size(), 6);

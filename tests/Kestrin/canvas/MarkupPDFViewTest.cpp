@@ -7,6 +7,7 @@
 #include "markup/MarkupSamples.h"
 #include "pdf/PdfPage.h"
 #include "session/DocumentSession.h"
+#include "session/SessionTestSupport.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -223,6 +224,44 @@ TEST(MarkupPDFViewSession, DrawsTheSessionsMarkupsItselfAndEditsRecordNoPageCont
 
 // An opened file's markups are drawn by the canvas at once; their annotations are made after the
 // first complete frame, and making them neither records the page again nor changes the picture.
+TEST(MarkupPDFViewSession, AnUneditedAdoptedAnnotationShowsItsOwnAppearanceAsMuPdfDrawsIt) {
+    const QByteArray file = kestrin::testing::appearanceSquarePdf();
+    DocumentSession session(kestrin::testing::openData(file), std::nullopt, QStringLiteral("test"));
+    ASSERT_EQ(session.state().markups.size(), 1);
+
+    Canvas canvas(QSize(700, 900));
+    MarkupPDFView& view = canvas.view;
+    view.setDocument(session.pdfDocument());
+    view.apply(C::SetZoom{1});
+    view.setSession(&session);
+    session.attachPDFView(&view);
+    PdfViewPort& port = view;
+    port.requestRedraw();
+    QSignalSpy frames(&view, &PdfView::frameComplete);
+    while (!view.lastFrameComplete()) {
+        ASSERT_TRUE(frames.wait(20000));
+    }
+    const QImage shown = view.viewport()->grab().toImage();
+    const PdfPage page = *kestrin::testing::openData(file).page(0);
+    const QImage mupdf = page.render(1, page.pixelBounds(1));
+
+    // Across the annotation and around it, off the edges of its block and of its /Rect.
+    int compared = 0;
+    for (double x = 182.5; x < 420; x += 5) {
+        for (double y = 282.5; y < 520; y += 5) {
+            const QColor want = mupdf.pixelColor(int(x), int(792 - y));
+            const QColor got = shown.pixelColor(view.convertToView(QPointF(x, y), 0).toPoint());
+            EXPECT_LE(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                          std::abs(got.blue() - want.blue()),
+                      12)
+                << "at " << x << ", " << y;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 2000);
+    EXPECT_EQ(shown.pixelColor(view.convertToView(QPointF(300, 400), 0).toPoint()), QColor(0, 0, 255));
+}
+
 TEST(MarkupPDFViewSession, AnOpenedFilesMarkupsGetTheirAnnotationsAfterTheFirstCompleteFrame) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("marked.pdf"));

@@ -114,10 +114,16 @@ TEST(SessionAnnotationMirrorTest, ImportTakesInMarkupsAndScaleStoresAndLeavesEve
     EXPECT_EQ(square.style.pattern, ostrel::MarkupStrokePattern::solid);
     EXPECT_EQ(session.state().markups[1], stored);
     EXPECT_TRUE(holdsInvariants(session, untouched));
-    // The square's popup went with it; the link and the note stayed.
-    EXPECT_EQ(annotationCount(doc), 4);
+    // The square stays as it was, with its popup, until it is edited; the link and the note stay.
+    EXPECT_TRUE(session.adoptedAnnotations().contains(square.id));
+    EXPECT_EQ(annotationCount(doc), 5);
     EXPECT_FALSE(session.isDirty());
     EXPECT_FALSE(session.canUndo() || session.canRedo());
+    const Markup edited = ostrel::MarkupTransform::translated(square, ostrel::Vec2{5, 5}, std::nullopt);
+    session.perform(MarkupCommand::replaceMarkup(session.state().markups[0], edited));
+    EXPECT_TRUE(holdsInvariants(session, untouched));
+    // Edited, it is the program's own annotation and its popup went with the old one.
+    EXPECT_EQ(annotationCount(doc), 4);
 }
 
 TEST(SessionAnnotationMirrorTest, ScaleStoresOfBothNamesMergeIntoOneOnTheFirstPageTheLaterEntryWinning) {
@@ -445,9 +451,11 @@ TEST(SessionAnnotationMirrorTest, AnotherProgramsFileKeepsItsNotesAndWidgetsAndI
     EXPECT_TRUE(holdsInvariants(session, kept));
     EXPECT_FALSE(session.isDirty());
 
+    // Unedited, the markups are saved as the file had them and read back as adopted again.
     Saved saved;
     auto reopened = saveAndReopen(session, saved);
-    EXPECT_EQ(reopened->state(), session.state());
+    EXPECT_EQ(reopened->state().markups.size(), session.state().markups.size());
+    EXPECT_EQ(reopened->adoptedAnnotations().size(), 39);
     EXPECT_EQ(annotationCount(reopened->pdfDocument()), 55);
     EXPECT_EQ(reopened->managedObjectNumbers().size(), 39);
 }

@@ -5,8 +5,11 @@
 // - the managed annotations on the pages are exactly those of annotationMap(), each listed once,
 //   one per displayed markup whose page exists, on that page, reading back (bridge + serializer)
 //   as that markup; markups on missing pages have none;
+// - adopted markups not edited since the import have no managed annotation: the file's own,
+//   adoptedAnnotations(), is on the markup's page, listed once;
 // - one hidden, unprinted scale store on page 0, holding state().scales, exactly when there are
-//   scales; managedObjectNumbers() names these annotations and nothing else;
+//   scales; managedObjectNumbers() names these annotations and the adopted ones drawn from
+//   their markups (those drawnMarkups() holds), and nothing else;
 // - every other annotation is still on its page with all its keys as they were.
 
 #include "annotations/AnnotationBridge.h"
@@ -42,8 +45,24 @@ inline std::map<QByteArray, PdfValue> annotationKeys(const PdfAnnotation& a) {
     return keys;
 }
 
-// Every annotation of the document except the managed ones.
-inline ForeignAnnotations foreignAnnotations(const PdfDocument& doc, const QSet<int>& managed = {}) {
+// Whether the annotation belongs to one of those (a popup whose /Parent it is).
+inline bool belongsToAny(const PdfDocument& doc, const PdfAnnotation& a, const QSet<int>& numbers) {
+    const std::optional<PdfValue> parent = a.value("Parent"); // the parent's dictionary
+    if (!parent) {
+        return false;
+    }
+    for (int number : numbers) {
+        if (doc.resolve(PdfValue::reference(number)) == parent) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every annotation of the document except the managed ones (and those of `adopted`, with their
+// popups).
+inline ForeignAnnotations foreignAnnotations(const PdfDocument& doc, const QSet<int>& managed = {},
+                                             const QSet<int>& adopted = {}) {
     ForeignAnnotations foreign;
     for (int p = 0; p < doc.pageCount(); ++p) {
         const std::optional<PdfPage> page = doc.page(p);
@@ -51,7 +70,8 @@ inline ForeignAnnotations foreignAnnotations(const PdfDocument& doc, const QSet<
             continue;
         }
         for (const PdfAnnotation& a : page->annotations()) {
-            if (!managed.contains(a.objectNumber())) {
+            if (!managed.contains(a.objectNumber()) && !adopted.contains(a.objectNumber()) &&
+                !belongsToAny(doc, a, adopted)) {
                 foreign[a.objectNumber()] = {p, annotationKeys(a)};
             }
         }
@@ -59,8 +79,17 @@ inline ForeignAnnotations foreignAnnotations(const PdfDocument& doc, const QSet<
     return foreign;
 }
 
+inline QSet<int> adoptedNumbers(const DocumentSession& session) {
+    QSet<int> numbers;
+    for (const PdfAnnotation& a : session.adoptedAnnotations()) {
+        numbers.insert(a.objectNumber());
+    }
+    return numbers;
+}
+
+// The annotations the session neither manages nor stands a markup for: they never change.
 inline ForeignAnnotations foreignAnnotations(const DocumentSession& session) {
-    return foreignAnnotations(session.pdfDocument(), session.managedObjectNumbers());
+    return foreignAnnotations(session.pdfDocument(), session.managedObjectNumbers(), adoptedNumbers(session));
 }
 
 // Empty when every rule holds; otherwise one line per broken rule.
@@ -73,10 +102,25 @@ inline QStringList sessionInvariantViolations(const DocumentSession& session, co
         idOfNumber.insert(it.value()->objectNumber(), it.key());
     }
     const std::optional<PdfAnnotation> store = session.scaleAnnotation();
+    const auto adopted = session.adoptedAnnotations();
+    QHash<int, QUuid> adoptedOfNumber;
+    QSet<QUuid> drawnIDs;
+    for (const ostrel::Markup& m : session.drawnMarkups()) {
+        drawnIDs.insert(m.id);
+    }
 
     QSet<int> expectedNumbers(idOfNumber.keyBegin(), idOfNumber.keyEnd());
     if (store) {
         expectedNumbers.insert(store->objectNumber());
+    }
+    for (auto it = adopted.constBegin(); it != adopted.constEnd(); ++it) {
+        adoptedOfNumber.insert(it.value().objectNumber(), it.key());
+        if (map.contains(it.key())) {
+            broken << QStringLiteral("adopted markup %1 has a managed annotation too").arg(it.key().toString());
+        }
+        if (drawnIDs.contains(it.key())) {
+            expectedNumbers.insert(it.value().objectNumber());
+        }
     }
     if (session.managedObjectNumbers() != expectedNumbers) {
         broken << QStringLiteral("managedObjectNumbers() is not the map's annotations and the scale store");
@@ -105,8 +149,19 @@ inline QStringList sessionInvariantViolations(const DocumentSession& session, co
                 }
                 continue;
             }
+            if (adoptedOfNumber.contains(number)) {
+                const QUuid id = adoptedOfNumber.value(number);
+                if (foundOnPage.contains(id)) {
+                    broken << QStringLiteral("the adopted annotation of %1 is listed twice").arg(id.toString());
+                }
+                foundOnPage.insert(id, p);
+                continue;
+            }
             if (!idOfNumber.contains(number)) {
-                foreignNow[number] = {p, annotationKeys(a)};
+                const QList<int> adoptedNumbers = adoptedOfNumber.keys();
+                if (!belongsToAny(doc, a, QSet<int>(adoptedNumbers.begin(), adoptedNumbers.end()))) {
+                    foreignNow[number] = {p, annotationKeys(a)};
+                }
                 continue;
             }
             const QUuid id = idOfNumber.value(number);

@@ -120,5 +120,17 @@ public:
     std::vector<int> pagesShown;
 };
 
+// Another program's Square (object 4) on one letter page: its keys ask for a thin red border
+// around (200, 300, 400, 500), its own appearance (object 5) is a blue block inset by 20, so
+// what shows tells who drew it. `annotation` replaces the dictionary of object 4.
+inline constexpr char kAppearanceSquare[] =
+    "<< /Type /Annot /Subtype /Square /Rect [200 300 400 500] /C [1 0 0] /Border [0 0 1] /T (Other) "
+    "/Contents (Kept as drawn) /AP << /N 5 0 R >> >>";
+inline QByteArray appearanceSquarePdf(const QByteArray& annotation = kAppearanceSquare) {
+    return pagesWithAnnotations(1, {"[4 0 R]"},
+                                {annotation, pdftest::stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]",
+                                                             "0 0 1 rg 20 20 160 160 re f")});
+}
+
 } // namespace testing
 } // namespace kestrin
