@@ -52,7 +52,7 @@ TEST(DecimalInput, ReadsOnlyWholeDecimalNumbersWithAPoint) {
 
 // ---- text and depth sheets ----
 
-TEST(TextPromptSheet, OkHandsBackTheEditedTextEvenWhenEmptyAndEscapeCancels) {
+TEST(TextPromptSheet, OkAndCtrlReturnHandBackTheEditedTextEvenWhenEmptyAndEscapeCancels) {
     std::vector<QString> saved;
     int cancels = 0;
     TextPromptSheet sheet(QStringLiteral("Verify on site"), [&](const QString& t) { saved.push_back(t); },
@@ -69,6 +69,14 @@ TEST(TextPromptSheet, OkHandsBackTheEditedTextEvenWhenEmptyAndEscapeCancels) {
     QTest::keyClick(sheet.editor(), Qt::Key_Return);
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(sheet.editor()->toPlainText(), "Verify on site\n");
+
+    // Ctrl+Return and Ctrl+Enter choose OK with the text as it stands.
+    QTest::keyClick(sheet.editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(saved, std::vector<QString>{"Verify on site\n"});
+    QTest::keyClick(sheet.editor(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(saved.size(), 2u);
+    EXPECT_EQ(sheet.editor()->toPlainText(), "Verify on site\n");
+    saved.clear();
 
     sheet.editor()->clear();
     QTest::mouseClick(sheet.okButton(), Qt::LeftButton);
