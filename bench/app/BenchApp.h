@@ -74,8 +74,10 @@ class SilentUi : public kestrin::UiServices {
     int alerts = 0;
     void showAlert(const kestrin::AlertText&) override { ++alerts; }
     kestrin::SaveChoice askToSaveChanges(const kestrin::AlertText&) override { return kestrin::SaveChoice::cancel; }
-    QStringList choosePdfsToOpen() override { return {}; }
-    std::optional<QString> choosePdfSaveTarget(const QString&) override { return std::nullopt; }
+    QStringList choosePdfsToOpen(const QString&) override { return {}; }
+    std::optional<QString> choosePdfSaveTarget(const QString&, const QString&) override {
+        return std::nullopt;
+    }
     void copyToClipboard(const QString&) override {}
     void showInFileManager(const QString&) override {}
 };

@@ -59,6 +59,11 @@ CalibrationSheet::CalibrationSheet(const CalibrationPrompt& prompt, int pageCoun
     row->addWidget(m_unit);
     row->addStretch(1);
     column->addLayout(row);
+    m_distanceHint = SheetParts::note(QString(), false, this);
+    m_distanceHint->setObjectName(QStringLiteral("distanceHint"));
+    m_distanceHint->setWordWrap(true);
+    m_distanceHint->setFixedWidth(400);
+    column->addWidget(m_distanceHint);
 
     m_feetInches = new QCheckBox(QStringLiteral("Show feet and inches"), this);
     m_feetInches->setChecked(true);
@@ -134,9 +139,42 @@ void CalibrationSheet::applyPreset(const ostrel::ScalePreset& preset) {
     m_onApply(scale, targetPages());
 }
 
+QString CalibrationSheet::whyApplyIsOff() const {
+    if (measuredScale()) {
+        return {};
+    }
+    if (!(m_prompt.pdfDistance > 0)) {
+        return QStringLiteral("The drawn line has no length: draw it again, or apply a preset.");
+    }
+    const QString typed = m_distance->text().trimmed();
+    if (typed.isEmpty()) {
+        return QStringLiteral("Enter the real length of the line.");
+    }
+    const std::optional<double> distance = parsedDistance();
+    if (!distance) {
+        // The number stays strict; the hint shows how to write what was meant.
+        QString withPoint = typed;
+        withPoint.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (DecimalInput::parse(withPoint)) {
+            return QStringLiteral("Write decimals with a point: ") + withPoint;
+        }
+        return QStringLiteral("Enter a number, such as 12.5.");
+    }
+    if (!(*distance > 0)) {
+        return QStringLiteral("Enter a length greater than 0.");
+    }
+    if (!std::isfinite(*distance)) {
+        return QStringLiteral("That length is too large.");
+    }
+    return QStringLiteral("That length is too small to give a scale.");
+}
+
 void CalibrationSheet::refreshControls() {
     m_feetInches->setEnabled(isImperial(unit()));
     m_apply->setEnabled(measuredScale().has_value());
+    const QString why = whyApplyIsOff();
+    m_distanceHint->setText(why);
+    m_distanceHint->setVisible(!why.isEmpty());
 }
 
 void CalibrationSheet::reject() {

@@ -26,7 +26,8 @@ namespace kestrin {
 //
 // The distance is read trimmed as a decimal number with a point; Apply (the default button)
 // is enabled only when the calibrated scale exists: a finite distance above 0, a drawn line
-// longer than 0, and a finite, positive number of points per unit.
+// longer than 0, and a finite, positive number of points per unit. While it is not, a line
+// under the distance says why (for "3,5": write it with a point).
 class CalibrationSheet : public QDialog {
     Q_OBJECT
 public:
@@ -46,7 +47,11 @@ public:
     void applyMeasured();
     void applyPreset(const ostrel::ScalePreset& preset);
 
+    // Why Apply is disabled, in a few words; empty while it is enabled.
+    QString whyApplyIsOff() const;
+
     QLabel* measuredText() const { return m_measured; }
+    QLabel* distanceHint() const { return m_distanceHint; }
     QLineEdit* distanceField() const { return m_distance; }
     QComboBox* unitPicker() const { return m_unit; }
     QCheckBox* feetInchesToggle() const { return m_feetInches; }
@@ -66,6 +71,7 @@ private:
     std::function<void()> m_onCancel;
     QLabel* m_measured;
     QLineEdit* m_distance;
+    QLabel* m_distanceHint;
     QComboBox* m_unit;
     QCheckBox* m_feetInches;
     QCheckBox* m_allPages;

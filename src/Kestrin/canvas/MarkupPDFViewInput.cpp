@@ -412,12 +412,14 @@ void MarkupPDFView::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    if (shiftOrAlt) {
+    // "+" takes Shift on most layouts, so Shift does not keep it from zooming.
+    const bool plus = event->key() == Qt::Key_Plus && !(modifiers & Qt::AltModifier);
+    if (shiftOrAlt && !plus) {
         PdfView::keyPressEvent(event);
         return;
     }
     const QString text = event->text();
-    if (event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus) {
+    if (event->key() == Qt::Key_Equal || plus) {
         if (m_session) {
             m_session->request(ostrel::ViewCommand::ZoomIn{});
         }

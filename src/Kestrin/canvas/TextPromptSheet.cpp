@@ -4,6 +4,7 @@
 #include "widgets/SystemColors.h"
 #include "widgets/TextStyles.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,6 +31,11 @@ TextPromptSheet::TextPromptSheet(const QString& text, std::function<void(const Q
     m_ok = SheetParts::buttonRow(column, QStringLiteral("OK"), &m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, &TextPromptSheet::reject);
     connect(m_ok, &QPushButton::clicked, this, [this] { m_onSave(m_editor->toPlainText()); });
+    // Return is a new line, so OK has the key other editors commit with.
+    auto* commit = new QAction(this);
+    commit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    connect(commit, &QAction::triggered, m_ok, &QPushButton::click);
+    addAction(commit);
     m_editor->setFocus();
 }
 

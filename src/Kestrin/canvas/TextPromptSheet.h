@@ -12,7 +12,7 @@ namespace kestrin {
 // The sheet that edits a markup's text: "Markup Text", the editor, Cancel and OK. It only
 // collects the text: OK hands back whatever the editor holds (empty or unchanged too), Cancel,
 // Escape and closing call onCancel. It stays open until its presenter closes it. Return is a
-// new line in the editor; OK is the default button.
+// new line in the editor; OK is the default button, and Ctrl+Return chooses it.
 class TextPromptSheet : public QDialog {
     Q_OBJECT
 public:

@@ -35,6 +35,8 @@ const QList<int> zoomStops = {25, 50, 75, 100, 125, 150, 200, 400};
 constexpr double leftMin = 160, leftMax = 480;
 constexpr double rightMin = 240, rightMax = 520;
 constexpr double bottomMin = 110, bottomMax = 480;
+// Half the narrowest window: side panels give way before the document gets narrower.
+constexpr int minimumCanvasWidth = 480;
 
 // Max with the lower bound first, then min with the upper.
 double clamped(double value, double low, double high) {
@@ -123,7 +125,8 @@ EditorSplit::EditorSplit(DocumentSession& session, WorkspaceModel& workspace, QW
     QPalette canvasColors = m_column->palette();
     canvasColors.setColor(QPalette::Window, KestrinTheme::canvas());
     m_column->setPalette(canvasColors);
-    // Wide panels in a small window squeeze the document, never the panels or the bars below.
+    // Panels give way to the document down to their minimum widths (applySizes); below that the
+    // document is squeezed, never the panels or the bars below.
     m_column->setMinimumWidth(1);
     auto* columnLayout = new QVBoxLayout(m_column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
@@ -226,9 +229,10 @@ void EditorSplit::buildHandles() {
         EdgeResizeHandle::Axis::sideways, QStringLiteral("Resize left panel"),
         [this](QPoint translation) {
             if (!m_leftWidthDragOrigin) {
-                m_leftWidthDragOrigin = m_workspace.leftPanelWidth();
+                m_leftWidthDragOrigin = double(m_leftArea->width());
             }
-            m_workspace.setLeftPanelWidth(clamped(*m_leftWidthDragOrigin + translation.x(), leftMin, leftMax));
+            m_workspace.setLeftPanelWidth(clamped(*m_leftWidthDragOrigin + translation.x(), leftMin,
+                                                  std::min(leftMax, widestPanel(m_leftArea))));
         },
         [this] {
             m_leftWidthDragOrigin.reset();
@@ -239,9 +243,10 @@ void EditorSplit::buildHandles() {
         EdgeResizeHandle::Axis::sideways, QStringLiteral("Resize right panel"),
         [this](QPoint translation) {
             if (!m_rightWidthDragOrigin) {
-                m_rightWidthDragOrigin = m_workspace.rightPanelWidth();
+                m_rightWidthDragOrigin = double(m_rightArea->width());
             }
-            m_workspace.setRightPanelWidth(clamped(*m_rightWidthDragOrigin - translation.x(), rightMin, rightMax));
+            m_workspace.setRightPanelWidth(clamped(*m_rightWidthDragOrigin - translation.x(), rightMin,
+                                                   std::min(rightMax, widestPanel(m_rightArea))));
         },
         [this] {
             m_rightWidthDragOrigin.reset();
@@ -380,6 +385,8 @@ void EditorSplit::showSidePanel(Side side) {
     QPointer<PanelContainer>& container = isLeft ? m_leftContainer : m_rightContainer;
     QWidget* area = isLeft ? m_leftArea : m_rightArea;
     area->setVisible(panel.has_value());
+    // The other panel may have room again, or have to give some.
+    applySizes();
     if (shown == panel && (container || !panel)) {
         placeHandles();
         return;
@@ -417,9 +424,32 @@ void EditorSplit::showBottomPanel() {
 }
 
 void EditorSplit::applySizes() {
-    m_leftArea->setFixedWidth(pixels(m_workspace.leftPanelWidth()));
-    m_rightArea->setFixedWidth(pixels(m_workspace.rightPanelWidth()));
+    // The stored widths stay as they are: a wider window shows them again.
+    double left = m_workspace.leftPanelWidth();
+    double right = m_workspace.rightPanelWidth();
+    const bool leftShown = !m_leftArea->isHidden();
+    const bool rightShown = !m_rightArea->isHidden();
+    // Before the row is shown its width means nothing; its first resize comes back here.
+    if (m_mainRow->isVisible()) {
+        const double room = m_mainRow->width() - m_leftStrip->minimumWidth() - m_rightStrip->minimumWidth() -
+                            minimumCanvasWidth;
+        const double over = (leftShown ? left : 0) + (rightShown ? right : 0) - room;
+        const double leftSpare = leftShown ? std::max(0.0, left - leftMin) : 0;
+        const double rightSpare = rightShown ? std::max(0.0, right - rightMin) : 0;
+        if (over > 0 && leftSpare + rightSpare > 0) {
+            // Each panel gives way in proportion to what it has above its own minimum.
+            const double cut = std::min(over, leftSpare + rightSpare);
+            left -= cut * leftSpare / (leftSpare + rightSpare);
+            right -= cut * rightSpare / (leftSpare + rightSpare);
+        }
+    }
+    m_leftArea->setFixedWidth(pixels(left));
+    m_rightArea->setFixedWidth(pixels(right));
     m_dock->setFixedHeight(pixels(m_workspace.bottomPanelHeight()));
+}
+
+double EditorSplit::widestPanel(const QWidget* area) const {
+    return area->width() + std::max(0, m_column->width() - minimumCanvasWidth);
 }
 
 void EditorSplit::resizeEvent(QResizeEvent* event) {
@@ -429,9 +459,14 @@ void EditorSplit::resizeEvent(QResizeEvent* event) {
 
 bool EditorSplit::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
+        if (watched == m_mainRow) {
+            applySizes();
+        }
+        placeHandles();
+        break;
+    case QEvent::Move:
     case QEvent::Hide:
         placeHandles();
         break;

@@ -32,9 +32,11 @@ class WorkspaceModel;
 // active, so everything it holds (drag origins, panel bodies and their choices) starts fresh.
 //
 // Which panel each edge shows and how large it is lives in the workspace; this view follows
-// its signals in place. A panel body is made when its edge shows it and deleted later when the
-// edge shows another or collapses (never inside the click that caused it); a widget the
-// session keeps (its thumbnail grid) is taken out of the body first.
+// its signals in place. Where the window is too narrow for the stored widths, the side panels
+// are shown narrower (never below their minimum widths) so that the document keeps 480 pixels.
+// A panel body is made when its edge shows it and deleted later when the edge shows another or
+// collapses (never inside the click that caused it); a widget the session keeps (its thumbnail
+// grid) is taken out of the body first.
 //
 // The document column shows the session's markup canvas, made and fed by its host with the
 // workspace's tool, grid and services, alone or beside a follower pane; while the workspace
@@ -94,7 +96,11 @@ class EditorSplit : public QWidget {
     void showSplit();
     void showSidePanel(Side side);
     void showBottomPanel();
+    // Shows the workspace's panel sizes, the side panels narrower while the document column
+    // would otherwise have less than its minimum width.
     void applySizes();
+    // The widest a panel area may be dragged while the document keeps its minimum width.
+    double widestPanel(const QWidget* area) const;
     void placeHandles();
     // Takes out what the session keeps, hides the body and deletes it once control returns.
     void retire(QWidget* body);

@@ -23,6 +23,10 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace kestrin {
 
 namespace {
@@ -71,6 +75,12 @@ QWidget* makeSmallWindow(QWidget& over, const QString& title, QWidget* content) 
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content, 0, Qt::AlignCenter);
+    // The keys that close a small window on every desktop, beside the window manager's box.
+    auto* close = new QAction(QStringLiteral("Close"), window);
+    close->setObjectName(QStringLiteral("closeWindow"));
+    close->setShortcuts({QKeySequence(Qt::Key_Escape), keys("Ctrl+W")});
+    QObject::connect(close, &QAction::triggered, window, &QWidget::close);
+    window->addAction(close);
     return window;
 }
 
@@ -90,6 +100,7 @@ KestrinCommands::KestrinCommands(WorkspaceModel& workspace, SettingsStore& setti
     buildEdit(bar->addMenu(QStringLiteral("Edit")));
     buildView(bar->addMenu(QStringLiteral("View")));
     buildHelp(bar->addMenu(QStringLiteral("Help")));
+    buildWindowKeys();
 
     connect(&m_workspace, &WorkspaceModel::activeIDChanged, this, &KestrinCommands::followActiveTab);
     connect(&m_workspace, &WorkspaceModel::documentsChanged, this, &KestrinCommands::refreshDocumentItems);
@@ -97,6 +108,7 @@ KestrinCommands::KestrinCommands(WorkspaceModel& workspace, SettingsStore& setti
     connect(&m_workspace, &WorkspaceModel::rightPanelChanged, this, &KestrinCommands::refreshEdgeTitles);
     connect(&m_workspace, &WorkspaceModel::bottomPanelChanged, this, &KestrinCommands::refreshEdgeTitles);
     connect(qApp, &QApplication::focusChanged, this, &KestrinCommands::refreshTextItems);
+    connect(qApp, &QApplication::focusChanged, this, &KestrinCommands::refreshDeleteKey);
     followActiveTab();
     refreshEdgeTitles();
     refreshTextItems();
@@ -107,6 +119,15 @@ QAction* KestrinCommands::add(QMenu* menu, const char* name, const QString& titl
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcuts(keys);
     menu->addAction(action);
+    return action;
+}
+
+QAction* KestrinCommands::addToWindow(const char* name, const QString& title,
+                                      const QList<QKeySequence>& keys) {
+    auto* action = new QAction(title, &m_window);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(keys);
+    m_window.addAction(action);
     return action;
 }
 
@@ -176,20 +197,24 @@ void KestrinCommands::buildEdit(QMenu* menu) {
         m_textItems.append(action);
     }
     menu->addSeparator();
-    connect(add(menu, "deleteMarkup", QStringLiteral("Delete Markup"), {}), &QAction::triggered, this, [this] {
+    m_deleteMarkup = add(menu, "deleteMarkup", QStringLiteral("Delete Markup"), {});
+    connect(m_deleteMarkup, &QAction::triggered, this, [this] {
         if (DocumentSession* session = m_workspace.active()) {
             session->deleteSelection();
         }
     });
     menu->addSeparator();
-    QAction* preferences = add(menu, "preferences", QStringLiteral("Preferences…"), {keys("Ctrl+,")});
+    // Ctrl+K is the key the shortcut sheet shows.
+    QAction* preferences =
+        add(menu, "preferences", QStringLiteral("Preferences…"), {keys("Ctrl+,"), keys("Ctrl+K")});
     preferences->setMenuRole(QAction::PreferencesRole);
     connect(preferences, &QAction::triggered, this, [this] { showPreferences(); });
 }
 
 void KestrinCommands::buildView(QMenu* menu) {
-    // Qt matches some keys by the character the layout gives them (Ctrl++ for Ctrl+=, Ctrl+@
-    // for Ctrl+Shift+2): those items carry both.
+    // A shifted key is bound once: the desktop's key mapper offers both Ctrl+Shift+2 and Ctrl+@
+    // for one press, and an item bound to both would be ambiguous and fire neither. Ctrl++ is
+    // Ctrl+Shift+= and keypad plus, apart from Ctrl+=.
     const auto request = [this](const ostrel::ViewCommand& command) {
         return [this, command] {
             if (DocumentSession* session = m_workspace.active()) {
@@ -236,10 +261,12 @@ void KestrinCommands::buildView(QMenu* menu) {
     const auto split = [this](SplitMode mode) { return [this, mode] { m_workspace.setSplitMode(mode); }; };
     connect(add(menu, "splitVertical", QStringLiteral("Split Vertical"), {keys("Ctrl+2")}), &QAction::triggered,
             this, split(SplitMode::vertical));
-    connect(add(menu, "splitHorizontal", QStringLiteral("Split Horizontal"), {keys("Ctrl+Alt+H")}),
+    // Ctrl+H is the key the shortcut sheet shows.
+    connect(add(menu, "splitHorizontal", QStringLiteral("Split Horizontal"),
+                {keys("Ctrl+Alt+H"), keys("Ctrl+H")}),
             &QAction::triggered, this, split(SplitMode::horizontal));
-    connect(add(menu, "unsplit", QStringLiteral("Unsplit"), {keys("Ctrl+Shift+2"), keys("Ctrl+@")}),
-            &QAction::triggered, this, split(SplitMode::none));
+    connect(add(menu, "unsplit", QStringLiteral("Unsplit"), {keys("Ctrl+Shift+2")}), &QAction::triggered,
+            this, split(SplitMode::none));
     menu->addSeparator();
 
     connect(add(menu, "rotateClockwise", QStringLiteral("Rotate View Clockwise"), {}), &QAction::triggered, this,
@@ -281,8 +308,7 @@ void KestrinCommands::buildView(QMenu* menu) {
 }
 
 void KestrinCommands::buildHelp(QMenu* menu) {
-    connect(add(menu, "keyboardShortcuts", QStringLiteral("Keyboard Shortcuts…"),
-                {keys("Ctrl+Shift+/"), keys("Ctrl+?")}),
+    connect(add(menu, "keyboardShortcuts", QStringLiteral("Keyboard Shortcuts…"), {keys("Ctrl+Shift+/")}),
             &QAction::triggered, this, [this] { KeyboardShortcutsPresenter::show(&m_window); });
     QAction* online = add(menu, "shortcutReference", QStringLiteral("Ostrel 21 Shortcut Reference Online"), {});
     online->setEnabled(ShortcutKeys::documentationUrl().has_value());
@@ -295,6 +321,45 @@ void KestrinCommands::buildHelp(QMenu* menu) {
     QAction* about = add(menu, "about", QStringLiteral("About Kestrin"), {});
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, [this] { showAbout(); });
+}
+
+void KestrinCommands::buildWindowKeys() {
+    // Keys without a menu item: the tab keys of every tabbed desktop program, and the keys the
+    // shortcut sheet shows for the grid and the panels.
+    const auto step = [this](int by) {
+        return [this, by] {
+            const QList<DocumentSession*> documents = m_workspace.documents();
+            const qsizetype at = documents.indexOf(m_workspace.active());
+            if (documents.size() < 2 || at < 0) {
+                return;
+            }
+            const qsizetype count = documents.size();
+            m_workspace.activate(documents.at(((at + by) % count + count) % count)->id());
+        };
+    };
+    connect(addToWindow("nextTab", QStringLiteral("Next Tab"), {keys("Ctrl+Tab"), keys("Ctrl+PgDown")}),
+            &QAction::triggered, this, step(1));
+    // Shift+Tab arrives as Backtab, which Qt matches to Shift+Tab.
+    connect(addToWindow("previousTab", QStringLiteral("Previous Tab"),
+                        {keys("Ctrl+Shift+Tab"), keys("Ctrl+PgUp")}),
+            &QAction::triggered, this, step(-1));
+    connect(addToWindow("showGrid", QStringLiteral("Show Grid"), {keys("Shift+F9")}), &QAction::triggered,
+            this, [this] { m_workspace.setShowGrid(!m_workspace.showGrid()); });
+    // Hides every shown side panel; with none shown, brings back each edge's last one.
+    connect(addToWindow("hidePanels", QStringLiteral("Hide Panel"), {keys("Shift+F4")}), &QAction::triggered,
+            this, [this] {
+                const std::pair<PanelEdge, bool> edges[] = {
+                    {PanelEdge::left, m_workspace.leftPanel().has_value()},
+                    {PanelEdge::right, m_workspace.rightPanel().has_value()},
+                    {PanelEdge::bottom, m_workspace.bottomPanel().has_value()}};
+                const bool anyShown = std::any_of(std::begin(edges), std::end(edges),
+                                                  [](const auto& edge) { return edge.second; });
+                for (const auto& [edge, shown] : edges) {
+                    if (shown == anyShown) {
+                        m_workspace.toggleEdge(edge);
+                    }
+                }
+            });
 }
 
 QWidget* KestrinCommands::showAbout() {
@@ -325,12 +390,16 @@ QWidget* KestrinCommands::showPreferences() {
 
 void KestrinCommands::followActiveTab() {
     disconnect(m_historyConnection);
+    disconnect(m_selectionConnection);
     if (DocumentSession* session = m_workspace.active()) {
         m_historyConnection =
             connect(session, &DocumentSession::historyChanged, this, &KestrinCommands::refreshHistoryItems);
+        m_selectionConnection =
+            connect(session, &DocumentSession::selectionChanged, this, &KestrinCommands::refreshDeleteKey);
     }
     refreshDocumentItems();
     refreshHistoryItems();
+    refreshDeleteKey();
 }
 
 void KestrinCommands::refreshDocumentItems() {
@@ -354,6 +423,17 @@ void KestrinCommands::refreshEdgeTitles() {
     m_leftEdge->setText(edgeTitle(m_workspace.leftPanel().has_value(), "Left"));
     m_rightEdge->setText(edgeTitle(m_workspace.rightPanel().has_value(), "Right"));
     m_bottomEdge->setText(edgeTitle(m_workspace.bottomPanel().has_value(), "Bottom"));
+}
+
+void KestrinCommands::refreshDeleteKey() {
+    // The item keeps working from the menu; the key is its own only while it has something to
+    // delete, so that lists and fields elsewhere keep their Delete.
+    const DocumentSession* session = m_workspace.active();
+    const bool applies = session && !session->selection().isEmpty() && !focusedTextField();
+    const QKeySequence key = applies ? QKeySequence(QKeySequence::Delete) : QKeySequence();
+    if (m_deleteMarkup->shortcut() != key) {
+        m_deleteMarkup->setShortcut(key);
+    }
 }
 
 void KestrinCommands::refreshTextItems() {

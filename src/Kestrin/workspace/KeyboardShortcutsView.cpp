@@ -48,8 +48,8 @@ KeyboardShortcutsView::KeyboardShortcutsView(QWidget* parent) : QWidget(parent) 
     layout->addLayout(titleRow);
 
     const QFont calloutFont = fontOfSize(font(), 12);
-    auto* note = new QLabel(QStringLiteral("Ostrel 21 defaults with Ctrl → ⌘ on macOS. Single-letter tool keys "
-                                           "match Harwick’s documentation."),
+    auto* note = new QLabel(QStringLiteral("Ostrel 21 defaults with the Ctrl and Alt keys of Linux desktops. "
+                                           "Single-letter tool keys match Harwick’s documentation."),
                             this);
     note->setFont(calloutFont);
     note->setWordWrap(true);
@@ -92,12 +92,23 @@ KeyboardShortcutsView::KeyboardShortcutsView(QWidget* parent) : QWidget(parent) 
     rebuild();
 }
 
+QString KeyboardShortcutsView::shownKeys(const ostrel::OstrelShortcuts::Entry& entry) {
+    // The scheme's rows for commands this program does not have promise no key.
+    const bool missing = (entry.category == u"View" && entry.name == u"Rulers") ||
+                         (entry.category == u"File" && entry.name == u"Print");
+    return missing ? notAvailable() : ShortcutKeys::displayKeys(entry.keys);
+}
+
+QString KeyboardShortcutsView::notAvailable() {
+    return QStringLiteral("not available in this build");
+}
+
 QList<KeyboardShortcutsView::Section> KeyboardShortcutsView::grouped(const QString& query) {
     const QString needle = query.toLower();
     QList<Section> sections;
     for (const ostrel::OstrelShortcuts::Entry& entry : ostrel::OstrelShortcuts::referenceEntries()) {
         const bool kept = needle.isEmpty() || entry.name.toLower().contains(needle) ||
-                          ShortcutKeys::displayKeys(entry.keys).toLower().contains(needle) ||
+                          shownKeys(entry).toLower().contains(needle) ||
                           entry.category.toLower().contains(needle);
         if (!kept) {
             continue;
@@ -127,9 +138,12 @@ void KeyboardShortcutsView::rebuild() {
         header->setFlags(Qt::ItemIsEnabled);
         header->setFirstColumnSpanned(true);
         for (const ostrel::OstrelShortcuts::Entry& entry : section.entries) {
-            auto* row = new QTreeWidgetItem(header, {entry.name, ShortcutKeys::displayKeys(entry.keys)});
+            const QString keys = shownKeys(entry);
+            auto* row = new QTreeWidgetItem(header, {entry.name, keys});
             row->setFlags(Qt::ItemIsEnabled);
-            row->setFont(1, keysFont);
+            if (keys != notAvailable()) {
+                row->setFont(1, keysFont);
+            }
             row->setForeground(1, keysBrush);
             row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         }

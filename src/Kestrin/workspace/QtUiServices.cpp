@@ -81,8 +81,8 @@ SaveChoice QtUiServices::askToSaveChanges(const AlertText& text) {
     return SaveChoice::cancel;
 }
 
-QStringList QtUiServices::choosePdfsToOpen() {
-    QFileDialog dialog(m_window);
+QStringList QtUiServices::choosePdfsToOpen(const QString& folder) {
+    QFileDialog dialog(m_window, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setMimeTypeFilters(pdfMimeTypes);
@@ -92,10 +92,11 @@ QStringList QtUiServices::choosePdfsToOpen() {
     return dialog.selectedFiles();
 }
 
-std::optional<QString> QtUiServices::choosePdfSaveTarget(const QString& suggestedName) {
-    QString start = suggestedName;
+std::optional<QString> QtUiServices::choosePdfSaveTarget(const QString& suggestedName,
+                                                         const QString& folder) {
+    QString start = QDir(folder).filePath(suggestedName);
     for (;;) {
-        QFileDialog dialog(m_window);
+        QFileDialog dialog(m_window, QString(), QFileInfo(start).absolutePath());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setMimeTypeFilters(pdfMimeTypes);

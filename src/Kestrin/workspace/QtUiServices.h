@@ -25,10 +25,10 @@ class QtUiServices : public UiServices {
 
     void showAlert(const AlertText& text) override;
     SaveChoice askToSaveChanges(const AlertText& text) override;
-    QStringList choosePdfsToOpen() override;
+    QStringList choosePdfsToOpen(const QString& folder) override;
     // A name without ".pdf" gets it, and replacing an existing file of that name is asked
     // again (the dialog asked about the name as typed); declining goes back to the dialog.
-    std::optional<QString> choosePdfSaveTarget(const QString& suggestedName) override;
+    std::optional<QString> choosePdfSaveTarget(const QString& suggestedName, const QString& folder) override;
     void copyToClipboard(const QString& text) override;
     // org.freedesktop.FileManager1.ShowItems with the file's URL; without a file manager that
     // answers it, the folder is opened with the desktop's handler.

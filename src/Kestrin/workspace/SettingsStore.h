@@ -47,6 +47,10 @@ inline constexpr NumberSetting leftPanelWidth{"kestrin.leftPanelWidth"};
 inline constexpr NumberSetting rightPanelWidth{"kestrin.rightPanelWidth"};
 inline constexpr NumberSetting bottomPanelHeight{"kestrin.bottomPanelHeight"};
 inline constexpr NumberSetting thumbnailWidth{"kestrin.thumbnailWidth"};
+// The folder of the file last chosen in an open or save panel.
+inline constexpr StringSetting lastPanelFolder{"kestrin.lastPanelFolder"};
+// The document window's size, position and maximised state, as Qt saves them, in Base64.
+inline constexpr StringSetting windowGeometry{"kestrin.windowGeometry"};
 } // namespace Settings
 
 // The settings file, read and written by type.

@@ -42,11 +42,13 @@ class UiServices {
     virtual void showAlert(const AlertText& text) = 0;
     // An alert with the buttons "Save", "Cancel" and "Don't Save"; Escape answers Cancel.
     virtual SaveChoice askToSaveChanges(const AlertText& text) = 0;
-    // The open panel, showing PDFs, several files allowed. Empty when cancelled.
-    virtual QStringList choosePdfsToOpen() = 0;
-    // The save panel, starting with the suggested file name. The chosen path always ends in
-    // ".pdf"; absent when cancelled.
-    virtual std::optional<QString> choosePdfSaveTarget(const QString& suggestedName) = 0;
+    // The open panel in the folder given, showing PDFs, several files allowed. Empty when
+    // cancelled.
+    virtual QStringList choosePdfsToOpen(const QString& folder) = 0;
+    // The save panel in the folder given, starting with the suggested file name. The chosen
+    // path always ends in ".pdf"; absent when cancelled.
+    virtual std::optional<QString> choosePdfSaveTarget(const QString& suggestedName,
+                                                       const QString& folder) = 0;
     virtual void copyToClipboard(const QString& text) = 0;
     // Shows the file selected in the user's file manager.
     virtual void showInFileManager(const QString& path) = 0;

@@ -259,10 +259,26 @@ void WorkspaceModel::newDocument() {
 }
 
 void WorkspaceModel::openPanel() {
-    const QStringList chosen = m_ui.choosePdfsToOpen();
+    const QStringList chosen = m_ui.choosePdfsToOpen(panelFolder(active()));
     if (!chosen.isEmpty()) {
+        rememberPanelFolder(chosen.constFirst());
         open(chosen);
     }
+}
+
+QString WorkspaceModel::panelFolder(const DocumentSession* session) const {
+    if (session && session->url()) {
+        return QFileInfo(*session->url()).absolutePath();
+    }
+    const std::optional<QString> last = m_settings.value(Settings::lastPanelFolder);
+    if (last && !last->isEmpty() && QFileInfo(*last).isDir()) {
+        return *last;
+    }
+    return QDir::homePath();
+}
+
+void WorkspaceModel::rememberPanelFolder(const QString& chosenPath) {
+    m_settings.setValue(Settings::lastPanelFolder, QFileInfo(chosenPath).absolutePath());
 }
 
 void WorkspaceModel::open(const QStringList& paths) {
@@ -446,8 +462,13 @@ QString WorkspaceModel::suggestedName(const DocumentSession& session) const {
 }
 
 bool WorkspaceModel::saveAs(DocumentSession& session) {
-    const std::optional<QString> target = m_ui.choosePdfSaveTarget(suggestedName(session));
-    return target ? write(session, *target) : false;
+    const std::optional<QString> target =
+        m_ui.choosePdfSaveTarget(suggestedName(session), panelFolder(&session));
+    if (!target) {
+        return false;
+    }
+    rememberPanelFolder(*target);
+    return write(session, *target);
 }
 
 bool WorkspaceModel::write(DocumentSession& session, const QString& path) {

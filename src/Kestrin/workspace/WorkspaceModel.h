@@ -135,6 +135,8 @@ public:
     void snapshotActiveView();
     // A blank letter page named "Untitled" (or "Untitled N", the first free N from 2).
     void newDocument();
+    // The open panel starts in the active tab's folder, else in the folder last chosen in a
+    // panel (kept between runs), else in the home folder; Save As likewise for its tab.
     void openPanel();
     // Opens each file once: a file asked for within the last 1.5 s is skipped, an open one only
     // activated; those that cannot be read are reported together in one alert.
@@ -253,6 +255,8 @@ private:
     void rememberRecent(const QString& path);
     QString nextUntitledName() const;
     QString suggestedName(const DocumentSession& session) const;
+    QString panelFolder(const DocumentSession* session) const;
+    void rememberPanelFolder(const QString& chosenPath);
     // Puts the dropped PDF data into a folder of its own; absent when that fails.
     std::optional<QString> keepDroppedPdf(const QByteArray& data) const;
 

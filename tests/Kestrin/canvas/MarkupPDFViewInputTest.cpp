@@ -274,15 +274,23 @@ TEST(MarkupPDFViewInput, KeysActInTheirOrder) {
         EXPECT_EQ(rig.toolChanges, (std::vector<EditorTool>{EditorTool::cloud, EditorTool::rectangle}));
     }
     {
-        SCOPED_TRACE("= zooms in, Shift and + does not, - zooms out");
+        SCOPED_TRACE("=, + typed with Shift and keypad + zoom in; -, keypad - and the minus sign zoom out");
         CanvasRig rig;
         rig.key(Qt::Key_Equal, Qt::NoModifier, QStringLiteral("="));
         rig.key(Qt::Key_Plus, Qt::ShiftModifier, QStringLiteral("+"));
+        rig.key(Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"));
         rig.key(Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"));
+        rig.key(Qt::Key_Minus, Qt::KeypadModifier, QStringLiteral("-"));
+        rig.key(Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x2212)));
+        // Alt with + is another command: it goes on to the view.
+        rig.key(Qt::Key_Plus, Qt::AltModifier | Qt::ShiftModifier, QStringLiteral("+"));
         const QList<ostrel::ViewCommand> commands = rig.session->takePendingCommands();
-        ASSERT_EQ(commands.size(), 2);
-        EXPECT_TRUE(std::holds_alternative<ostrel::ViewCommand::ZoomIn>(commands[0].value));
-        EXPECT_TRUE(std::holds_alternative<ostrel::ViewCommand::ZoomOut>(commands[1].value));
+        ASSERT_EQ(commands.size(), 6);
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(std::holds_alternative<ostrel::ViewCommand::ZoomIn>(commands[i].value), i < 3);
+            EXPECT_EQ(std::holds_alternative<ostrel::ViewCommand::ZoomOut>(commands[i].value), i >= 3);
+        }
     }
     {
         SCOPED_TRACE("Return finishes a polygon");

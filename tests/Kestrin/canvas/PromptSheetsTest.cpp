@@ -52,7 +52,7 @@ TEST(DecimalInput, ReadsOnlyWholeDecimalNumbersWithAPoint) {
 
 // ---- text and depth sheets ----
 
-TEST(TextPromptSheet, OkHandsBackTheEditedTextEvenWhenEmptyAndEscapeCancels) {
+TEST(TextPromptSheet, OkAndCtrlReturnHandBackTheEditedTextEvenWhenEmptyAndEscapeCancels) {
     std::vector<QString> saved;
     int cancels = 0;
     TextPromptSheet sheet(QStringLiteral("Verify on site"), [&](const QString& t) { saved.push_back(t); },
@@ -69,6 +69,14 @@ TEST(TextPromptSheet, OkHandsBackTheEditedTextEvenWhenEmptyAndEscapeCancels) {
     QTest::keyClick(sheet.editor(), Qt::Key_Return);
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(sheet.editor()->toPlainText(), "Verify on site\n");
+
+    // Ctrl+Return and Ctrl+Enter choose OK with the text as it stands.
+    QTest::keyClick(sheet.editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(saved, std::vector<QString>{"Verify on site\n"});
+    QTest::keyClick(sheet.editor(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(saved.size(), 2u);
+    EXPECT_EQ(sheet.editor()->toPlainText(), "Verify on site\n");
+    saved.clear();
 
     sheet.editor()->clear();
     QTest::mouseClick(sheet.okButton(), Qt::LeftButton);
@@ -189,25 +197,38 @@ TEST(CalibrationSheet, AChangeOfUnitSetsFeetAndInches) {
     EXPECT_EQ(rig.applied.front().first.display.length, ostrel::LengthDisplay::feetInches);
 }
 
-TEST(CalibrationSheet, ApplyNeedsADistanceThatGivesAScale) {
+TEST(CalibrationSheet, ApplyNeedsADistanceThatGivesAScaleAndSaysWhyItIsOff) {
     struct Case {
         const char* text;
         double pdfDistance;
         bool enabled;
+        // The line under the field while Apply is off.
+        const char* why;
     };
     const Case cases[] = {
-        {"  12.5\n", 144, true},  {"12.5", 144, true},    {"12,5", 144, false},   {"", 144, false},
-        {"0", 144, false},        {"-2", 144, false},     {"abc", 144, false},    {"inf", 144, false},
-        {"nan", 144, false},      {"1e999", 144, false},
+        {"  12.5\n", 144, true, ""},
+        {"12.5", 144, true, ""},
+        {"12,5", 144, false, "Write decimals with a point: 12.5"},
+        {" 3,5 ", 144, false, "Write decimals with a point: 3.5"},
+        {"1,5,3", 144, false, "Enter a number, such as 12.5."},
+        {"", 144, false, "Enter the real length of the line."},
+        {"0", 144, false, "Enter a length greater than 0."},
+        {"-2", 144, false, "Enter a length greater than 0."},
+        {"abc", 144, false, "Enter a number, such as 12.5."},
+        {"inf", 144, false, "Enter a number, such as 12.5."},
+        {"nan", 144, false, "Enter a number, such as 12.5."},
+        {"1e999", 144, false, "That length is too large."},
         // Finite and above 0, but 144 points for it is no finite scale.
-        {"1e-320", 144, false},
-        {"12", 0, false},
+        {"1e-320", 144, false, "That length is too small to give a scale."},
+        {"12", 0, false, "The drawn line has no length: draw it again, or apply a preset."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         CalibrationRig rig(c.pdfDistance);
         rig.sheet->distanceField()->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(rig.sheet->applyButton()->isEnabled(), c.enabled);
+        EXPECT_EQ(rig.sheet->distanceHint()->isVisibleTo(rig.sheet.get()), !c.enabled);
+        EXPECT_EQ(rig.sheet->distanceHint()->text(), QString::fromUtf8(c.why));
         QTest::keyClick(rig.sheet->distanceField(), Qt::Key_Return);
         EXPECT_EQ(rig.applied.size(), c.enabled ? 1u : 0u);
         if (c.enabled) {

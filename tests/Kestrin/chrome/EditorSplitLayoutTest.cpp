@@ -59,17 +59,22 @@ TEST_F(EditorSplitLayoutTest, CollapsedSideEdgesLeaveStripColumnStrip) {
     EXPECT_EQ(split->documentColumn()->width(), 1440 - 2 * 40 - 248);
 }
 
-TEST_F(EditorSplitLayoutTest, WidePanelsInASmallWindowSqueezeTheDocumentNotTheBars) {
+TEST_F(EditorSplitLayoutTest, WidePanelsInASmallWindowGiveWayToTheDocumentNotTheBars) {
     workspace->setLeftPanelWidth(480);
     workspace->setRightPanelWidth(520);
     workspace->setBottomPanelHeight(480);
+    workspace->setRightPanel(SidePanel::properties);
     workspace->setSplitMode(ostrel::SplitMode::vertical);
     mount(openPages(1));
     split->resize(960, 640);
     QCoreApplication::processEvents();
-    EXPECT_EQ(split->rightStrip()->geometry().right(), 959);
-    EXPECT_EQ(split->rightArea()->width(), 520);
+    EXPECT_EQ(split->rightStrip()->geometry().right(), split->width() - 1);
+    // The narrowest window leaves the panels about their minimum widths and the document 480.
+    EXPECT_NEAR(split->leftArea()->width(), 160, 1);
+    EXPECT_EQ(split->rightArea()->width(), 240);
+    EXPECT_EQ(split->documentColumn()->width(), 480);
     EXPECT_EQ(split->statusBar()->geometry().bottom(), 639);
+    EXPECT_EQ(workspace->rightPanelWidth(), 520);
 }
 
 TEST_F(EditorSplitLayoutTest, ANewSelectionShowsThePropertiesPanelAndDeselectingLeavesIt) {

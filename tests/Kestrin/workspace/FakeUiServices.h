@@ -21,6 +21,8 @@ class FakeUiServices : public kestrin::UiServices {
     QList<kestrin::AlertText> alerts;
     QList<kestrin::AlertText> saveQuestions;
     QStringList suggestedNames;
+    // The folder each open or save panel started in.
+    QStringList panelFolders;
     QStringList copied;
     QStringList shownInFileManager;
     int openPanels = 0;
@@ -36,8 +38,9 @@ class FakeUiServices : public kestrin::UiServices {
         return saveChoices.takeFirst();
     }
 
-    QStringList choosePdfsToOpen() override {
+    QStringList choosePdfsToOpen(const QString& folder) override {
         ++openPanels;
+        panelFolders.append(folder);
         if (openChoices.isEmpty()) {
             ADD_FAILURE() << "unexpected open panel";
             return {};
@@ -45,8 +48,9 @@ class FakeUiServices : public kestrin::UiServices {
         return openChoices.takeFirst();
     }
 
-    std::optional<QString> choosePdfSaveTarget(const QString& suggestedName) override {
+    std::optional<QString> choosePdfSaveTarget(const QString& suggestedName, const QString& folder) override {
         suggestedNames.append(suggestedName);
+        panelFolders.append(folder);
         if (saveTargets.isEmpty()) {
             ADD_FAILURE() << "unexpected save panel for " << suggestedName.toStdString();
             return std::nullopt;

@@ -5,8 +5,10 @@
 #include "chrome/WorkspaceView.h"
 #include "pdf/PdfPage.h"
 #include "session/ShortcutKeys.h"
+#include "tools/OstrelShortcuts.h"
 #include "workspace/DocumentWindow.h"
 #include "workspace/KestrinCommands.h"
+#include "workspace/KeyboardShortcutsView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <map>
 
 using namespace kestrin;
 using ostrel::SidePanel;
@@ -75,11 +79,7 @@ TEST_F(KestrinCommandsTest, WithoutTabsTheDocumentItemsAreOffAndTheViewItemsSile
     EXPECT_EQ(workspace->splitMode(), ostrel::SplitMode::vertical);
     press(Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(workspace->splitMode(), ostrel::SplitMode::horizontal);
-    // Unsplit as the key's code and as the character a US layout makes of it.
     press(Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(workspace->splitMode(), ostrel::SplitMode::none);
-    workspace->setSplitMode(ostrel::SplitMode::vertical);
-    press(Qt::Key_At, Qt::ControlModifier);
     EXPECT_EQ(workspace->splitMode(), ostrel::SplitMode::none);
 
     workspace->newDocument();
@@ -298,6 +298,261 @@ TEST_F(KestrinCommandsTest, HelpShowsTheShortcutSheetAndLinksOnlyToAConfiguredRe
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowTitle(), "Keyboard Shortcuts");
     sheet->close();
+}
+
+// ---- keys ----
+
+// A key combination as it is typed on a US keyboard: Ctrl+? is Ctrl+Shift+/, Shift+Tab arrives
+// as Backtab. Two combinations typed alike are one key to the user, whatever Qt calls them.
+QKeyCombination typedOnUsKeyboard(QKeyCombination combination) {
+    static const std::map<int, Qt::Key> unshifted = {
+        {'~', Qt::Key_QuoteLeft},
+        {'!', Qt::Key_1},
+        {'@', Qt::Key_2},
+        {'#', Qt::Key_3},
+        {'$', Qt::Key_4},
+        {'%', Qt::Key_5},
+        {'^', Qt::Key_6},
+        {'&', Qt::Key_7},
+        {'*', Qt::Key_8},
+        {'(', Qt::Key_9},
+        {')', Qt::Key_0},
+        {'_', Qt::Key_Minus},
+        {'+', Qt::Key_Equal},
+        {'{', Qt::Key_BracketLeft},
+        {'}', Qt::Key_BracketRight},
+        {'|', Qt::Key_Backslash},
+        {':', Qt::Key_Semicolon},
+        {'"', Qt::Key_Apostrophe},
+        {'<', Qt::Key_Comma},
+        {'>', Qt::Key_Period},
+        {'?', Qt::Key_Slash},
+        {Qt::Key_Backtab, Qt::Key_Tab},
+    };
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers() & ~Qt::KeypadModifier;
+    const auto found = unshifted.find(int(combination.key()));
+    if (found == unshifted.end()) {
+        return QKeyCombination(modifiers, combination.key());
+    }
+    return QKeyCombination(modifiers | Qt::ShiftModifier, found->second);
+}
+
+class KestrinCommandsKeysTest : public KestrinCommandsTest {
+  protected:
+    std::map<QString, int> fired;
+
+    // Three tabs, the last active, with one markup selected on the canvas, which has the keys.
+    void SetUp() override {
+        KestrinCommandsTest::SetUp();
+        workspace->finishLaunch({pdfFile("a.pdf"), pdfFile("b.pdf"), pdfFile("c.pdf")});
+        makeDirty(*workspace->active());
+        workspace->active()->setSelection({workspace->active()->state().markups.front().id});
+        focusCanvas();
+        for (QAction* action : window->findChildren<QAction*>()) {
+            QObject::connect(action, &QAction::triggered, window.get(),
+                             [this, action] { ++fired[action->objectName()]; });
+        }
+    }
+
+    // The active tab's canvas, made anew when another tab becomes active.
+    MarkupPDFView* canvas() const { return view->canvas(); }
+
+    void focusCanvas() {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(canvas());
+        canvas()->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(canvas()->hasFocus());
+    }
+
+    // Every window the keys opened is closed again.
+    void closeOtherWindows() {
+        for (QWidget* other : QApplication::topLevelWidgets()) {
+            if (other != window.get() && other->isVisible()) {
+                other->close();
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QStringList tabNames() const {
+        QStringList names;
+        for (DocumentSession* session : workspace->documents()) {
+            names << session->displayName();
+        }
+        return names;
+    }
+};
+
+TEST_F(KestrinCommandsKeysTest, NoTwoItemsShareAKeyAndNoItemHoldsOneKeyTwice) {
+    std::map<std::pair<int, int>, QString> owners;
+    for (const QAction* action : window->findChildren<QAction*>()) {
+        if (!action->isEnabled()) {
+            continue;
+        }
+        for (const QKeySequence& sequence : action->shortcuts()) {
+            ASSERT_EQ(sequence.count(), 1) << action->objectName().toStdString();
+            const QKeyCombination typed = typedOnUsKeyboard(sequence[0]);
+            const std::pair<int, int> key{typed.key(), typed.keyboardModifiers().toInt()};
+            const auto [at, isNew] = owners.emplace(key, action->objectName());
+            EXPECT_TRUE(isNew) << sequence.toString().toStdString() << " is held by "
+                               << at->second.toStdString() << " and " << action->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(owners.size(), 40u);
+}
+
+// Each key as a real key event to the widget with the keyboard: the key a US keyboard has for it
+// with every modifier held (the form the desktop's key mapper offers first), and the item it fires.
+TEST_F(KestrinCommandsKeysTest, EachKeyReachesItsItem) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* item;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier;
+    const Case cases[] = {
+        {Qt::Key_Slash, ctrl | shift, "keyboardShortcuts"},
+        {Qt::Key_2, ctrl | shift, "unsplit"},
+        {Qt::Key_2, ctrl, "splitVertical"},
+        {Qt::Key_H, ctrl | alt, "splitHorizontal"},
+        {Qt::Key_H, ctrl, "splitHorizontal"},
+        {Qt::Key_Equal, ctrl, "zoomIn"},
+        {Qt::Key_Plus, ctrl | Qt::KeypadModifier, "zoomIn"},
+        {Qt::Key_Minus, ctrl, "zoomOut"},
+        {Qt::Key_Comma, ctrl, "preferences"},
+        {Qt::Key_K, ctrl, "preferences"},
+        {Qt::Key_F9, shift, "showGrid"},
+        {Qt::Key_F4, shift, "hidePanels"},
+        {Qt::Key_BracketRight, ctrl | alt, "rightEdge"},
+        {Qt::Key_1, alt, "search"},
+        {Qt::Key_1, ctrl | alt, "thumbnails"},
+        {Qt::Key_Tab, ctrl, "nextTab"},
+        {Qt::Key_PageDown, ctrl, "nextTab"},
+        {Qt::Key_Backtab, ctrl | shift, "previousTab"},
+        {Qt::Key_PageUp, ctrl, "previousTab"},
+        {Qt::Key_Delete, Qt::NoModifier, "deleteMarkup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(QKeyCombination(c.modifiers, c.key)).toString().toStdString());
+        fired.clear();
+        press(c.key, c.modifiers);
+        EXPECT_EQ(fired, (std::map<QString, int>{{QString::fromLatin1(c.item), 1}}));
+        closeOtherWindows();
+        focusCanvas();
+    }
+}
+
+TEST_F(KestrinCommandsKeysTest, EveryKeyTheShortcutSheetShowsIsBoundOrTheRowSaysItIsNotAvailable) {
+    int notAvailable = 0;
+    for (const ostrel::OstrelShortcuts::Entry& entry : ostrel::OstrelShortcuts::referenceEntries()) {
+        const QString shown = KeyboardShortcutsView::shownKeys(entry);
+        if (shown == KeyboardShortcutsView::notAvailable()) {
+            ++notAvailable;
+            continue;
+        }
+        // Tools and the canvas's own zoom keys are single keys of the canvas.
+        if (entry.tool || shown == "+" || shown == QString(QChar(0x2212))) {
+            continue;
+        }
+        SCOPED_TRACE(entry.id().toStdString());
+        const QKeySequence sequence = QKeySequence::fromString(shown, QKeySequence::NativeText);
+        ASSERT_EQ(sequence.count(), 1);
+        // Cut, Copy, Paste and Select All keep their keys while off, for the text field that needs them.
+        bool bound = false;
+        for (const QAction* action : window->findChildren<QAction*>()) {
+            bound |= action->shortcuts().contains(sequence);
+        }
+        EXPECT_TRUE(bound);
+    }
+    EXPECT_EQ(notAvailable, 2);
+}
+
+TEST_F(KestrinCommandsKeysTest, TabKeysGoRoundTheTabsBothWays) {
+    ASSERT_EQ(tabNames(), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
+    ASSERT_EQ(activeName(), "c.pdf");
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier},
+        {Qt::Key_PageDown, Qt::ControlModifier},
+        {Qt::Key_PageUp, Qt::ControlModifier},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+    };
+    QStringList visited;
+    for (const auto& [key, modifiers] : steps) {
+        press(key, modifiers);
+        visited << activeName();
+    }
+    EXPECT_EQ(visited, (QStringList{"a.pdf", "b.pdf", "a.pdf", "c.pdf", "b.pdf"}));
+}
+
+TEST_F(KestrinCommandsKeysTest, DeleteRemovesTheSelectionWhereverTheFocusIsButInATextField) {
+    DocumentSession* session = workspace->active();
+    // Focus on a navigation-bar button, as a click on it leaves it.
+    QWidget* button = view->findChild<QWidget*>("zoomMenu");
+    ASSERT_TRUE(button);
+    button->setFocus(Qt::MouseFocusReason);
+    ASSERT_FALSE(canvas()->hasFocus());
+    press(Qt::Key_Delete);
+    EXPECT_TRUE(session->state().markups.isEmpty());
+    EXPECT_EQ(item("deleteMarkup")->text(), "Delete Markup");
+
+    // A text field keeps its Delete, and the markup stays.
+    press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(session->state().markups.size(), 1);
+    session->setSelection({session->state().markups.front().id});
+    auto* field = view->findChild<QLineEdit*>("pageField");
+    ASSERT_TRUE(field);
+    field->setFocus(Qt::MouseFocusReason);
+    field->setText("12");
+    field->setCursorPosition(0);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(field->text(), "2");
+    EXPECT_EQ(session->state().markups.size(), 1);
+
+    // Without a selection the key is nobody's, and the item still works from the menu.
+    focusCanvas();
+    session->setSelection({});
+    EXPECT_TRUE(item("deleteMarkup")->shortcut().isEmpty());
+    session->setSelection({session->state().markups.front().id});
+    EXPECT_EQ(item("deleteMarkup")->shortcut(), QKeySequence(QKeySequence::Delete));
+    item("deleteMarkup")->trigger();
+    EXPECT_TRUE(session->state().markups.isEmpty());
+}
+
+TEST_F(KestrinCommandsKeysTest, ShiftF4HidesThePanelsAndBringsThemBack) {
+    workspace->setRightPanel(SidePanel::properties);
+    press(Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_EQ(workspace->leftPanel(), std::nullopt);
+    EXPECT_EQ(workspace->rightPanel(), std::nullopt);
+    EXPECT_EQ(workspace->bottomPanel(), std::nullopt);
+    press(Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_EQ(workspace->leftPanel(), SidePanel::thumbnails);
+    EXPECT_EQ(workspace->rightPanel(), SidePanel::properties);
+    EXPECT_EQ(workspace->bottomPanel(), SidePanel::markups);
+
+    EXPECT_FALSE(workspace->showGrid());
+    press(Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_TRUE(workspace->showGrid());
+}
+
+TEST_F(KestrinCommandsKeysTest, AboutAndPreferencesCloseWithEscapeAndCtrlW) {
+    using Show = QWidget* (KestrinCommands::*)();
+    for (Show show : {&KestrinCommands::showAbout, &KestrinCommands::showPreferences}) {
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
+              std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+            QPointer<QWidget> shown = (window->commands().*show)();
+            // A window manager makes the new window the active one; offscreen, the test does.
+            QApplication::setActiveWindow(shown);
+            ASSERT_EQ(QApplication::activeWindow(), shown.data());
+            QTest::keyClick(shown.data(), key, modifiers);
+            EXPECT_FALSE(shown && shown->isVisible()) << shown->windowTitle().toStdString();
+            // The document window's own Ctrl+W stays with the document window.
+            EXPECT_EQ(workspace->documents().size(), 3);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
 
 // The whole road through the menus, with the panels answered by the test.

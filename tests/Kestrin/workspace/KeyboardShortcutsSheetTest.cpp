@@ -110,8 +110,9 @@ TEST_F(KeyboardShortcutsSheet, IsAFloatingNonModalPanelWithTheSchemesTexts) {
         labels << label->text();
     }
     EXPECT_TRUE(labels.contains(QStringLiteral("Keyboard Shortcuts")));
-    EXPECT_TRUE(labels.contains(QStringLiteral(
-        "Ostrel 21 defaults with Ctrl → ⌘ on macOS. Single-letter tool keys match Harwick’s documentation.")));
+    EXPECT_TRUE(
+        labels.contains(QStringLiteral("Ostrel 21 defaults with the Ctrl and Alt keys of Linux desktops. "
+                                       "Single-letter tool keys match Harwick’s documentation.")));
     // The build names no reference page: no link rather than a broken one.
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("documentationLink")) != nullptr,
               kestrin::ShortcutKeys::documentationUrl().has_value());
@@ -140,10 +141,15 @@ TEST_F(KeyboardShortcutsSheet, FilterMatchesNameCategoryAndShownKeysIgnoringCase
     EXPECT_EQ(sections(*view), (std::vector<Shown>{{"Markup", 20}, {"Window", 1}}));
     EXPECT_EQ(view->list()->topLevelItem(1)->child(0)->text(0), QStringLiteral("Markups"));
 
-    // Every ⌘ row is shown with Ctrl; Show Grid (⇧F9) is the one View row without it.
+    // Every ⌘ row is shown with Ctrl but Rulers and Print, which promise no key; Show Grid (⇧F9)
+    // is the other View row without it.
     type(QStringLiteral("ctrl"));
-    EXPECT_EQ(sections(*view), (std::vector<Shown>{{"Edit", 6}, {"File", 6}, {"View", 11}, {"Window", 1}}));
+    EXPECT_EQ(sections(*view), (std::vector<Shown>{{"Edit", 6}, {"File", 5}, {"View", 10}, {"Window", 1}}));
     EXPECT_EQ(view->list()->topLevelItem(3)->child(0)->text(0), QStringLiteral("Preferences"));
+    type(QStringLiteral("not available"));
+    EXPECT_EQ(sections(*view), (std::vector<Shown>{{"File", 1}, {"View", 1}}));
+    EXPECT_EQ(view->list()->topLevelItem(0)->child(0)->text(0), QStringLiteral("Print"));
+    EXPECT_EQ(view->list()->topLevelItem(1)->child(0)->text(0), QStringLiteral("Rulers"));
 
     // The key signs are never shown, so they find nothing.
     type(QStringLiteral("⌘"));

@@ -5,6 +5,7 @@
 #include "workspace/QtUiServices.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -160,8 +161,19 @@ TEST(QtUiServices, SaveTargetGetsThePdfEndingAndAsksBeforeReplacingThatFile) {
 
     QtUiServices services;
     {
-        ModalAnswerer answerer({typePath(dir.filePath("fresh"))});
-        EXPECT_EQ(services.choosePdfSaveTarget("Untitled.pdf"), dir.filePath("fresh.pdf"));
+        // The dialog starts in the folder given, on the suggested name.
+        QString startFolder;
+        QString startName;
+        ModalAnswerer answerer({[&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_TRUE(dialog);
+            startFolder = dialog->directory().absolutePath();
+            startName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            typePath(dir.filePath("fresh"))(modal);
+        }});
+        EXPECT_EQ(services.choosePdfSaveTarget("Untitled.pdf", dir.path()), dir.filePath("fresh.pdf"));
+        EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath());
+        EXPECT_EQ(startName, "Untitled.pdf");
     }
     {
         // Declining goes back to the dialog, which then is cancelled.
@@ -172,13 +184,13 @@ TEST(QtUiServices, SaveTargetGetsThePdfEndingAndAsksBeforeReplacingThatFile) {
                                     QTest::keyClick(box, Qt::Key_Escape);
                                 },
                                 press(Qt::Key_Escape)});
-        EXPECT_EQ(services.choosePdfSaveTarget("Untitled.pdf"), std::nullopt);
+        EXPECT_EQ(services.choosePdfSaveTarget("Untitled.pdf", dir.path()), std::nullopt);
         EXPECT_EQ(answerer.answered(), 3);
         EXPECT_EQ(question, "“plan.pdf” already exists. Do you want to replace it?");
     }
     {
         ModalAnswerer answerer({typePath(dir.filePath("plan")), click("Replace")});
-        EXPECT_EQ(services.choosePdfSaveTarget("Untitled.pdf"), existing);
+        EXPECT_EQ(services.choosePdfSaveTarget("Untitled.pdf", dir.path()), existing);
     }
     EXPECT_EQ(QFile(existing).size(), 4) << "choosing writes nothing";
 }
@@ -192,12 +204,20 @@ TEST(QtUiServices, OpenPanelGivesTheChosenFilesOrNothingWhenCancelled) {
 
     QtUiServices services;
     {
-        ModalAnswerer answerer({typePath(plan)});
-        EXPECT_EQ(services.choosePdfsToOpen(), QStringList{plan});
+        QString startFolder;
+        ModalAnswerer answerer({[&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_TRUE(dialog);
+            startFolder = dialog->directory().absolutePath();
+            typePath("plan.pdf")(modal);
+        }});
+        // The name alone is enough: the dialog is in the folder given.
+        EXPECT_EQ(services.choosePdfsToOpen(dir.path()), QStringList{plan});
+        EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath());
     }
     {
         ModalAnswerer answerer({press(Qt::Key_Escape)});
-        EXPECT_EQ(services.choosePdfsToOpen(), QStringList());
+        EXPECT_EQ(services.choosePdfsToOpen(dir.path()), QStringList());
     }
 }
 
