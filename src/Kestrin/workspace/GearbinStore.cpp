@@ -53,7 +53,7 @@ ostrel::Gearbin GearbinStore::load() {
     return ostrel::Gearbin::defaults();
 }
 
-bool GearbinStore::keepUnreadableFile() {
+bool GearbinStore::keepFile() {
     for (int n = 1;; ++n) {
         const QString backup =
             m_filePath + QStringLiteral(".bak") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
@@ -71,7 +71,7 @@ void GearbinStore::save(const ostrel::Gearbin& gearbin) {
         return;
     }
     if (m_mustKeepFile && somethingAt(m_filePath)) {
-        if (!keepUnreadableFile()) {
+        if (!keepFile()) {
             return;
         }
     }
@@ -81,6 +81,11 @@ void GearbinStore::save(const ostrel::Gearbin& gearbin) {
         file.write(*data);
         file.commit();
     }
+}
+
+void GearbinStore::saveKeepingBackup(const ostrel::Gearbin& gearbin) {
+    m_mustKeepFile = true;
+    save(gearbin);
 }
 
 } // namespace kestrin

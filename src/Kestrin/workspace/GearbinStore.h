@@ -16,7 +16,8 @@ namespace kestrin {
 //
 // A file that exists but could not be read or decoded (a newer version, a hand edit) is never
 // lost: before it is first overwritten, its bytes are copied to gearbin.json.bak (or .bak.2,
-// .bak.3 … when that is taken); when that copy fails, the file is not overwritten.
+// .bak.3 … when that is taken); when that copy fails, the file is not overwritten. Restoring
+// the defaults keeps the file it replaces the same way.
 //
 // Main thread only.
 class GearbinStore {
@@ -27,12 +28,15 @@ class GearbinStore {
 
     ostrel::Gearbin load();
     void save(const ostrel::Gearbin& gearbin);
+    // The same, keeping the file it replaces as a backup by the rule for unreadable files.
+    void saveKeepingBackup(const ostrel::Gearbin& gearbin);
 
   private:
-    bool keepUnreadableFile();
+    bool keepFile();
 
     QString m_filePath;
-    // The file at filePath could not be read or decoded and has not been kept yet.
+    // The file at filePath must be kept before it is overwritten: it could not be read or
+    // decoded, or a restore replaces it, and it has not been kept yet.
     bool m_mustKeepFile = false;
 };
 
