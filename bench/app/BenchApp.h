@@ -74,6 +74,7 @@ class SilentUi : public kestrin::UiServices {
     int alerts = 0;
     void showAlert(const kestrin::AlertText&) override { ++alerts; }
     kestrin::SaveChoice askToSaveChanges(const kestrin::AlertText&) override { return kestrin::SaveChoice::cancel; }
+    bool confirm(const kestrin::AlertText&, const QString&, kestrin::ActionKind) override { return false; }
     QStringList choosePdfsToOpen(const QString&) override { return {}; }
     std::optional<QString> choosePdfSaveTarget(const QString&, const QString&) override {
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    kestrin::KestrinApp::ignoreFileSizeSignal();
     kestrin::KestrinDiagnostics::install();
     QApplication app(argc, argv);
     return kestrin::KestrinApp::run(app);

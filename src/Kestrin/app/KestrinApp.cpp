@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <csignal>
+
 namespace kestrin::KestrinApp {
 
 QStringList launchFiles(const QStringList& arguments) {
@@ -32,6 +34,10 @@ QStringList launchFiles(const QStringList& arguments) {
         }
     }
     return files;
+}
+
+void ignoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int run(QApplication& app, const LaunchedHook& launched) {

@@ -20,6 +20,11 @@ namespace KestrinApp {
 // ("-…"), nor the value that follows "-KestrinNoRestore" ("yes", "no", "1", "0", "true", "false").
 QStringList launchFiles(const QStringList& arguments);
 
+// A write past the file-size limit (ulimit -f) would end the process with SIGXFSZ and lose every
+// unsaved tab; ignored, the write fails with EFBIG and the save fails as saves do. Called first
+// thing in main.
+void ignoreFileSizeSignal();
+
 // Called once the launch step has run, with the window shown; for timing the start.
 using LaunchedHook = std::function<void(DocumentWindow&, WorkspaceView&, WorkspaceModel&)>;
 

@@ -186,16 +186,7 @@ QMenu* DocumentTab::buildMenu() {
     QAction* others = menu->addAction(QStringLiteral("Close Others"), this,
                                       [&workspace, id] { workspace.closeOthers(id); });
     others->setEnabled(workspace.documents().size() >= 2);
-    menu->addAction(QStringLiteral("Close All"), this, [&workspace] {
-        // Every close asks on its own; a cancelled one keeps only its document.
-        QList<QUuid> ids;
-        for (const DocumentSession* session : workspace.documents()) {
-            ids.append(session->id());
-        }
-        for (const QUuid& each : ids) {
-            workspace.close(each);
-        }
-    });
+    menu->addAction(QStringLiteral("Close All"), this, [&workspace] { workspace.closeAll(); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Save"), this, [&workspace, id] { workspace.save(id); });
     QAction* show = menu->addAction(QStringLiteral("Show in File Manager"), this,

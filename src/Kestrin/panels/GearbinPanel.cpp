@@ -93,7 +93,7 @@ GearbinPanel::GearbinPanel(DocumentSession& session, WorkspaceModel& workspace, 
     connect(m_saveSelected, &QPushButton::clicked, this, &GearbinPanel::saveSelected);
     row->addWidget(m_saveSelected);
     m_restore = PanelParts::rowButton(QStringLiteral("Restore"), QStringLiteral("gearbinRestore"), this);
-    connect(m_restore, &QPushButton::clicked, &m_workspace, &WorkspaceModel::restoreDefaultTools);
+    connect(m_restore, &QPushButton::clicked, &m_workspace, &WorkspaceModel::restoreDefaultToolsAfterAsking);
     row->addWidget(m_restore);
     row->addStretch(1);
     column->addLayout(row);
@@ -169,7 +169,7 @@ void GearbinPanel::showRowMenu(const QPoint& pos) {
     }
     const QUuid id = tools[index.row()].id;
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Delete"), this, [this, id] { m_workspace.removeTool(id); });
+    menu.addAction(QStringLiteral("Delete"), this, [this, id] { m_workspace.removeToolAfterAsking(id); });
     menu.exec(m_list->viewport()->mapToGlobal(pos));
 }
 

@@ -16,10 +16,10 @@ class DocumentSession;
 class WorkspaceModel;
 
 // The saved tool presets: "Save Selected" keeps the look of the lowest selected markup as a new
-// preset, "Restore" brings back the built-in set at once, a click on a row makes that preset the
-// default of its kind and picks its tool, and a row's menu deletes it. The presets belong to the
-// workspace; the panel keeps nothing and follows the workspace's list and the session's
-// selection in place.
+// preset, "Restore" brings back the built-in set, a click on a row makes that preset the default
+// of its kind and picks its tool, and a row's menu deletes it; Restore and Delete ask first.
+// The presets belong to the workspace; the panel keeps nothing and follows the workspace's list
+// and the session's selection in place.
 //
 // Holds the session weakly; the workspace must outlive the panel. Main thread only.
 class GearbinPanel : public QWidget {

@@ -1,5 +1,6 @@
 #include "pdf/PdfDocument.h"
 
+#include "pdf/FileIdentity.h"
 #include "pdf/PdfOutlineItem.h"
 #include "pdf/PdfPage.h"
 #include "pdf/PdfTextHit.h"
@@ -13,9 +14,18 @@
 #include "pdf/detail/PdfPageTree.h"
 #include "pdf/detail/PdfPageText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrin {
 
@@ -64,6 +74,80 @@ int countedPages(fz_context* ctx, PdfDocumentData& data) {
     return data.pageCount;
 }
 
+// Reads into bytes from `filled` on until the end of the file or until `until` bytes are there;
+// false on a read error (errno tells).
+bool readInto(int fd, QByteArray& bytes, qsizetype& filled, qsizetype until) {
+    while (filled < until) {
+        if (filled == bytes.size()) {
+            // Grown since it was measured.
+            bytes.resize(bytes.size() + 64 * 1024);
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        filled += n;
+    }
+    return true;
+}
+
+// Where a document keeps its private copy of the file it was opened from: a folder of the
+// user's on a disk (the temporary folder may live in memory).
+QByteArray privateCopyFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    folder = folder.isEmpty() ? QDir::tempPath() : folder + QStringLiteral("/Kestrin");
+    QDir().mkpath(folder);
+    return QFile::encodeName(folder);
+}
+
+// The source of a PDF file with the file's identity as it was read, through one descriptor: a
+// private copy of the file, or its bytes in memory where no copy can be made. A file without a
+// PDF header is not read beyond its first kilobyte.
+std::unique_ptr<PdfSource> sourceOfPdfFile(const QString& path, std::optional<FileIdentity>* identity,
+                                          QString* reason) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        setReason(reason, QString::fromLocal8Bit(std::strerror(errno)));
+        return nullptr;
+    }
+    std::unique_ptr<PdfSource> source;
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    QByteArray bytes(regular ? std::min<qsizetype>(status.st_size, 1024) : 0, Qt::Uninitialized);
+    qsizetype filled = 0;
+    if (!regular) {
+        setReason(reason, QStringLiteral("not a regular file"));
+    } else if (!readInto(fd, bytes, filled, 1024)) {
+        setReason(reason, QString::fromLocal8Bit(std::strerror(errno)));
+    } else if (!hasPdfHeader(QByteArrayView(bytes).first(filled))) {
+        setReason(reason, QStringLiteral("not a PDF file"));
+    } else if (const int copy = privateCopyOf(fd, privateCopyFolder()); copy >= 0) {
+        source = std::make_unique<PdfSource>(copy);
+    } else {
+        bytes.resize(std::max<qsizetype>(filled, status.st_size));
+        if (readInto(fd, bytes, filled, std::numeric_limits<qsizetype>::max())) {
+            bytes.truncate(filled);
+            source = std::make_unique<PdfSource>(std::move(bytes));
+        } else {
+            setReason(reason, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    ::close(fd);
+    if (source) {
+        *identity = FileIdentity::of(status);
+    }
+    return source;
+}
+
+// When a document's second reader of the same bytes starts opening (see PdfPage::render).
+enum class RecorderStart { atOnce, forLongDocuments };
+
 // Pages a document must claim before its recorder is made ready in the background.
 constexpr int kLongDocument = 100;
 
@@ -90,56 +174,60 @@ std::vector<pdf_obj*> trustedPageObjects(fz_context* ctx, pdf_document* doc, int
     return objects;
 }
 
-} // namespace
-
-std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reason) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setReason(reason, file.errorString());
-        return std::nullopt;
-    }
-    if (!hasPdfHeader(file.read(1024))) {
-        setReason(reason, QStringLiteral("not a PDF file"));
-        return std::nullopt;
-    }
-    file.close();
+// The document read from the source; null with the reason when it does not open.
+std::shared_ptr<PdfDocumentData> openSource(std::unique_ptr<PdfSource> source, RecorderStart start, QString* reason) {
     fz_context* ctx = threadContext();
     if (!ctx) {
         setReason(reason, kNoContext);
-        return std::nullopt;
+        return nullptr;
     }
-    // Read through a descriptor of our own, which a recorder of the same file reads as well.
-    auto source = std::make_unique<PdfSource>();
-    if (!source->openFile(QFile::encodeName(path))) {
-        setReason(reason, QStringLiteral("cannot open the file"));
-        return std::nullopt;
-    }
-    auto data = std::make_shared<PdfDocumentData>(nullptr);
-    data->source = std::move(source);
+    auto shared = std::make_shared<PdfDocumentData>(nullptr);
+    shared->source = std::move(source);
     // The recorder opens and finds its pages meanwhile, so the first render does not wait for
     // it; should the document not open, it goes with the data.
-    warmRecorder(data);
+    if (start == RecorderStart::atOnce) {
+        warmRecorder(shared);
+    }
     pdf_document* doc = nullptr;
     fz_stream* stream = nullptr;
     const bool ok = guarded(
         ctx,
         [&] {
-            stream = data->source->open(ctx);
+            stream = shared->source->open(ctx);
             doc = pdf_open_document_with_stream(ctx, stream);
         },
         reason);
     fz_drop_stream(ctx, stream);
     if (!ok) {
-        return std::nullopt;
+        return nullptr;
     }
     doc = unlockAndCheck(ctx, doc, reason);
     if (!doc) {
-        return std::nullopt;
+        return nullptr;
     }
     {
-        std::lock_guard lock(data->mutex);
-        data->doc = doc;
+        std::lock_guard lock(shared->mutex);
+        shared->doc = doc;
     }
+    if (start == RecorderStart::forLongDocuments) {
+        warmRecorderOfLongDocument(ctx, shared);
+    }
+    return shared;
+}
+
+} // namespace
+
+std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reason) {
+    std::optional<FileIdentity> identity;
+    std::unique_ptr<PdfSource> source = sourceOfPdfFile(path, &identity, reason);
+    if (!source) {
+        return std::nullopt;
+    }
+    std::shared_ptr<PdfDocumentData> data = openSource(std::move(source), RecorderStart::atOnce, reason);
+    if (!data) {
+        return std::nullopt;
+    }
+    data->sourceIdentity = identity;
     return PdfDocument(std::move(data));
 }
 
@@ -148,41 +236,11 @@ std::optional<PdfDocument> PdfDocument::openData(const QByteArray& data, QString
         setReason(reason, QStringLiteral("not a PDF file"));
         return std::nullopt;
     }
-    fz_context* ctx = threadContext();
-    if (!ctx) {
-        setReason(reason, kNoContext);
+    std::shared_ptr<PdfDocumentData> shared =
+        openSource(std::make_unique<PdfSource>(data), RecorderStart::forLongDocuments, reason);
+    if (!shared) {
         return std::nullopt;
     }
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.constData());
-    const size_t size = static_cast<size_t>(data.size());
-    fz_buffer* buffer = nullptr;
-    fz_stream* stream = nullptr;
-    pdf_document* doc = nullptr;
-    const bool ok = guarded(
-        ctx,
-        [&] {
-            buffer = fz_new_buffer_from_copied_data(ctx, bytes, size);
-            stream = fz_open_buffer(ctx, buffer);
-            doc = pdf_open_document_with_stream(ctx, stream);
-        },
-        reason);
-    fz_drop_stream(ctx, stream);
-    auto source = std::make_unique<PdfSource>();
-    if (ok) {
-        source->setBuffer(ctx, buffer);
-    }
-    fz_drop_buffer(ctx, buffer);
-    if (!ok) {
-        return std::nullopt;
-    }
-    doc = unlockAndCheck(ctx, doc, reason);
-    if (!doc) {
-        source->release(ctx);
-        return std::nullopt;
-    }
-    auto shared = std::make_shared<PdfDocumentData>(doc);
-    shared->source = std::move(source);
-    warmRecorderOfLongDocument(ctx, shared);
     return PdfDocument(std::move(shared));
 }
 
@@ -214,6 +272,10 @@ std::optional<PdfDocument> PdfDocument::createBlank(QString* reason) {
         return std::nullopt;
     }
     return PdfDocument(std::make_shared<PdfDocumentData>(doc));
+}
+
+std::optional<FileIdentity> PdfDocument::sourceIdentity() const {
+    return m_data->sourceIdentity;
 }
 
 bool PdfDocument::save(const QString& path, QString* reason) const {

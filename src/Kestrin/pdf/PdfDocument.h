@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/FileIdentity.h"
 #include "pdf/PdfOutlineItem.h"
 #include "pdf/PdfTextHit.h"
 #include "pdf/PdfValue.h"
@@ -34,13 +35,16 @@ class PdfDocument {
 public:
     // Opens a PDF file. Absent when the file cannot be read, is not a PDF (no "%PDF-" header in
     // its first kilobyte, or nothing MuPDF can repair), or is encrypted with a password other
-    // than the empty one. The file must stay in place while the document is open: MuPDF reads
-    // it lazily.
+    // than the empty one. The document reads from its own copy of the file's bytes, taken now:
+    // the file may be changed, truncated or removed while it is open.
     static std::optional<PdfDocument> open(const QString& path, QString* reason = nullptr);
     // The same for a PDF held in memory (for example one drawn with QPdfWriter).
     static std::optional<PdfDocument> openData(const QByteArray& data, QString* reason = nullptr);
     // The one-page blank document: media box 0 0 612 792, nothing drawn, no annotations.
     static std::optional<PdfDocument> createBlank(QString* reason = nullptr);
+
+    // The file a document from open() was read from, as it was then; absent for the others.
+    std::optional<FileIdentity> sourceIdentity() const;
 
     // Writes the whole document to path, atomically: a full save into a temporary file in the
     // target's folder, flushed to disk, then renamed over the target. The target keeps its

@@ -104,4 +104,9 @@ void GearbinStore::save(const ostrel::Gearbin& gearbin) {
     }
 }
 
+void GearbinStore::saveKeepingBackup(const ostrel::Gearbin& gearbin) {
+    m_mustKeepFile = true;
+    save(gearbin);
+}
+
 } // namespace kestrin

@@ -20,7 +20,8 @@ namespace kestrin {
 // lost: as it is read, its bytes are copied to gearbin.json.bak (or .bak.2, .bak.3 … when that
 // is taken, unless one of those already holds the same bytes) and the log says so; when that
 // copy fails, the file is not overwritten. Presets of kinds this version does not know are read
-// aside and written back untouched.
+// aside and written back untouched. Restoring the defaults keeps the file it
+// replaces the same way.
 //
 // Main thread only.
 class GearbinStore {
@@ -31,6 +32,8 @@ class GearbinStore {
 
     ostrel::Gearbin load();
     void save(const ostrel::Gearbin& gearbin);
+    // The same, keeping the file it replaces as a backup by the rule for unreadable files.
+    void saveKeepingBackup(const ostrel::Gearbin& gearbin);
 
     // Where the file the last load could not read is kept: its copy, or the file itself when it
     // could not be copied. Absent when it was read (or there was none).
@@ -40,7 +43,8 @@ class GearbinStore {
     std::optional<QString> keepUnreadableFile();
 
     QString m_filePath;
-    // The file at filePath could not be read or decoded and has not been kept yet.
+    // The file at filePath must be kept before it is overwritten: it could not be read or
+    // decoded, or a restore replaces it, and it has not been kept yet.
     bool m_mustKeepFile = false;
     std::optional<QString> m_unreadableKeptAs;
 };

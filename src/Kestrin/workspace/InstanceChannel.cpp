@@ -2,14 +2,18 @@
 
 #include "workspace/DocumentLocation.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <cerrno>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrin {
@@ -35,10 +39,57 @@ std::optional<QStringList> decode(const QByteArray& line) {
     return paths;
 }
 
+// The display this process shows on, made fit for a file name; one socket per display.
+QString displayName() {
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty()) {
+        display = qEnvironmentVariable("DISPLAY");
+    }
+    if (display.isEmpty()) {
+        return QStringLiteral("nodisplay");
+    }
+    // A Wayland display may be a path; socket paths are short.
+    constexpr qsizetype longest = 40;
+    if (display.size() > longest) {
+        return QString::fromLatin1(QCryptographicHash::hash(display.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    }
+    for (QChar& c : display) {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+                           c == QLatin1Char('-') || c == QLatin1Char(':');
+        if (!plain) {
+            c = QLatin1Char('_');
+        }
+    }
+    return display;
+}
+
+// A folder only this user may enter: $XDG_RUNTIME_DIR, else <temp>/kestrin-<uid>, made 0700.
+// Absent when the latter is someone else's or open to others (anyone could have put a socket
+// there that would receive the paths).
+std::optional<QString> privateFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
+        return QDir::cleanPath(runtime);
+    }
+    const QString folder = QDir::tempPath() + QStringLiteral("/kestrin-") + QString::number(::getuid());
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::lstat(encoded.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid() ||
+        (status.st_mode & 077) != 0) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
 } // namespace
 
 QString InstanceChannel::defaultName() {
-    return QStringLiteral("kestrin-") + QString::number(getuid());
+    const std::optional<QString> folder = privateFolder();
+    return folder ? *folder + QStringLiteral("/kestrin-") + displayName() : QString();
 }
 
 InstanceChannel::InstanceChannel(QString name, QObject* parent)
@@ -52,7 +103,10 @@ InstanceChannel::Role InstanceChannel::start(const QStringList& paths) {
     // fails on a socket in use: a listener is looked for first. The lock makes the look and the
     // listen one step, so of two first launches one listens and the other reaches it. A lock
     // that cannot be had (another user's file) only loses that guarantee.
-    QLockFile lock(QDir::tempPath() + QLatin1Char('/') + m_name + QStringLiteral(".lock"));
+    if (m_name.isEmpty()) {
+        return Role::alone;
+    }
+    QLockFile lock(m_name + QStringLiteral(".lock"));
     lock.tryLock(5000);
     if (send(paths)) {
         return Role::handedOver;

@@ -9,8 +9,10 @@ class QLocalSocket;
 
 namespace kestrin {
 
-// One Kestrin per user: the first launch listens on the local socket "kestrin-<uid>" (only this
-// user may connect); a later launch hands it its files, or asks it to come to the front, and exits.
+// One Kestrin per user and display: the first launch listens on a local socket that only this
+// user may reach; a later launch on the same display hands it its files, or asks it to come to
+// the front, and exits. A launch on another display (a second session of the same user) starts
+// a Kestrin of its own there.
 //
 // A message is one line: a JSON array of standardized absolute paths, then a line feed; an empty
 // array asks only to raise the window. The listener takes one message per connection and drops
@@ -27,7 +29,11 @@ class InstanceChannel : public QObject {
         alone,      // neither listening nor connected: run without the channel
     };
 
+    // The socket "kestrin-<display>" ($WAYLAND_DISPLAY, else $DISPLAY) with its lock file beside
+    // it, in $XDG_RUNTIME_DIR, else in <temp>/kestrin-<uid> made 0700. Empty when that folder is
+    // not this user's alone: the channel then stays alone.
     static QString defaultName();
+    // `name`: the socket's path (or a bare name, which Qt places in the temporary folder).
     explicit InstanceChannel(QString name = defaultName(), QObject* parent = nullptr);
 
     // Sends to the instance that listens; when none answers, removes what is left of a crashed

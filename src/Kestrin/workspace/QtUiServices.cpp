@@ -25,6 +25,9 @@ std::unique_ptr<QMessageBox> makeBox(const AlertText& text, QWidget* parent) {
     box->setText(text.message);
     box->setInformativeText(text.informative);
     box->setTextFormat(Qt::PlainText);
+    if (!text.detail.isEmpty()) {
+        box->setDetailedText(text.detail);
+    }
     if (parent) {
         box->setWindowModality(Qt::WindowModal);
     }
@@ -62,6 +65,16 @@ std::unique_ptr<QMessageBox> QtUiServices::makeSaveChangesAlert(const AlertText&
     return box;
 }
 
+std::unique_ptr<QMessageBox> QtUiServices::makeConfirmAlert(const AlertText& text, const QString& action,
+                                                            ActionKind kind, QWidget* parent) {
+    std::unique_ptr<QMessageBox> box = makeBox(text, parent);
+    QPushButton* act = box->addButton(action, QMessageBox::ActionRole);
+    QPushButton* cancel = addButton(*box, "Cancel");
+    box->setDefaultButton(kind == ActionKind::destructive ? cancel : act);
+    box->setEscapeButton(cancel);
+    return box;
+}
+
 void QtUiServices::showAlert(const AlertText& text) {
     makeAlert(text, m_window)->exec();
 }
@@ -79,6 +92,14 @@ SaveChoice QtUiServices::askToSaveChanges(const AlertText& text) {
         return SaveChoice::dontSave;
     }
     return SaveChoice::cancel;
+}
+
+bool QtUiServices::confirm(const AlertText& text, const QString& action, ActionKind kind) {
+    std::unique_ptr<QMessageBox> box = makeConfirmAlert(text, action, kind, m_window);
+    box->exec();
+    // Closing the alert's window counts as its escape button, Cancel.
+    const QAbstractButton* clicked = box->clickedButton();
+    return clicked && clicked->text() == action;
 }
 
 QStringList QtUiServices::choosePdfsToOpen(const QString& folder) {

@@ -15,8 +15,9 @@ namespace kestrin {
 // system clipboard, and the file manager over D-Bus.
 //
 // Alerts are window-modal to the window given (application-modal without one). The buttons stand
-// in the order given ("Save", "Cancel", "Don't Save") whatever the desktop's button layout, so
-// the alert reads the same everywhere.
+// in the order given ("Save", "Cancel", "Don't Save"; the action, then "Cancel") whatever the
+// desktop's button layout, so the alert reads the same everywhere. A detail text is behind the
+// alert's "Show Details…" button.
 class QtUiServices : public UiServices {
   public:
     explicit QtUiServices(QWidget* window = nullptr);
@@ -25,6 +26,7 @@ class QtUiServices : public UiServices {
 
     void showAlert(const AlertText& text) override;
     SaveChoice askToSaveChanges(const AlertText& text) override;
+    bool confirm(const AlertText& text, const QString& action, ActionKind kind) override;
     QStringList choosePdfsToOpen(const QString& folder) override;
     // A name without ".pdf" gets it, and replacing an existing file of that name is asked
     // again (the dialog asked about the name as typed); declining goes back to the dialog.
@@ -37,6 +39,8 @@ class QtUiServices : public UiServices {
     // The alerts as they are shown, not yet run.
     static std::unique_ptr<QMessageBox> makeAlert(const AlertText& text, QWidget* parent);
     static std::unique_ptr<QMessageBox> makeSaveChangesAlert(const AlertText& text, QWidget* parent);
+    static std::unique_ptr<QMessageBox> makeConfirmAlert(const AlertText& text, const QString& action, ActionKind kind,
+                                                         QWidget* parent);
 
   private:
     bool askToReplace(const QString& path);

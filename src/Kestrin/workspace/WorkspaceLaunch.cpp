@@ -7,7 +7,6 @@
 #include "workspace/SettingsStore.h"
 #include "workspace/WorkspaceModel.h"
 
-#include <QFileInfo>
 #include <QSet>
 
 namespace kestrin {
@@ -28,15 +27,10 @@ QStringList deduplicated(const QStringList& paths) {
     return result;
 }
 
-// The stored list without the files that are gone since. A value of the wrong type reads as none.
+// The stored list; a file gone since is reported when it is opened. A value of the wrong type
+// reads as none.
 QStringList storedOpenSession(const SettingsStore& settings) {
-    QStringList existing;
-    for (const QString& path : deduplicated(settings.value(Settings::openSessionPaths).value_or(QStringList()))) {
-        if (QFileInfo::exists(path)) {
-            existing.append(path);
-        }
-    }
-    return existing;
+    return deduplicated(settings.value(Settings::openSessionPaths).value_or(QStringList()));
 }
 
 } // namespace

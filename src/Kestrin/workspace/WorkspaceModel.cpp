@@ -1,5 +1,6 @@
 #include "workspace/WorkspaceModel.h"
 
+#include "pdf/FileIdentity.h"
 #include "session/DocumentSession.h"
 #include "session/PdfViewPort.h"
 #include "workspace/BlankPDF.h"
@@ -18,7 +19,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -328,6 +328,11 @@ std::optional<AlertText> WorkspaceModel::openOne(const QString& path) {
             return std::nullopt;
         }
     }
+    // A dangling link counts as missing too.
+    if (!QFileInfo::exists(path)) {
+        forgetRecent(path);
+        return AlertText::couldNotFind(path);
+    }
     if (!QFileInfo(path).isFile()) {
         return AlertText::couldNotOpen(fileName(path));
     }
@@ -335,7 +340,11 @@ std::optional<AlertText> WorkspaceModel::openOne(const QString& path) {
     if (!document) {
         return readingLeftForQuit ? std::nullopt : std::optional(AlertText::couldNotOpen(fileName(path)));
     }
-    addDocument(std::make_unique<DocumentSession>(*document, path, fileName(path)));
+    auto session = std::make_unique<DocumentSession>(*document, path, fileName(path));
+    if (const std::optional<FileIdentity> identity = document->sourceIdentity()) {
+        m_fileIdentities.insert(session->id(), *identity);
+    }
+    addDocument(std::move(session));
     rememberRecent(path);
     return std::nullopt;
 }
@@ -361,32 +370,18 @@ bool WorkspaceModel::acceptDrop(const QMimeData& data) {
     if (!data.hasFormat(pdfMimeType)) {
         return false;
     }
-    const std::optional<QString> kept = keepDroppedPdf(data.data(pdfMimeType));
-    QTimer::singleShot(0, this, [this, kept] {
-        if (kept) {
-            open({*kept});
-        } else {
-            m_ui.showAlert(AlertText::couldNotOpen(QStringLiteral("Dropped.pdf")));
+    // The document keeps the dropped bytes itself: no file until the user saves it somewhere.
+    const QByteArray bytes = data.data(pdfMimeType);
+    QTimer::singleShot(0, this, [this, bytes] {
+        const QString name = QStringLiteral("Dropped.pdf");
+        std::optional<PdfDocument> document = PdfDocument::openData(bytes);
+        if (!document) {
+            m_ui.showAlert(AlertText::couldNotOpen(name));
+            return;
         }
+        addDocument(std::make_unique<DocumentSession>(*document, std::nullopt, name));
     });
     return true;
-}
-
-std::optional<QString> WorkspaceModel::keepDroppedPdf(const QByteArray& data) const {
-    // A folder per drop: a second drop must not replace the file behind an open tab.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/Kestrin-drop-XXXXXX"));
-    if (!folder.isValid()) {
-        return std::nullopt;
-    }
-    folder.setAutoRemove(false);
-    const QString path = folder.filePath(QStringLiteral("Dropped.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush()) {
-        file.close();
-        folder.setAutoRemove(true);
-        return std::nullopt;
-    }
-    return path;
 }
 
 void WorkspaceModel::close(const QUuid& id) {
@@ -408,6 +403,7 @@ void WorkspaceModel::close(const QUuid& id) {
             ++it;
         }
     }
+    m_fileIdentities.remove(id);
     emit documentsChanged();
     if (wasActive) {
         setActiveID(m_documents.empty() ? std::nullopt : std::optional<QUuid>(m_documents.back()->id()));
@@ -446,6 +442,20 @@ void WorkspaceModel::closeOthers(const QUuid& keeping) {
     activate(keeping);
 }
 
+bool WorkspaceModel::closeAll() {
+    QList<QUuid> ids;
+    for (const std::unique_ptr<DocumentSession>& session : m_documents) {
+        ids.append(session->id());
+    }
+    for (const QUuid& id : std::as_const(ids)) {
+        close(id);
+        if (document(id)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool WorkspaceModel::save(const QUuid& id) {
     DocumentSession* session = document(id);
     if (!session) {
@@ -468,17 +478,48 @@ bool WorkspaceModel::saveAs(DocumentSession& session) {
         return false;
     }
     rememberPanelFolder(*target);
-    return write(session, *target);
+    // The user chose the file and agreed to replace it, even when it is this tab's own file
+    // that another program changed.
+    return writeFile(session, DocumentLocation::standardized(*target));
 }
 
 bool WorkspaceModel::write(DocumentSession& session, const QString& path) {
     const QString location = DocumentLocation::standardized(path);
+    if (session.url() && DocumentLocation::standardized(*session.url()) == location && changedOnDisk(session, location)) {
+        if (m_ui.confirm(AlertText::changedByAnotherProgram(fileName(location)), QStringLiteral("Save As…"),
+                         ActionKind::plain)) {
+            return saveAs(session);
+        }
+        return false;
+    }
+    return writeFile(session, location);
+}
+
+bool WorkspaceModel::changedOnDisk(const DocumentSession& session, const QString& location) const {
+    const auto known = m_fileIdentities.constFind(session.id());
+    return known != m_fileIdentities.cend() && FileIdentity::of(location) != *known;
+}
+
+bool WorkspaceModel::writeFile(DocumentSession& session, const QString& location) {
+    // Two tabs on one file would each overwrite what the other saved.
+    for (const std::unique_ptr<DocumentSession>& other : m_documents) {
+        if (other.get() != &session && other->url() && DocumentLocation::standardized(*other->url()) == location) {
+            m_ui.showAlert(AlertText::openInAnotherTab(fileName(location)));
+            return false;
+        }
+    }
     // A failed appearance pass still leaves every markup in its annotation's payload, so the
     // file is written all the same.
     session.prepareForSave();
-    if (!session.pdfDocument().save(location)) {
-        m_ui.showAlert(AlertText::couldNotSave(fileName(location)));
+    QString reason;
+    if (!session.pdfDocument().save(location, &reason)) {
+        m_ui.showAlert(AlertText::couldNotSave(fileName(location), reason));
         return false;
+    }
+    if (const std::optional<FileIdentity> identity = FileIdentity::of(location)) {
+        m_fileIdentities.insert(session.id(), *identity);
+    } else {
+        m_fileIdentities.remove(session.id());
     }
     session.setUrl(location);
     session.setDisplayName(fileName(location));
@@ -503,6 +544,16 @@ void WorkspaceModel::copyPath(const QUuid& id) {
         return;
     }
     m_ui.copyToClipboard(session->url().value_or(session->displayName()));
+}
+
+void WorkspaceModel::forgetRecent(const QString& path) {
+    const QString location = DocumentLocation::standardized(path);
+    QStringList recent = m_recentFiles;
+    if (recent.removeIf([&](const QString& entry) { return DocumentLocation::standardized(entry) == location; }) == 0) {
+        return;
+    }
+    setRecentFiles(recent);
+    m_settings.setValue(Settings::recentFiles, m_recentFiles);
 }
 
 void WorkspaceModel::rememberRecent(const QString& path) {

@@ -3,6 +3,7 @@
 #include "markup/MarkupKind.h"
 #include "markup/MarkupStyle.h"
 #include "markup/RGBA.h"
+#include "pdf/FileIdentity.h"
 #include "tools/EditorTool.h"
 #include "tools/Gearbin.h"
 #include "tools/GearbinTool.h"
@@ -17,6 +18,7 @@
 #include "workspace/UiServices.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -142,19 +144,26 @@ public:
     // activated; those that cannot be read are reported together in one alert.
     void open(const QStringList& paths);
     // A drop on the window: true when it holds local files or PDF data, before anything opens.
-    // Local files ending in .pdf open one event-loop turn later; PDF data is written to a folder
-    // of its own first.
+    // Local files ending in .pdf open one event-loop turn later; PDF data opens then as an
+    // untitled document named "Dropped.pdf", which Save asks a place for.
     bool acceptDrop(const QMimeData& data);
     // Closes the tab after asking to save unsaved changes; the tab stays when the user cancels
     // or the save fails.
     void close(const QUuid& id);
+    // Closes every tab in order, each asked about; a Cancel (or a failed save) ends it there,
+    // leaving that tab and the ones after it open. False then.
+    bool closeAll();
     // True when the tab may close: clean, saved now, or the changes were dropped.
     bool confirmClose(DocumentSession& session);
     void closeOthers(const QUuid& keeping);
     bool save(const QUuid& id);
+    // Asks where and writes there. A file open in another tab is refused.
     bool saveAs(DocumentSession& session);
-    // Writes the tab's document with its markups to path. A failure is reported and leaves the
-    // tab as it was: its file, name, markups and unsaved state.
+    // Writes the tab's document with its markups to path. A failure is reported, with the
+    // reason as the alert's detail, and leaves the tab as it was: its file, name, markups and
+    // unsaved state. A path open in another tab is refused. Writing to the tab's own file when
+    // another program changed, replaced or removed it since it was opened or last saved asks
+    // first: Save As… goes on to saveAs(), Cancel writes nothing.
     bool write(DocumentSession& session, const QString& path);
     void showInFileManager(const QUuid& id);
     void copyPath(const QUuid& id);
@@ -193,6 +202,10 @@ public:
     void apply(const ostrel::GearbinTool& preset);
     void removeTool(const QUuid& id);
     void restoreDefaultTools();
+    // The same after asking the user; nothing changes on Cancel. Restoring keeps the replaced
+    // presets file as a backup beside it (see GearbinStore::saveKeepingBackup).
+    void removeToolAfterAsking(const QUuid& id);
+    void restoreDefaultToolsAfterAsking();
     // Puts the colour, opaque, at the front of the recent colours (at most 12) and stores them;
     // a (nearly) transparent one is ignored.
     void rememberColor(const ostrel::RGBA& color);
@@ -253,12 +266,16 @@ private:
     std::optional<AlertText> openOne(const QString& path);
     void addDocument(std::unique_ptr<DocumentSession> session);
     void rememberRecent(const QString& path);
+    // Takes the file off the recent files (a file that is gone).
+    void forgetRecent(const QString& path);
+    // Writes to the standardized location without asking about changes on disk.
+    bool writeFile(DocumentSession& session, const QString& location);
+    // The tab's own file at location is not the one it was opened from or last saved to.
+    bool changedOnDisk(const DocumentSession& session, const QString& location) const;
     QString nextUntitledName() const;
     QString suggestedName(const DocumentSession& session) const;
     QString panelFolder(const DocumentSession* session) const;
     void rememberPanelFolder(const QString& chosenPath);
-    // Puts the dropped PDF data into a folder of its own; absent when that fails.
-    std::optional<QString> keepDroppedPdf(const QByteArray& data) const;
 
     // Panel layout (WorkspaceModelLayout.cpp).
     struct EdgeLayout;
@@ -307,6 +324,8 @@ private:
     ostrel::Gearbin m_gearbin;
     QList<ostrel::RGBA> m_recentColors;
 
+    // Each tab's file as it was read at open or written at the last save, by tab.
+    QHash<QUuid, FileIdentity> m_fileIdentities;
     GearbinStore m_store;
     QList<RecentOpen> m_recentOpens;
     bool m_isRestoringLayout = false;

@@ -3,10 +3,13 @@
 
 #include "session/DocumentSession.h"
 #include "workspace/SettingsStore.h"
+#include "workspace/UiServices.h"
 #include "workspace/WorkspaceModel.h"
 
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace kestrin {
 
@@ -138,7 +141,24 @@ void WorkspaceModel::restoreDefaultTools() {
     ostrel::Gearbin restored = ostrel::Gearbin::defaults();
     restored.unknownKinds = m_gearbin.unknownKinds;
     setGearbin(restored);
-    m_store.save(m_gearbin);
+    m_store.saveKeepingBackup(m_gearbin);
+}
+
+void WorkspaceModel::removeToolAfterAsking(const QUuid& id) {
+    const auto tool = std::find_if(m_gearbin.tools.cbegin(), m_gearbin.tools.cend(),
+                                   [&](const ostrel::GearbinTool& each) { return each.id == id; });
+    if (tool == m_gearbin.tools.cend()) {
+        return;
+    }
+    if (m_ui.confirm(AlertText::deleteTool(tool->name), QStringLiteral("Delete"), ActionKind::destructive)) {
+        removeTool(id);
+    }
+}
+
+void WorkspaceModel::restoreDefaultToolsAfterAsking() {
+    if (m_ui.confirm(AlertText::restoreDefaultTools(), QStringLiteral("Restore"), ActionKind::destructive)) {
+        restoreDefaultTools();
+    }
 }
 
 void WorkspaceModel::rememberColor(const RGBA& color) {

@@ -160,18 +160,47 @@ TEST_F(DocumentTabsTest, TheCrossOfAnInactiveTabClosesItWithoutActivatingIt) {
     EXPECT_FALSE(closing);
 }
 
-TEST_F(DocumentTabsTest, CloseAllAsksForEachEditedDocumentOnItsOwn) {
-    DocumentSession& first = openPages(1);
-    DocumentSession& second = openPages(1);
-    edit(first);
-    edit(second);
-    const QUuid firstID = first.id();
-    ui.saveChoices = {SaveChoice::cancel, SaveChoice::dontSave};
-    choose(tab(0), "Close All");
-    EXPECT_EQ(ui.saveQuestions.size(), 2);
-    ASSERT_EQ(workspace->documents().size(), 1);
-    EXPECT_EQ(workspace->documents()[0]->id(), firstID);
-    EXPECT_EQ(bar->tabs().size(), 1);
+// A Cancel ends Close All there: the tab asked about and the ones after it stay.
+TEST_F(DocumentTabsTest, CloseAllAsksForEachEditedDocumentAndStopsAtCancel) {
+    struct Case {
+        const char* name;
+        QList<SaveChoice> answers;
+        QList<int> left; // of the tabs clean, edited, edited
+    };
+    const Case cases[] = {
+        {"cancel at the first edited", {SaveChoice::cancel}, {1, 2}},
+        {"cancel at the second edited", {SaveChoice::dontSave, SaveChoice::cancel}, {2}},
+        {"nothing cancelled", {SaveChoice::dontSave, SaveChoice::dontSave}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (!workspace->documents().isEmpty()) {
+            workspace->documents().constFirst()->setDirty(false);
+            workspace->close(workspace->documents().constFirst()->id());
+        }
+        QList<QUuid> ids;
+        for (int i = 0; i < 3; ++i) {
+            DocumentSession& session = openPages(1);
+            if (i > 0) {
+                edit(session);
+            }
+            ids.append(session.id());
+        }
+        ui.saveQuestions.clear();
+        ui.saveChoices = c.answers;
+        choose(tab(1), "Close All");
+        EXPECT_EQ(ui.saveQuestions.size(), c.answers.size());
+        QList<QUuid> left;
+        for (int i : c.left) {
+            left.append(ids[i]);
+        }
+        QList<QUuid> open;
+        for (const DocumentSession* session : workspace->documents()) {
+            open.append(session->id());
+        }
+        EXPECT_EQ(open, left);
+        EXPECT_EQ(bar->tabs().size(), left.size());
+    }
 }
 
 TEST_F(DocumentTabsTest, TheWheelScrollsTheTabsSideways) {

@@ -146,18 +146,22 @@ TEST_F(GearbinPanelTest, SaveSelectedCapturesOnlyTheLowestSelectedMarkup) {
     EXPECT_EQ(names(GearbinStore().load()), names(workspace->gearbin()));
 }
 
-TEST_F(GearbinPanelTest, RestoreGivesTheNineBuiltInPresetsWithoutAsking) {
+TEST_F(GearbinPanelTest, RestoreAsksThenGivesTheNineBuiltInPresets) {
     workspace->setGearbin(Gearbin{{preset("Mine", MarkupKind::cloud, RGBA::orange)}});
     GearbinPanel& shown = show();
     EXPECT_EQ(shownNames(), QStringList({"Mine"}));
 
+    ui.confirmAnswers = {false, true};
+    click(shown.restoreButton());
+    EXPECT_EQ(shownNames(), QStringList({"Mine"})) << "cancelled";
     click(shown.restoreButton());
 
+    ASSERT_EQ(ui.confirmations.size(), 2);
+    EXPECT_EQ(ui.confirmations.at(0).text, AlertText::restoreDefaultTools());
     EXPECT_EQ(workspace->gearbin(), Gearbin::defaults());
     EXPECT_EQ(shownNames(), names(Gearbin::defaults()));
     EXPECT_EQ(GearbinStore().load(), Gearbin::defaults());
     EXPECT_TRUE(ui.alerts.isEmpty());
-    EXPECT_TRUE(ui.saveQuestions.isEmpty());
 }
 
 TEST_F(GearbinPanelTest, DeletingTheLastPresetLeavesAnEmptyListAndRestore) {
@@ -165,9 +169,15 @@ TEST_F(GearbinPanelTest, DeletingTheLastPresetLeavesAnEmptyListAndRestore) {
     workspace->setGearbin(Gearbin{{only, preset("Other", MarkupKind::pen, RGBA::blue)}});
     GearbinPanel& shown = show();
 
+    ui.confirmAnswers = {false, true, true, true};
+    chooseFromRowMenu(1, "Delete");
+    EXPECT_EQ(shownNames(), QStringList({"Only", "Other"})) << "cancelled";
     chooseFromRowMenu(1, "Delete");
     EXPECT_EQ(shownNames(), QStringList({"Only"}));
     chooseFromRowMenu(0, "Delete");
+    ASSERT_EQ(ui.confirmations.size(), 3);
+    EXPECT_EQ(ui.confirmations.at(0).text, AlertText::deleteTool("Other"));
+    EXPECT_EQ(ui.confirmations.at(2).text, AlertText::deleteTool("Only"));
 
     EXPECT_TRUE(workspace->gearbin().tools.isEmpty());
     EXPECT_EQ(list().model()->rowCount(), 0);

@@ -16,10 +16,18 @@ class FakeUiServices : public kestrin::UiServices {
     QList<kestrin::SaveChoice> saveChoices;
     QList<QStringList> openChoices;
     QList<std::optional<QString>> saveTargets;
+    QList<bool> confirmAnswers;
 
     // What was shown, in order.
     QList<kestrin::AlertText> alerts;
     QList<kestrin::AlertText> saveQuestions;
+    struct Confirmation {
+        kestrin::AlertText text;
+        QString action;
+        kestrin::ActionKind kind;
+        bool operator==(const Confirmation&) const = default;
+    };
+    QList<Confirmation> confirmations;
     QStringList suggestedNames;
     // The folder each open or save panel started in.
     QStringList panelFolders;
@@ -36,6 +44,15 @@ class FakeUiServices : public kestrin::UiServices {
             return kestrin::SaveChoice::cancel;
         }
         return saveChoices.takeFirst();
+    }
+
+    bool confirm(const kestrin::AlertText& text, const QString& action, kestrin::ActionKind kind) override {
+        confirmations.append({text, action, kind});
+        if (confirmAnswers.isEmpty()) {
+            ADD_FAILURE() << "unexpected question: " << text.message.toStdString();
+            return false;
+        }
+        return confirmAnswers.takeFirst();
     }
 
     QStringList choosePdfsToOpen(const QString& folder) override {

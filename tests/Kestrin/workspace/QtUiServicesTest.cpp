@@ -81,6 +81,16 @@ TEST(AlertTexts, AreTheWorkspacesTexts) {
     EXPECT_EQ(AlertText::couldNotSave("Plan.PDF"),
               (AlertText{"Could not save Plan.PDF",
                          "The PDF could not be written. The markups are still in this tab."}));
+    EXPECT_EQ(AlertText::couldNotSave("a.pdf", "cannot write the PDF: No space left on device"),
+              (AlertText{"Could not save a.pdf", "The PDF could not be written. The markups are still in this tab.",
+                         "Cannot write the PDF: No space left on device."}));
+    EXPECT_EQ(AlertText::couldNotFind("/plans/gone.pdf"),
+              (AlertText{"Could not open gone.pdf", "The file “/plans/gone.pdf” could not be found."}));
+    EXPECT_EQ(AlertText::changedByAnotherProgram("a.pdf"),
+              (AlertText{"“a.pdf” was changed by another program since Kestrin opened it.",
+                         "Saving would replace those changes. Save As… keeps both; the markups stay in this tab."}));
+    EXPECT_EQ(AlertText::deleteTool("Red Cloud"),
+              (AlertText{"Delete “Red Cloud”?", "This saved tool will be removed."}));
     EXPECT_EQ(AlertText::notSavedToDiskYet(),
               (AlertText{"Show in File Manager", "This document has not been saved to disk yet."}));
     EXPECT_EQ(AlertText::saveChanges("Untitled 2"),
@@ -132,6 +142,42 @@ TEST(QtUiServices, SaveChangesAlertShowsItsButtonsInOrderAndAnswersEachOne) {
         EXPECT_EQ(message, "Do you want to save the changes to Plan.pdf?");
         EXPECT_EQ(informative, "Your changes will be lost if you don't save them.");
     }
+}
+
+// Return answers the action unless it is destructive; Escape always answers Cancel.
+TEST(QtUiServices, ConfirmationShowsTheActionThenCancel) {
+    struct Case {
+        const char* name;
+        ActionKind kind;
+        ModalAnswerer::Action answer;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the action", ActionKind::destructive, click("Restore"), true},
+        {"Cancel", ActionKind::plain, click("Cancel"), false},
+        {"Escape", ActionKind::plain, press(Qt::Key_Escape), false},
+        {"Return, plain", ActionKind::plain, press(Qt::Key_Return), true},
+        {"Return, destructive", ActionKind::destructive, press(Qt::Key_Return), false},
+    };
+    for (const Case& c : cases) {
+        QtUiServices services;
+        QStringList titles;
+        ModalAnswerer answerer({[&](QWidget* box) {
+            titles = buttonTitlesInOrder(box);
+            c.answer(box);
+        }});
+        EXPECT_EQ(services.confirm(AlertText::restoreDefaultTools(), "Restore", c.kind), c.expected) << c.name;
+        EXPECT_EQ(titles, (QStringList{"Restore", "Cancel"})) << c.name;
+    }
+}
+
+TEST(QtUiServices, TheReasonIsTheAlertsDetailText) {
+    const std::unique_ptr<QMessageBox> plain = QtUiServices::makeAlert(AlertText::couldNotSave("a.pdf"), nullptr);
+    EXPECT_EQ(plain->detailedText(), QString());
+    const std::unique_ptr<QMessageBox> detailed =
+        QtUiServices::makeAlert(AlertText::couldNotSave("a.pdf", "cannot write the PDF: File too large"), nullptr);
+    EXPECT_EQ(detailed->informativeText(), "The PDF could not be written. The markups are still in this tab.");
+    EXPECT_EQ(detailed->detailedText(), "Cannot write the PDF: File too large.");
 }
 
 TEST(QtUiServices, AlertHasOneOkButtonThatEscapeAnswersToo) {

@@ -67,6 +67,7 @@ TEST_F(WorkspaceLaunchTest, TheRestoreSwitchDecidesWhetherTheLastRunComesBack) {
     }
 }
 
+// A file gone since is reported by its path and leaves the stored list.
 TEST_F(WorkspaceLaunchTest, StoredFilesComeBackInOrderWithoutTheOnesGoneSince) {
     store({a, b, c});
     QFile::remove(b);
@@ -74,7 +75,7 @@ TEST_F(WorkspaceLaunchTest, StoredFilesComeBackInOrderWithoutTheOnesGoneSince) {
     EXPECT_EQ(tabNames(), QStringList({"a.pdf", "c.pdf"}));
     EXPECT_EQ(activeName(), "c.pdf");
     EXPECT_EQ(storedSession(), QStringList({a, c}));
-    EXPECT_TRUE(ui.alerts.isEmpty());
+    EXPECT_EQ(ui.alerts, QList<AlertText>{AlertText::couldNotFind(b)});
 }
 
 TEST_F(WorkspaceLaunchTest, ALaunchFileAlsoStoredOpensOnceLastAndActive) {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -541,7 +542,6 @@ TEST_F(WorkspaceModelTest, UnreadableFilesAreReportedAndAddNothing) {
         {"text.pdf", [](const QString& p) { pdftest::writeFile(p, "just some notes\n"); }},
         {"empty.pdf", [](const QString& p) { pdftest::writeFile(p, {}); }},
         {"locked.pdf", [](const QString& p) { pdftest::writeFile(p, pdftest::encryptedWithUserPassword()); }},
-        {"missing.pdf", [](const QString&) {}},
         {"folder.pdf", [](const QString& p) { QDir().mkpath(p); }},
     };
     for (const Case& c : cases) {
@@ -654,8 +654,50 @@ TEST_F(WorkspaceModelTest, OpenPanelOpensTheChosenFilesInOrder) {
     EXPECT_EQ(workspace->documents().size(), 2);
 }
 
-// Two drops of PDF data are two documents, each in a file of its own.
-TEST_F(WorkspaceModelTest, DroppedPdfDataOpensFromAFileOfItsOwn) {
+// A file that is gone is reported by its path, whether asked for by name or from the recent
+// files, and leaves the recent files.
+TEST_F(WorkspaceModelTest, AMissingFileIsReportedAsNotFoundAndLeavesTheRecentFiles) {
+    const QString kept = pdfFile("kept.pdf");
+    const QString gone = pdfFile("plans/gone.pdf");
+    const QString dangling = path("dangling.pdf");
+    ASSERT_TRUE(QFile::link(path("nowhere.pdf"), dangling));
+    for (const QString& file : {gone, kept}) {
+        workspace->open({file});
+        workspace->close(workspace->active()->id());
+    }
+    ASSERT_EQ(workspace->recentFiles(), (QStringList{kept, gone}));
+    ASSERT_TRUE(QFile::remove(gone));
+    later();
+
+    QSignalSpy recentChanges(workspace.get(), &WorkspaceModel::recentFilesChanged);
+    for (const QString& missing : {gone, dangling, path("no/such.pdf")}) {
+        ui.alerts.clear();
+        workspace->open({missing});
+        EXPECT_EQ(ui.alerts, QList<AlertText>{AlertText::couldNotFind(missing)});
+        EXPECT_TRUE(workspace->documents().isEmpty());
+    }
+    EXPECT_EQ(AlertText::couldNotFind(gone).message, "Could not open gone.pdf");
+    EXPECT_EQ(AlertText::couldNotFind(gone).informative, "The file “" + gone + "” could not be found.");
+    EXPECT_EQ(workspace->recentFiles(), QStringList{kept});
+    EXPECT_EQ(recentChanges.count(), 1);
+    EXPECT_EQ(settings->value(Settings::recentFiles), QStringList{kept});
+}
+
+// Dropped PDF data has no file: it opens untitled, Save asks where, and nothing is left in the
+// temporary folder.
+TEST_F(WorkspaceModelTest, DroppedPdfDataOpensUntitledAndSaveAsksWhere) {
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    QDir().mkpath(path("tmp"));
+    qputenv("TMPDIR", QFile::encodeName(path("tmp")));
+    const auto restoreTemp = qScopeGuard([&] {
+        if (savedTemp.isNull()) {
+            qunsetenv("TMPDIR");
+        } else {
+            qputenv("TMPDIR", savedTemp);
+        }
+    });
+    ASSERT_EQ(QDir::tempPath(), path("tmp"));
+    const QStringList tempBefore;
     const QByteArray pdf = kestrin::testing::pagesWithAnnotations(1);
     for (int drop = 0; drop < 2; ++drop) {
         QMimeData data;
@@ -666,23 +708,28 @@ TEST_F(WorkspaceModelTest, DroppedPdfDataOpensFromAFileOfItsOwn) {
         later();
     }
     ASSERT_EQ(tabNames(), (QStringList{"Dropped.pdf", "Dropped.pdf"}));
-    const QString first = *tab(0)->url();
-    const QString second = *tab(1)->url();
-    EXPECT_NE(first, second);
-    EXPECT_TRUE(QFileInfo::exists(first));
-    EXPECT_TRUE(QFileInfo::exists(second));
-    EXPECT_EQ(activeName(), "Dropped.pdf");
+    EXPECT_EQ(tab(0)->url(), std::nullopt);
+    EXPECT_EQ(tab(1)->url(), std::nullopt);
     EXPECT_EQ(workspace->active(), tab(1));
+    EXPECT_EQ(QDir::temp().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), tempBefore);
 
     makeDirty(*tab(0));
+    ui.saveTargets = {path("kept.pdf")};
     EXPECT_TRUE(workspace->save(tab(0)->id()));
-    std::optional<PdfDocument> saved = PdfDocument::open(first);
-    std::optional<PdfDocument> other = PdfDocument::open(second);
-    ASSERT_TRUE(saved && other);
-    EXPECT_EQ(DocumentSession(*saved, first, "a").state().markups.size(), 1);
-    EXPECT_EQ(DocumentSession(*other, second, "b").state().markups.size(), 0);
-    QDir(QFileInfo(first).absolutePath()).removeRecursively();
-    QDir(QFileInfo(second).absolutePath()).removeRecursively();
+    EXPECT_EQ(ui.suggestedNames, QStringList{"Dropped.pdf"});
+    EXPECT_EQ(tab(0)->url(), path("kept.pdf"));
+    std::optional<PdfDocument> saved = PdfDocument::open(path("kept.pdf"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(DocumentSession(*saved, path("kept.pdf"), "a").state().markups.size(), 1);
+
+    // A drop that is no PDF is reported under the name it would have had.
+    QMimeData broken;
+    broken.setData("application/pdf", "not a pdf");
+    EXPECT_TRUE(workspace->acceptDrop(broken));
+    runPostedWork();
+    EXPECT_EQ(ui.alerts, QList<AlertText>{AlertText::couldNotOpen("Dropped.pdf")});
+    EXPECT_EQ(workspace->documents().size(), 2);
+    EXPECT_EQ(QDir::temp().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), tempBefore);
 }
 
 TEST_F(WorkspaceModelTest, DroppedFilesOpenWhenTheyEndInPdf) {

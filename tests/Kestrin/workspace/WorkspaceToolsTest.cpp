@@ -247,6 +247,53 @@ TEST_F(WorkspaceToolsTest, ACorruptPresetFileGivesTheBuiltInOnesAndIsKept) {
     EXPECT_EQ(readFile(presetPath() + ".bak"), corrupt);
 }
 
+// Restore and Delete ask first: Cancel leaves the presets and their file exactly as they were;
+// Restore keeps the file it replaces as gearbin.json.bak.
+TEST_F(WorkspaceToolsTest, RestoreAndDeleteAskFirstAndRestoreKeepsTheFileItReplaces) {
+    struct Case {
+        const char* name;
+        bool restore;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"Restore, cancelled", true, false},
+        {"Restore", true, true},
+        {"Delete, cancelled", false, false},
+        {"Delete", false, true},
+    };
+    const ostrel::GearbinTool doomed = userSet().tools.at(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(presetPath() + ".bak");
+        writeFile(presetPath(), encoded(userSet()));
+        start();
+        const QByteArray before = readFile(presetPath());
+        ui.confirmations.clear();
+        ui.confirmAnswers = {c.confirmed};
+
+        if (c.restore) {
+            workspace->restoreDefaultToolsAfterAsking();
+        } else {
+            workspace->removeToolAfterAsking(doomed.id);
+        }
+
+        const FakeUiServices::Confirmation asked =
+            c.restore ? FakeUiServices::Confirmation{AlertText::restoreDefaultTools(), "Restore", ActionKind::destructive}
+                      : FakeUiServices::Confirmation{AlertText::deleteTool(doomed.name), "Delete", ActionKind::destructive};
+        EXPECT_EQ(ui.confirmations, QList<FakeUiServices::Confirmation>{asked});
+        const Gearbin expected = !c.confirmed ? userSet() : c.restore ? Gearbin::defaults() : userSet().removing(doomed.id);
+        EXPECT_EQ(workspace->gearbin(), expected);
+        if (c.confirmed) {
+            EXPECT_EQ(decoded(readFile(presetPath())), expected);
+        } else {
+            EXPECT_EQ(readFile(presetPath()), before);
+        }
+        EXPECT_EQ(readFile(presetPath() + ".bak"), c.confirmed && c.restore ? before : QByteArray("(missing)"));
+    }
+    EXPECT_EQ(AlertText::restoreDefaultTools(),
+              (AlertText{"Restore the default tools?", "Your saved tools will be removed."}));
+}
+
 TEST_F(WorkspaceToolsTest, CapturingAppendsStoresAndShowsTheGearbin) {
     start();
     const QDateTime now(QDate(2026, 5, 6), QTime(7, 8, 9), Qt::UTC);

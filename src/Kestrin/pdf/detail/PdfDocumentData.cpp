@@ -13,9 +13,6 @@ PdfDocumentData::~PdfDocumentData() {
     displayLists.clear(ctx);
     pdf_drop_document(ctx, doc);
     pdf_drop_document(ctx, recorder);
-    if (source) {
-        source->release(ctx);
-    }
 }
 
 std::vector<int> PdfDocumentData::withOwnAnnotations(std::vector<int> skipped) const {

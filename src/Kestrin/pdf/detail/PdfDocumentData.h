@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/FileIdentity.h"
 #include "pdf/detail/PdfContext.h"
 #include "pdf/detail/PdfDisplayListCache.h"
 #include "pdf/detail/PdfSource.h"
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +51,7 @@ struct PdfDocumentData {
     // whose drawn annotations were never edited: a heavy page then records under
     // `recorderMutex` alone, and everything else the document does goes on meanwhile.
     std::unique_ptr<PdfSource> source;  // set once when opened; none for a new document
+    std::optional<FileIdentity> sourceIdentity;  // set once when opened from a file
     std::mutex recorderMutex;
     pdf_document* recorder = nullptr;  // guarded by recorderMutex
     bool recorderFailed = false;       // guarded by recorderMutex

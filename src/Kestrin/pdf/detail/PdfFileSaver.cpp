@@ -1,6 +1,7 @@
 #include "pdf/detail/PdfFileSaver.h"
 
 #include "pdf/detail/PdfSavePreflight.h"
+#include "pdf/detail/PdfWrittenFileCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,10 @@ bool PdfFileSaver::save(fz_context* ctx, pdf_document* doc, const QString& path,
     fd = -1;
     if (closed != 0) {
         return fail(systemError(QStringLiteral("cannot close the file")));
+    }
+    QString mismatch;
+    if (!writtenFileMatches(ctx, doc, tempPath, &mismatch)) {
+        return fail(mismatch);
     }
     if (::rename(tempPath.constData(), target.constData()) != 0) {
         return fail(systemError(QStringLiteral("cannot replace the file")));

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 namespace kestrin::pdfdetail {
 
 namespace {
@@ -56,6 +58,50 @@ void dropFileStream(fz_context* ctx, void* state) {
     fz_free(ctx, state);
 }
 
+// Copies the rest of `from` into `to` through a buffer: for file systems the kernel cannot
+// copy between.
+bool copyThroughBuffer(int from, int to, off_t at) {
+    constexpr size_t chunk = 1 << 20;
+    const std::unique_ptr<char[]> buffer(new char[chunk]);
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer.get(), chunk, at);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0;
+        }
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::pwrite(to, buffer.get() + written, static_cast<size_t>(n - written), at + written);
+            if (w < 0 && errno != EINTR) {
+                return false;
+            }
+            written += w < 0 ? 0 : w;
+        }
+        at += n;
+    }
+}
+
+bool copyFile(int from, int to) {
+    off_t in = 0;
+    off_t out = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, 1 << 30, 0);
+        if (n > 0) {
+            continue;
+        }
+        if (n == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        // Another file system, or one that cannot: copy what is left by hand.
+        return (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
+               copyThroughBuffer(from, to, in);
+    }
+}
+
 } // namespace
 
 PdfSource::~PdfSource() {
@@ -64,21 +110,10 @@ PdfSource::~PdfSource() {
     }
 }
 
-bool PdfSource::openFile(const QByteArray& encodedPath) {
-    m_fd = ::open(encodedPath.constData(), O_RDONLY | O_CLOEXEC);
-    return m_fd >= 0;
-}
-
-void PdfSource::setBuffer(fz_context* ctx, fz_buffer* buffer) {
-    m_buffer = fz_keep_buffer(ctx, buffer);
-}
-
 fz_stream* PdfSource::open(fz_context* ctx) const {
-    if (m_buffer) {
-        return fz_open_buffer(ctx, m_buffer);
-    }
     if (m_fd < 0) {
-        fz_throw(ctx, FZ_ERROR_GENERIC, "no source to read");
+        return fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(m_bytes.constData()),
+                              static_cast<size_t>(m_bytes.size()));
     }
     struct stat info {};
     if (::fstat(m_fd, &info) != 0) {
@@ -93,9 +128,16 @@ fz_stream* PdfSource::open(fz_context* ctx) const {
     return stream;
 }
 
-void PdfSource::release(fz_context* ctx) {
-    fz_drop_buffer(ctx, m_buffer);
-    m_buffer = nullptr;
+int privateCopyOf(int fd, const QByteArray& folder) {
+    const int copy = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (copy < 0) {
+        return -1;
+    }
+    if (!copyFile(fd, copy)) {
+        ::close(copy);
+        return -1;
+    }
+    return copy;
 }
 
 } // namespace kestrin::pdfdetail

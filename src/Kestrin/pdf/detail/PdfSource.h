@@ -6,32 +6,34 @@
 
 namespace kestrin::pdfdetail {
 
-// The bytes a document was opened from, readable by any number of MuPDF streams at once: a
-// file through a descriptor of its own (positioned reads, so streams never share an offset;
-// a save that renames another file over the path leaves these bytes as they were), or a
-// buffer in memory. Lets a second MuPDF document of the same file record pages beside the
-// first. Thread-safe; streams opened from it must go before it does.
+// The bytes a document was opened from, a copy of its own, readable by any number of MuPDF
+// streams at once: MuPDF reads objects lazily, and a file that another program rewrites,
+// truncates or removes meanwhile must change neither what the document shows nor what a save
+// of it writes. Either a buffer in memory, or a file that has no name (see privateCopyOf), read
+// through one descriptor with positioned reads so streams never share an offset. Lets a second
+// MuPDF document of the same bytes record pages beside the first. Thread-safe; streams opened
+// from it must go before it does.
 class PdfSource {
 public:
-    PdfSource() = default;
+    explicit PdfSource(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    // Takes the descriptor, of a file nobody else can open.
+    explicit PdfSource(int fd) : m_fd(fd) {}
     ~PdfSource();
     PdfSource(const PdfSource&) = delete;
     PdfSource& operator=(const PdfSource&) = delete;
 
-    // False when the file cannot be opened.
-    bool openFile(const QByteArray& encodedPath);
-    // Takes a reference to the buffer.
-    void setBuffer(fz_context* ctx, fz_buffer* buffer);
-    bool isSet() const { return m_fd >= 0 || m_buffer; }
-
     // A new seekable stream from the first byte; throws MuPDF errors to the caller's guard.
     fz_stream* open(fz_context* ctx) const;
-    // Drops the buffer (with a context; the descriptor closes in the destructor).
-    void release(fz_context* ctx);
 
 private:
-    int m_fd = -1;
-    fz_buffer* m_buffer = nullptr;
+    const QByteArray m_bytes;
+    const int m_fd = -1;
 };
+
+// A descriptor of a file with no name in `folder` (O_TMPFILE) holding the bytes of the file
+// open at `fd` from its start: copied by the kernel, which shares the blocks where the file
+// system can (a reflink) and otherwise copies without a buffer of ours. -1 when the folder
+// takes no such file (or the copy fails; nothing is left behind either way).
+int privateCopyOf(int fd, const QByteArray& folder);
 
 } // namespace kestrin::pdfdetail
