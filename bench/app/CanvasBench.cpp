@@ -175,8 +175,12 @@ void moveOneMarkup(benchmark::State& state) {
     DocumentSession session(*doc, corpusFile("plan-1000-markups.pdf"), QStringLiteral("plan-1000-markups.pdf"));
     showInCanvas(session, *view);
     waitForCompleteFrame(*view);
-    // What the session makes after the first frame is made before the moves.
-    QCoreApplication::processEvents();
+    // What the session makes after the first frame, a slice at a time, is made before the moves.
+    QElapsedTimer clock;
+    clock.start();
+    while (session.annotationMap().size() < session.state().markups.size() && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+    }
     const QList<ostrel::Markup>& markups = session.state().markups;
     if (markups.isEmpty()) {
         state.SkipWithError("no markups taken in");

@@ -18,22 +18,42 @@ void MarkupsByPage::update(const QList<Markup>& markups, const QSet<int>& pages,
     if (pages.isEmpty()) {
         return;
     }
+    // Each page's list is filled again in place: a page of a thousand markups is a few hundred
+    // kilobytes, and a fresh block of that size at every edit is faulted in page by page.
+    QHash<int, qsizetype> filled;
     for (int pageIndex : pages) {
-        const auto found = m_pages.constFind(pageIndex);
-        if (found == m_pages.constEnd()) {
+        const auto found = m_pages.find(pageIndex);
+        if (found == m_pages.end()) {
             continue;
         }
-        for (const Markup& m : found->markups) {
+        for (const Markup& m : std::as_const(found->markups)) {
             m_pagesOf.remove(m.id, pageIndex);
         }
-        m_pages.erase(found);
+        found->index.reset();
+        filled.insert(pageIndex, 0);
     }
     for (const Markup& m : markups) {
         const auto copy = shown.isEmpty() ? shown.constEnd() : shown.constFind(m.id);
         const Markup& s = copy == shown.constEnd() ? m : *copy;
-        if (pages.contains(s.pageIndex)) {
-            m_pages[s.pageIndex].markups.append(s);
-            m_pagesOf.insert(s.id, s.pageIndex);
+        if (!pages.contains(s.pageIndex)) {
+            continue;
+        }
+        QList<Markup>& list = m_pages[s.pageIndex].markups;
+        qsizetype& count = filled[s.pageIndex];
+        if (count < list.size()) {
+            list[count] = s;
+        } else {
+            list.append(s);
+        }
+        ++count;
+        m_pagesOf.insert(s.id, s.pageIndex);
+    }
+    for (auto it = filled.constBegin(); it != filled.constEnd(); ++it) {
+        const auto page = m_pages.find(it.key());
+        if (*it == 0) {
+            m_pages.erase(page);
+        } else {
+            page->markups.resize(*it);
         }
     }
 }
