@@ -23,6 +23,7 @@
 #include "pdf/PdfPage.h"
 #include "session/DocumentSession.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -188,6 +189,33 @@ void prepareAndSaveThousandMarkups(benchmark::State& state) {
     }
 }
 BENCHMARK(prepareAndSaveThousandMarkups)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// plan-1000-markups.pdf opened and saved without an edit, as Save does it.
+void prepareAndSaveForeign(benchmark::State& state) {
+    bench::ensureApplication();
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("plan.pdf"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<PdfDocument> doc = PdfDocument::open(corpusFile("plan-1000-markups.pdf"));
+        if (!doc) {
+            state.SkipWithError("no corpus: run ../shared/bench/make_corpus.sh");
+            break;
+        }
+        auto session = std::make_unique<DocumentSession>(*doc, std::nullopt, QStringLiteral("plan"));
+        QCoreApplication::sendPostedEvents(session.get());
+        state.ResumeTiming();
+        if (session->prepareForSave() || !session->pdfDocument().save(target)) {
+            state.SkipWithError("prepare or save failed");
+            break;
+        }
+        state.PauseTiming();
+        session.reset();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(prepareAndSaveForeign)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Every tenth markup selected, so the removals are spread over the whole drawing order.
 QSet<QUuid> everyTenth(const QList<Markup>& markups) {
