@@ -590,9 +590,10 @@ Rect2 grownToFitText(const Rect2& box, const QString& text, const MarkupStyle& s
     // As drawWrappedText fits lines: each a pitch below the last, the last with its descent.
     const double pitch = font.ascent + font.descent + font.lineGap;
     const double tallest = double(lines.size() - 1) * pitch + font.ascent + font.descent;
-    const Rect2 inset = insetForText(Rect2{0, 0, 0, 0});
-    const double width = std::ceil(widest - inset.width);
-    const double height = std::ceil(tallest - inset.height);
+    // With the text area's inset around it (see textArea).
+    const Rect2 area = textArea(Rect2{0, 0, 100, 100}).rect;
+    const double width = std::ceil(widest + (100 - area.width));
+    const double height = std::ceil(tallest + (100 - area.height));
     return {box.x, box.y, std::max(box.width, width), std::max(box.height, height)};
 }
 
