@@ -563,13 +563,17 @@ TEST_F(WorkspaceModelTest, UnreadableFilesAreReportedAndAddNothing) {
 // each by name with its reason, then how many more; the readable ones among them open.
 TEST_F(WorkspaceModelTest, FilesThatCannotBeOpenedTogetherAreOneAlert) {
     const QString good = pdfFile("good.pdf");
+    // Each missing file's own alert says it could not be found, with its path.
+    const auto line = [&](int i) {
+        const QString name = QStringLiteral("missing-%1.pdf").arg(i);
+        return name + QStringLiteral(": ") + AlertText::couldNotFind(path(name)).informative;
+    };
     const struct {
         const char* name;
         int missing;
         QStringList lines;
     } cases[] = {
-        {"two", 2, {"missing-0.pdf: The file is not a PDF Kestrin can read.",
-                    "missing-1.pdf: The file is not a PDF Kestrin can read."}},
+        {"two", 2, {line(0), line(1)}},
         {"thousands", 2000, {}},
     };
     for (const auto& c : cases) {
@@ -598,7 +602,7 @@ TEST_F(WorkspaceModelTest, FilesThatCannotBeOpenedTogetherAreOneAlert) {
             EXPECT_EQ(lines, c.lines) << c.name;
         } else {
             ASSERT_EQ(lines.size(), 9) << c.name;
-            EXPECT_EQ(lines.front(), "missing-0.pdf: The file is not a PDF Kestrin can read.");
+            EXPECT_EQ(lines.front(), line(0));
             EXPECT_EQ(lines.back(), QStringLiteral("and %1 more.").arg(c.missing - 8)) << c.name;
         }
         later();

@@ -110,7 +110,6 @@ TEST(GearbinJson, OneBadToolFailsTheWholeFile) {
     }
     const std::pair<const char*, QJsonValue> invalid[] = {
         {"id", "not-a-uuid"},
-        {"kind", "Pen"},
         {"style", QJsonObject{{"lineWidth", 2}}},
         {"createdAt", "1970-01-01T00:00:00.5Z"},
         {"subject", 7},
@@ -122,6 +121,14 @@ TEST(GearbinJson, OneBadToolFailsTheWholeFile) {
         EXPECT_FALSE(Gearbin::fromJson(withTool(tool)));
     }
     EXPECT_FALSE(Gearbin::fromJson(QJsonObject{}));
+
+    // A kind this version does not know (a newer one may write it) is set aside, not a fault.
+    QJsonObject newer = good;
+    newer.insert("kind", "Pen");
+    const std::optional<Gearbin> withNewer = Gearbin::fromJson(withTool(newer));
+    ASSERT_TRUE(withNewer);
+    EXPECT_EQ(withNewer->tools.size(), 1);
+    EXPECT_EQ(withNewer->unknownKinds, QJsonArray{newer});
 
     QJsonObject extra = good;
     extra.insert("note", "ignored");
