@@ -846,23 +846,7 @@ void DocumentSession::makeImportSlice() {
             const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
             const PdfKeyEdits keys =
                 KestrinMarkupAnnotation::keysOf(m, ostrel::AnnotationSerializer::spec(m, scale));
-            // A file saved before keeps the annotations that already hold what a save writes.
-            quint64 order = 0;
-            std::shared_ptr<KestrinMarkupAnnotation> annotation = takeImported(m, scale, keys, order);
-            const bool saved = annotation != nullptr;
-            if (!annotation) {
-                annotation = KestrinMarkupAnnotation::create(*page, m, scale, keys);
-            }
-            if (annotation) {
-                m_managedNumbers.insert(annotation->objectNumber());
-                numbersChanged = true;
-                Managed managed = makeManaged(std::move(annotation), m, scale);
-                if (saved) {
-                    managed.written = Managed::Written::saved;
-                    managed.created = order;
-                }
-                m_annotations.insert(m.id, std::move(managed));
-            }
+            numbersChanged = manageNew(*page, m, scale, keys) || numbersChanged;
         }
         m_importNext = end;
     }
@@ -963,22 +947,7 @@ void DocumentSession::syncAnnotations() {
             if (!page) {
                 return; // stays in the state, without an annotation
             }
-            quint64 order = 0;
-            std::shared_ptr<KestrinMarkupAnnotation> annotation = takeImported(m, scale, made.keys, order);
-            const bool saved = annotation != nullptr;
-            if (!annotation) {
-                annotation = KestrinMarkupAnnotation::create(*page, m, scale, made.keys);
-            }
-            if (annotation) {
-                m_managedNumbers.insert(annotation->objectNumber());
-                numbersChanged = true;
-                Managed managed = makeManaged(std::move(annotation), m, scale);
-                if (saved) {
-                    managed.written = Managed::Written::saved;
-                    managed.created = order;
-                }
-                m_annotations.insert(m.id, std::move(managed));
-            }
+            numbersChanged = manageNew(*page, m, scale, made.keys) || numbersChanged;
             return;
         }
         Managed& entry = *it;
@@ -1106,6 +1075,28 @@ bool DocumentSession::refreshAdoptedLooks() {
         m_drawnCache.reset();
     }
     return changed;
+}
+
+bool DocumentSession::manageNew(PdfPage& page, const Markup& m, const std::optional<PageScale>& scale,
+                                const PdfKeyEdits& keys) {
+    // A file saved before keeps the annotations that already hold what a save writes.
+    quint64 order = 0;
+    std::shared_ptr<KestrinMarkupAnnotation> annotation = takeImported(m, scale, keys, order);
+    const bool saved = annotation != nullptr;
+    if (!annotation) {
+        annotation = KestrinMarkupAnnotation::create(page, m, scale, keys);
+    }
+    if (!annotation) {
+        return false;
+    }
+    m_managedNumbers.insert(annotation->objectNumber());
+    Managed managed = makeManaged(std::move(annotation), m, scale);
+    if (saved) {
+        managed.written = Managed::Written::saved;
+        managed.created = order;
+    }
+    m_annotations.insert(m.id, std::move(managed));
+    return true;
 }
 
 DocumentSession::Managed DocumentSession::makeManaged(std::shared_ptr<KestrinMarkupAnnotation> annotation,

@@ -340,6 +340,10 @@ private:
     };
     Managed makeManaged(std::shared_ptr<KestrinMarkupAnnotation> annotation, const ostrel::Markup& m,
                         const std::optional<ostrel::PageScale>& scale);
+    // Manages a markup that has no annotation yet: the one the import left for it when that holds
+    // what a save writes, else a new one with `keys`. False when none could be made.
+    bool manageNew(PdfPage& page, const ostrel::Markup& m, const std::optional<ostrel::PageScale>& scale,
+                   const PdfKeyEdits& keys);
 
     template <class T>
     void publish(T& field, const T& value, void (DocumentSession::*changed)()) {
