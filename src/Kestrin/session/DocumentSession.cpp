@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -111,9 +112,9 @@ void closeCrew(Crew& crew) {
 constexpr size_t kMadeOnWorkersFrom = 64;
 
 // The import's annotations are made on the main thread a few milliseconds at a time, so that
-// the window answers meanwhile; a batch of this many is made before the time is looked at.
+// the window answers meanwhile. The time is looked at after every one: one may wait for the
+// document while a render holds it.
 constexpr qint64 kImportSliceNs = 4'000'000;
-constexpr qsizetype kImportBatch = 8;
 
 // Calls work(begin, end) over chunks of 0 ..< count on the calling thread and, for long runs,
 // on workers of the global pool. Returns only once no worker runs any more.
@@ -245,6 +246,55 @@ private:
     std::vector<std::vector<ImportedAnnotation>> m_runs;  // each at the index of its first
     std::vector<ImportedAnnotation*> m_results;
 };
+
+// The values of one page's annotations, made into what they hold on a worker of the global pool
+// while the next pages are read, or here if no worker has taken them up when they are needed
+// (so nothing ever waits for a worker that has not started). Plain values only: a worker may
+// hold the last reference.
+class PageMaking {
+public:
+    PageMaking(int pageIndex, std::vector<std::vector<std::optional<PdfValue>>> values)
+        : m_pageIndex(pageIndex), m_values(std::move(values)) {}
+
+    void make() {
+        if (m_claimed.exchange(true)) {
+            return;
+        }
+        m_results.emplace(m_values, m_pageIndex);
+        std::lock_guard lock(m_mutex);
+        m_made = true;
+        m_finished.notify_all();
+    }
+    ImportedAnnotations& results() {
+        make();
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_made; });
+        return *m_results;
+    }
+    size_t size() const { return m_values.size(); }
+
+private:
+    int m_pageIndex;
+    std::vector<std::vector<std::optional<PdfValue>>> m_values;
+    std::atomic<bool> m_claimed{false};
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_made = false;
+    std::optional<ImportedAnnotations> m_results;
+};
+
+// One page's /Annots as read: every listing in order, and whether it is the first of its
+// object (only those are made into markups).
+struct PageRead {
+    int index = 0;
+    std::optional<PdfPage> page;
+    std::vector<PdfAnnotation> annotations;
+    std::vector<bool> first;
+    std::shared_ptr<PageMaking> making;
+};
+
+// Pages read ahead of the one whose markups are taken in.
+constexpr size_t kPagesReadAhead = 8;
 
 // Room for more markups at the end of a list: default markups, to be assigned. For many, made on
 // a worker of the global pool while the caller makes the markups (half a megabyte of fresh memory
@@ -692,37 +742,18 @@ void DocumentSession::importExistingAnnotations() {
     std::vector<std::pair<qsizetype, PdfAnnotation>> kept;
     QSet<int> keptNumbers;
     QSet<int> listedAgain;
-    const int pageCount = m_document.pageCount();
-    for (int index = 0; index < pageCount; ++index) {
-        std::optional<PdfPage> page = m_document.page(index);
-        if (!page) {
-            continue;
-        }
-        // Every listing in order, and whether it is the first of its object: only those are
-        // made into markups. One lock for the whole list: reading on several threads instead
-        // took turns at the document's lock at every annotation.
-        std::vector<PdfAnnotation> annotations;
-        std::vector<bool> first;
-        std::vector<std::vector<std::optional<PdfValue>>> values;
-        page->forEachAnnotation(AnnotationBridge::readKeys(), [&](PdfAnnotation annotation,
-                                                                  std::vector<std::optional<PdfValue>> read) {
-            const int number = annotation.objectNumber();
-            const qsizetype seenBefore = seen.size();
-            if (number != 0) {
-                seen.insert(number);
-            }
-            const bool isFirst = number == 0 || seen.size() != seenBefore;
-            if (isFirst) {
-                values.push_back(std::move(read));
-            }
-            first.push_back(isFirst);
-            annotations.push_back(std::move(annotation));
-        });
+    // Taken in page by page, in order; each page's values are made into markups on a worker
+    // while the main thread reads the next pages (reading needs the document, making does not).
+    const auto takeIn = [&](PageRead& read) {
+        const int index = read.index;
+        std::optional<PdfPage>& page = read.page;
+        const std::vector<PdfAnnotation>& annotations = read.annotations;
+        const std::vector<bool>& first = read.first;
         QList<Markup>& markups = imported.markups;
         // Room for every markup the page may hold; what is left over goes after.
         const qsizetype filled = markups.size();
-        MarkupRoom room(markups, qsizetype(values.size()));
-        ImportedAnnotations results(values, index);
+        MarkupRoom room(markups, qsizetype(read.making->size()));
+        ImportedAnnotations& results = read.making->results();
         room.wait();
         qsizetype placed = filled;
         std::vector<PdfAnnotation> removed;
@@ -794,6 +825,46 @@ void DocumentSession::importExistingAnnotations() {
             }
             page->markOwnAnnotations(own);
         }
+    };
+    std::deque<PageRead> ahead;
+    const int pageCount = m_document.pageCount();
+    for (int index = 0; index < pageCount; ++index) {
+        PageRead read;
+        read.index = index;
+        read.page = m_document.page(index);
+        if (!read.page) {
+            continue;
+        }
+        // One lock for the whole list: reading on several threads instead took turns at the
+        // document's lock at every annotation.
+        std::vector<std::vector<std::optional<PdfValue>>> values;
+        read.page->forEachAnnotation(AnnotationBridge::readKeys(), [&](PdfAnnotation annotation,
+                                                                       std::vector<std::optional<PdfValue>> keys) {
+            const int number = annotation.objectNumber();
+            const qsizetype seenBefore = seen.size();
+            if (number != 0) {
+                seen.insert(number);
+            }
+            const bool isFirst = number == 0 || seen.size() != seenBefore;
+            if (isFirst) {
+                values.push_back(std::move(keys));
+            }
+            read.first.push_back(isFirst);
+            read.annotations.push_back(std::move(annotation));
+        });
+        read.making = std::make_shared<PageMaking>(index, std::move(values));
+        // A page of many shares its own among workers when its turn comes.
+        if (read.making->size() > 0 && read.making->size() < kMadeOnWorkersFrom) {
+            QThreadPool::globalInstance()->start([making = read.making] { making->make(); });
+        }
+        ahead.push_back(std::move(read));
+        if (ahead.size() > kPagesReadAhead) {
+            takeIn(ahead.front());
+            ahead.pop_front();
+        }
+    }
+    for (; !ahead.empty(); ahead.pop_front()) {
+        takeIn(ahead.front());
     }
     imported.remeasure();
     publishState(std::move(imported));
@@ -812,6 +883,10 @@ void DocumentSession::importExistingAnnotations() {
     // renders it while the annotations are made (renders never draw our own; see finishImport).
     m_importSyncPending = true;
     m_importNext = 0;
+    // Room for every annotation the slices make: growing a hash of ten thousand rehashes it
+    // whole, which held one slice up for tens of milliseconds.
+    m_annotations.reserve(m_state.markups.size());
+    m_managedNumbers.reserve(m_state.markups.size());
     QCoreApplication::postEvent(this, new QEvent(importSyncEvent()), Qt::LowEventPriority - 1);
     setDirty(false);
     m_history = ostrel::History();
@@ -835,20 +910,16 @@ void DocumentSession::makeImportSlice() {
     // markups before m_importNext have theirs, in drawing order, as a sync would have made them.
     const QList<Markup>& markups = m_state.markups;
     while (m_importNext < markups.size() && clock.nsecsElapsed() < kImportSliceNs) {
-        const qsizetype end = std::min(m_importNext + kImportBatch, markups.size());
-        for (qsizetype i = m_importNext; i < end; ++i) {
-            const auto preview = m_previewOverrides.constFind(markups[i].id);
-            const Markup& m = preview == m_previewOverrides.constEnd() ? markups[i] : *preview;
-            std::optional<PdfPage> page = pages[m.pageIndex];
-            if (!page || m_annotations.contains(m.id) || m_adopted.contains(m.id)) {
-                continue; // an adopted one's own annotation stands for it
-            }
-            const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
-            const PdfKeyEdits keys =
-                KestrinMarkupAnnotation::keysOf(m, ostrel::AnnotationSerializer::spec(m, scale));
-            numbersChanged = manageNew(*page, m, scale, keys) || numbersChanged;
+        const qsizetype i = m_importNext++;
+        const auto preview = m_previewOverrides.constFind(markups[i].id);
+        const Markup& m = preview == m_previewOverrides.constEnd() ? markups[i] : *preview;
+        std::optional<PdfPage> page = pages[m.pageIndex];
+        if (!page || m_annotations.contains(m.id) || m_adopted.contains(m.id)) {
+            continue; // an adopted one's own annotation stands for it
         }
-        m_importNext = end;
+        const std::optional<PageScale> scale = m_state.scale(m.pageIndex);
+        const PdfKeyEdits keys = KestrinMarkupAnnotation::keysOf(m, ostrel::AnnotationSerializer::spec(m, scale));
+        numbersChanged = manageNew(*page, m, scale, keys) || numbersChanged;
     }
     if (m_importNext >= markups.size()) {
         m_importSyncPending = false;

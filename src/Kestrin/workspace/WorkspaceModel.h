@@ -67,7 +67,10 @@ public:
     using RestoreSwitch = std::function<bool()>;
     void setRestoreSwitch(RestoreSwitch skipsRestore) { m_skipsRestore = std::move(skipsRestore); }
     // Where the account's full name comes from when no author name is set; tests give their own.
-    void setFullNameSource(FullNameSource source) { m_fullName = std::move(source); }
+    void setFullNameSource(FullNameSource source) {
+        m_fullName = std::move(source);
+        m_fullNameRead.reset();
+    }
 
     // Published properties.
     // The open tabs in tab order; the model owns them.
@@ -299,6 +302,9 @@ private:
     Clock m_clock;
     RestoreSwitch m_skipsRestore;
     FullNameSource m_fullName = accountFullName;
+    // Read once: every repaint of a canvas asks for the tool context, and reading the account
+    // database took a good part of a millisecond each time.
+    mutable std::optional<QString> m_fullNameRead;
 
     std::vector<std::unique_ptr<DocumentSession>> m_documents;
     std::optional<QUuid> m_activeID;

@@ -67,7 +67,10 @@ QString WorkspaceModel::authorName() const {
     if (!stored.isEmpty()) {
         return stored;
     }
-    const QString fullName = m_fullName ? m_fullName().trimmed() : QString();
+    if (!m_fullNameRead) {
+        m_fullNameRead = m_fullName ? m_fullName().trimmed() : QString();
+    }
+    const QString& fullName = *m_fullNameRead;
     return fullName.isEmpty() ? QStringLiteral("Author") : fullName;
 }
 
