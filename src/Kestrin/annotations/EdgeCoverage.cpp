@@ -46,6 +46,42 @@ inline void step(std::size_t i) {
     }
 }
 
+// Makes room in `v` for `more` elements. A vector outgrowing its block copies the whole of it
+// at once, which for the outline of a path of a million points takes longer than a cancel may
+// wait: here the copy goes a stretch at a time, with a look at the flag after each.
+template <typename T>
+void makeRoom(std::vector<T>& v, std::size_t more) {
+    if (v.size() + more <= v.capacity()) {
+        return;
+    }
+    constexpr std::size_t stretch = std::size_t(1) << 16;
+    std::vector<T> grown;
+    grown.reserve(std::max(v.capacity() * 2, v.size() + more));
+    for (std::size_t i = 0; i < v.size(); i += stretch) {
+        grown.insert(grown.end(), v.begin() + std::ptrdiff_t(i),
+                     v.begin() + std::ptrdiff_t(std::min(v.size(), i + stretch)));
+        stopIfCancelled();
+    }
+    v.swap(grown);
+}
+
+// Resizes `v` to `size` elements, those added value-initialised a stretch at a time, with a
+// look at the flag after each.
+template <typename T>
+void resizeInStretches(std::vector<T>& v, std::size_t size) {
+    constexpr std::size_t stretch = std::size_t(1) << 16;
+    if (size > v.capacity()) {
+        // Nothing of what it held is kept: the new block takes no copy.
+        v.clear();
+        v.reserve(size);
+    }
+    while (v.size() < size) {
+        v.resize(std::min(size, v.size() + stretch));
+        stopIfCancelled();
+    }
+    v.resize(size);
+}
+
 // Qt's anti-aliasing rasteriser fills a stroke's outline in bands of a few dozen pixel rows,
 // walking the whole outline again for every band and splitting a band whenever its cells
 // overflow a small pool: a pen or cloud of many segments costs it hundreds of instructions per
@@ -476,6 +512,7 @@ struct Outline {
         const double reach = 2 * r / (1 + std::cos(step / 2));
         const double c = std::cos(step);
         const double s = std::sin(step);
+        makeRoom(points, std::size_t(steps) + 1);
         for (int k = 0; k <= steps; ++k) {
             points.push_back(centre + from * reach);
             from = QPointF(from.x() * c - from.y() * s, from.x() * s + from.y() * c);
@@ -497,6 +534,7 @@ struct Outline {
             step(i);
             const QPointF left(-u.y(), u.x());
             const QPointF& end = at[(i + 1) % n];
+            makeRoom(points, 3);
             points.push_back(at[i] + left * r);
             points.push_back(end + left * r);
             if (i + 1 == segments && !ring) {
@@ -679,7 +717,9 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
     thread_local std::vector<int> starts;
     thread_local std::vector<int> place;
     const int strips = (last - first + stripRows - 1) / stripRows;
+    // Room for every edge at once: growing by doubling would copy them in one go.
     edges.clear();
+    edges.reserve(outline.points.size());
     starts.assign(std::size_t(strips) + 1, 0);
     // Rows above the first strip truncate towards it and are held there like the rest.
     auto stripOf = [&](double y) { return std::clamp(int((y - first) * (1.0 / stripRows)), 0, strips - 1); };
@@ -702,7 +742,7 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
     for (int s = 0; s < strips; ++s) {
         starts[std::size_t(s) + 1] += starts[std::size_t(s)];
     }
-    sorted.resize(edges.size());
+    resizeInStretches(sorted, edges.size());
     place.assign(starts.begin(), starts.end() - 1);
     for (std::size_t i = 0; i < edges.size(); ++i) {
         step(i);
@@ -711,6 +751,7 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
     thread_local Accumulator accumulator;
     const RowSpan steady = steadyRows(outline, first, last);
     active.clear();
+    active.reserve(edges.size());
     for (int s = 0; s < strips; ++s) {
         const int row = first + s * stripRows;
         const int rows = std::min(stripRows, last - row);
@@ -1183,7 +1224,14 @@ CoverageKey coverageKey(const QTransform& world, const QSize& size, std::span<co
     QByteArray key;
     key.reserve(qsizetype(sizeof head + points.size_bytes()));
     key.append(reinterpret_cast<const char*>(head), sizeof head);
-    key.append(reinterpret_cast<const char*>(points.data()), qsizetype(points.size_bytes()));
+    // A long path's copy takes a while where fresh memory is slow to come: in stretches, with a
+    // look at the flag after each.
+    constexpr std::size_t stretch = stepsBetweenChecks * 16;
+    for (std::size_t i = 0; i < points.size(); i += stretch) {
+        const std::span<const Vec2> part = points.subspan(i, std::min(points.size() - i, stretch));
+        key.append(reinterpret_cast<const char*>(part.data()), qsizetype(part.size_bytes()));
+        stopIfCancelled();
+    }
     const std::size_t hash = qHash(key);
     return {std::move(key), hash};
 }

@@ -5,6 +5,7 @@
 #include "chrome/EditorSplit.h"
 #include "chrome/EmptyWorkspace.h"
 #include "chrome/NavigationBar.h"
+#include "chrome/OpeningLine.h"
 #include "chrome/StatusBar.h"
 #include "chrome/ToolbarChrome.h"
 #include "session/DocumentSession.h"
@@ -29,7 +30,7 @@ const QString editedSuffix = QStringLiteral(" — Edited");
 WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
     : QWidget(parent), m_workspace(workspace), m_toolbar(new ToolbarChrome(workspace, this)),
       m_empty(new EmptyWorkspace(workspace, this)), m_tabs(new DocumentTabBar(workspace, this)),
-      m_editorSlot(new QWidget(this)) {
+      m_editorSlot(new QWidget(this)), m_opening(new OpeningLine(workspace, this)) {
     setAcceptDrops(true);
     setMinimumSize(960, 640);
     setAutoFillBackground(true);
@@ -45,6 +46,7 @@ WorkspaceView::WorkspaceView(WorkspaceModel& workspace, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
+    layout->addWidget(m_opening);
     layout->addWidget(m_empty, 1);
     layout->addWidget(m_tabs);
     layout->addWidget(m_editorSlot, 1);

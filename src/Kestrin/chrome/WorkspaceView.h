@@ -13,6 +13,7 @@ class EditorSplit;
 class EmptyWorkspace;
 class MarkupPDFView;
 class NavigationBar;
+class OpeningLine;
 class StatusBar;
 class ToolbarChrome;
 class WorkspaceModel;
@@ -25,6 +26,7 @@ class WorkspaceModel;
 //
 // The window's title is the active document's name, with " — Edited" while it has unsaved
 // changes, or "Kestrin". Files and PDF data dropped anywhere on the view go to the workspace.
+// While a file takes long to read, a line under the toolbar names it, with a Cancel.
 // The content never shrinks below 960 × 640. The workspace must outlive the view. Main thread
 // only.
 class WorkspaceView : public QWidget {
@@ -41,6 +43,8 @@ class WorkspaceView : public QWidget {
     // The active document's layout, its canvas and its bars; null while no document is active.
     MarkupPDFView* canvas() const;
     EditorSplit* editor() const { return m_editor; }
+    // The line that names a file taking long to read, with its Cancel.
+    OpeningLine* openingLine() const { return m_opening; }
     NavigationBar* navigationBar() const;
     StatusBar* statusBar() const;
 
@@ -62,6 +66,7 @@ class WorkspaceView : public QWidget {
     EmptyWorkspace* m_empty;
     DocumentTabBar* m_tabs;
     QWidget* m_editorSlot;
+    OpeningLine* m_opening;
     EditorSplit* m_editor = nullptr;
     QList<QMetaObject::Connection> m_sessionConnections;
 };

@@ -34,6 +34,7 @@ using namespace pdfdetail;
 namespace {
 
 const QString kNoContext = QStringLiteral("MuPDF could not start");
+const QString kGivenUp = QStringLiteral("the reading was given up");
 
 bool hasPdfHeader(QByteArrayView head) {
     return head.first(std::min<qsizetype>(head.size(), 1024)).indexOf("%PDF-") >= 0;
@@ -110,7 +111,7 @@ QByteArray privateCopyFolder() {
 // private copy of the file, or its bytes in memory where no copy can be made. A file without a
 // PDF header is not read beyond its first kilobyte.
 std::unique_ptr<PdfSource> sourceOfPdfFile(const QString& path, std::optional<FileIdentity>* identity,
-                                          QString* reason) {
+                                          QString* reason, const std::atomic<bool>* stop) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         setReason(reason, QString::fromLocal8Bit(std::strerror(errno)));
@@ -127,8 +128,10 @@ std::unique_ptr<PdfSource> sourceOfPdfFile(const QString& path, std::optional<Fi
         setReason(reason, QString::fromLocal8Bit(std::strerror(errno)));
     } else if (!hasPdfHeader(QByteArrayView(bytes).first(filled))) {
         setReason(reason, QStringLiteral("not a PDF file"));
-    } else if (const int copy = privateCopyOf(fd, privateCopyFolder()); copy >= 0) {
+    } else if (const int copy = privateCopyOf(fd, privateCopyFolder(), stop); copy >= 0) {
         source = std::make_unique<PdfSource>(copy);
+    } else if (stop && stop->load()) {
+        setReason(reason, kGivenUp);
     } else {
         bytes.resize(std::max<qsizetype>(filled, status.st_size));
         if (readInto(fd, bytes, filled, std::numeric_limits<qsizetype>::max())) {
@@ -175,7 +178,8 @@ std::vector<pdf_obj*> trustedPageObjects(fz_context* ctx, pdf_document* doc, int
 }
 
 // The document read from the source; null with the reason when it does not open.
-std::shared_ptr<PdfDocumentData> openSource(std::unique_ptr<PdfSource> source, RecorderStart start, QString* reason) {
+std::shared_ptr<PdfDocumentData> openSource(std::unique_ptr<PdfSource> source, RecorderStart start, QString* reason,
+                                            const std::atomic<bool>* stop = nullptr) {
     fz_context* ctx = threadContext();
     if (!ctx) {
         setReason(reason, kNoContext);
@@ -194,15 +198,20 @@ std::shared_ptr<PdfDocumentData> openSource(std::unique_ptr<PdfSource> source, R
         ctx,
         [&] {
             stream = shared->source->open(ctx);
+            PdfSource::stopReadingWhen(stream, stop);
             doc = pdf_open_document_with_stream(ctx, stream);
+            // The document keeps the stream for what it reads later.
+            PdfSource::stopReadingWhen(stream, nullptr);
         },
         reason);
     fz_drop_stream(ctx, stream);
     if (!ok) {
+        shared->abandoned = true;
         return nullptr;
     }
     doc = unlockAndCheck(ctx, doc, reason);
     if (!doc) {
+        shared->abandoned = true;
         return nullptr;
     }
     {
@@ -217,13 +226,13 @@ std::shared_ptr<PdfDocumentData> openSource(std::unique_ptr<PdfSource> source, R
 
 } // namespace
 
-std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reason) {
+std::optional<PdfDocument> PdfDocument::open(const QString& path, QString* reason, const std::atomic<bool>* stop) {
     std::optional<FileIdentity> identity;
-    std::unique_ptr<PdfSource> source = sourceOfPdfFile(path, &identity, reason);
+    std::unique_ptr<PdfSource> source = sourceOfPdfFile(path, &identity, reason, stop);
     if (!source) {
         return std::nullopt;
     }
-    std::shared_ptr<PdfDocumentData> data = openSource(std::move(source), RecorderStart::atOnce, reason);
+    std::shared_ptr<PdfDocumentData> data = openSource(std::move(source), RecorderStart::atOnce, reason, stop);
     if (!data) {
         return std::nullopt;
     }

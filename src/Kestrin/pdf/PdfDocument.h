@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,7 +38,9 @@ public:
     // its first kilobyte, or nothing MuPDF can repair), or is encrypted with a password other
     // than the empty one. The document reads from its own copy of the file's bytes, taken now:
     // the file may be changed, truncated or removed while it is open.
-    static std::optional<PdfDocument> open(const QString& path, QString* reason = nullptr);
+    // While it reads, it looks at `stop` when given, and gives up (absent) once that is true.
+    static std::optional<PdfDocument> open(const QString& path, QString* reason = nullptr,
+                                           const std::atomic<bool>* stop = nullptr);
     // The same for a PDF held in memory (for example one drawn with QPdfWriter).
     static std::optional<PdfDocument> openData(const QByteArray& data, QString* reason = nullptr);
     // The one-page blank document: media box 0 0 612 792, nothing drawn, no annotations.

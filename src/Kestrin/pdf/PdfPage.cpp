@@ -189,6 +189,7 @@ bool openRecorder(fz_context* ctx, PdfDocumentData& data) {
     pdf_document* doc = nullptr;
     const bool opened = guarded(ctx, [&] {
         stream = data.source->open(ctx);
+        PdfSource::stopReadingWhen(stream, &data.abandoned);
         doc = pdf_open_document_with_stream(ctx, stream);
         if (pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, "")) {
             fz_throw(ctx, FZ_ERROR_GENERIC, "locked");

@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -30,66 +31,6 @@
 namespace kestrin {
 
 namespace {
-
-// Set when a reading was left because the program is quitting: the files after it are not read.
-// Main thread only.
-bool readingLeftForQuit = false;
-
-// Reads the file on a thread of its own while the event loop goes on: MuPDF may take seconds
-// over a large or broken file, and the window must keep answering meanwhile (a quit among
-// others). From half a second on the busy cursor shows. When the event loop is asked to end
-// first (the program quits), nothing opens and the reading finishes alone.
-std::optional<PdfDocument> readOffTheMainThread(const QString& path) {
-    // The loop below ends with this code when the reading is done, with the quit's otherwise.
-    constexpr int readingDone = 1;
-    struct Reading {
-        std::mutex mutex;
-        std::optional<PdfDocument> document;
-        bool done = false;
-    };
-    auto reading = std::make_shared<Reading>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    std::thread([reading, path, waiting] {
-        std::optional<PdfDocument> document = PdfDocument::open(path);
-        {
-            std::lock_guard lock(reading->mutex);
-            reading->document = std::move(document);
-            reading->done = true;
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [waiting] {
-                if (waiting) {
-                    waiting->exit(readingDone);
-                }
-            },
-            Qt::QueuedConnection);
-    }).detach();
-
-    // Most files open in a moment: the cursor changes only for the others.
-    constexpr int busyAfterMs = 500;
-    bool busy = false;
-    QTimer slow;
-    slow.setSingleShot(true);
-    QObject::connect(&slow, &QTimer::timeout, [&busy] {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
-            busy = true;
-        }
-    });
-    slow.start(busyAfterMs);
-    const bool done = loop.exec() == readingDone;
-    if (busy) {
-        QGuiApplication::restoreOverrideCursor();
-    }
-    if (!done) {
-        readingLeftForQuit = true;
-        return std::nullopt;
-    }
-    std::lock_guard lock(reading->mutex);
-    return std::move(reading->document);
-}
 
 // Requests for one file within this window are one request (a file manager may ask twice).
 constexpr qint64 repeatedOpenWindowMs = 1500;
@@ -101,6 +42,87 @@ QString fileName(const QString& path) {
 }
 
 } // namespace
+
+// Reads the file on a thread of its own while the event loop goes on: MuPDF may take seconds
+// over a large or broken file, and the window must keep answering meanwhile. From half a second
+// on the busy cursor and the file's name show, with a way to cancel. A cancel, or the event
+// loop asked to end (the program quits), stops the reading where it is; what it made goes
+// with its thread.
+WorkspaceModel::ReadingEnd WorkspaceModel::readOffTheMainThread(const QString& path,
+                                                                std::optional<PdfDocument>& document) {
+    struct Reading {
+        std::mutex mutex;
+        std::optional<PdfDocument> document;
+        std::atomic<bool> stop{false};
+    };
+    auto reading = std::make_shared<Reading>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    // The loop ends with one of these codes; with 0 when the program quits.
+    enum Code { readingDone = 1, readingCancelled = 2 };
+    std::thread([reading, path, waiting] {
+        std::optional<PdfDocument> read = PdfDocument::open(path, nullptr, &reading->stop);
+        std::lock_guard lock(reading->mutex);
+        // A reading given up has nobody waiting, and the application may be on its way out.
+        if (reading->stop) {
+            return;
+        }
+        reading->document = std::move(read);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [waiting] {
+                if (waiting) {
+                    waiting->exit(readingDone);
+                }
+            },
+            Qt::QueuedConnection);
+    }).detach();
+
+    // A file opened while another is read waits inside that reading; the outer one's cancel and
+    // line come back when it is done.
+    const std::function<void()> outerCancel = std::move(m_cancelReading);
+    const std::optional<QString> outerSlow = m_slowOpening;
+    m_cancelReading = [&loop] { loop.exit(readingCancelled); };
+    setSlowOpening(std::nullopt);
+
+    // Most files open in a moment: the cursor and the line change only for the others.
+    constexpr int busyAfterMs = 500;
+    bool busy = false;
+    QTimer slow;
+    slow.setSingleShot(true);
+    QObject::connect(&slow, &QTimer::timeout, [&] {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+            busy = true;
+        }
+        setSlowOpening(fileName(path));
+    });
+    slow.start(busyAfterMs);
+    const int code = loop.exec();
+    slow.stop();
+    if (busy) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+    m_cancelReading = outerCancel;
+    setSlowOpening(outerSlow);
+    std::lock_guard lock(reading->mutex);
+    if (code != readingDone) {
+        reading->stop = true;
+        return code == readingCancelled ? ReadingEnd::cancelled : ReadingEnd::quitting;
+    }
+    document = std::move(reading->document);
+    return ReadingEnd::read;
+}
+
+void WorkspaceModel::cancelOpening() {
+    if (m_cancelReading) {
+        m_cancelReading();
+    }
+}
+
+void WorkspaceModel::setSlowOpening(const std::optional<QString>& name) {
+    publish(m_slowOpening, name, &WorkspaceModel::slowOpeningChanged);
+}
 
 WorkspaceModel::WorkspaceModel(SettingsStore& settings, UiServices& ui, QObject* parent)
     : QObject(parent), m_settings(settings), m_ui(ui), m_clock([] { return QDateTime::currentDateTimeUtc(); }),
@@ -287,9 +309,9 @@ void WorkspaceModel::open(const QStringList& paths) {
     m_recentOpens.removeIf([&](const RecentOpen& entry) { return entry.at.msecsTo(now) > repeatedOpenWindowMs; });
     QSet<QString> seen;
     QList<std::pair<QString, AlertText>> failures;
-    readingLeftForQuit = false;
+    m_quitWhileReading = false;
     for (const QString& path : paths) {
-        if (readingLeftForQuit) {
+        if (m_quitWhileReading) {
             break;
         }
         const QString location = DocumentLocation::standardized(path);
@@ -311,7 +333,7 @@ void WorkspaceModel::open(const QStringList& paths) {
     if (m_didFinishLaunch) {
         persistOpenSession();
     }
-    if (readingLeftForQuit) {
+    if (m_quitWhileReading) {
         return; // the program is ending
     }
     if (failures.size() == 1) {
@@ -336,9 +358,18 @@ std::optional<AlertText> WorkspaceModel::openOne(const QString& path) {
     if (!QFileInfo(path).isFile()) {
         return AlertText::couldNotOpen(fileName(path));
     }
-    std::optional<PdfDocument> document = readOffTheMainThread(path);
+    std::optional<PdfDocument> document;
+    switch (readOffTheMainThread(path, document)) {
+    case ReadingEnd::quitting:
+        m_quitWhileReading = true;
+        return std::nullopt;
+    case ReadingEnd::cancelled:
+        return std::nullopt;
+    case ReadingEnd::read:
+        break;
+    }
     if (!document) {
-        return readingLeftForQuit ? std::nullopt : std::optional(AlertText::couldNotOpen(fileName(path)));
+        return AlertText::couldNotOpen(fileName(path));
     }
     auto session = std::make_unique<DocumentSession>(*document, path, fileName(path));
     if (const std::optional<FileIdentity> identity = document->sourceIdentity()) {

@@ -4,6 +4,7 @@
 #include "markup/MarkupStyle.h"
 #include "markup/RGBA.h"
 #include "pdf/FileIdentity.h"
+#include "pdf/PdfDocument.h"
 #include "tools/EditorTool.h"
 #include "tools/Gearbin.h"
 #include "tools/GearbinTool.h"
@@ -50,7 +51,8 @@ struct StringSetting;
 // them with a fake; the settings are the store given. Both must outlive the model.
 //
 // A QObject of the main thread. Everything completes before it returns, except that dropped
-// files open one event-loop turn after the drop was accepted.
+// files open one event-loop turn after the drop was accepted; while a file is read the event
+// loop runs, so a quit or a cancel may come in between (see slowOpening).
 class WorkspaceModel : public QObject {
     Q_OBJECT
 
@@ -146,6 +148,12 @@ public:
     // Opens each file once: a file asked for within the last 1.5 s is skipped, an open one only
     // activated; those that cannot be read are reported together in one alert.
     void open(const QStringList& paths);
+    // The file being read, once its reading has taken half a second; absent otherwise. Files
+    // are read off the main thread while the event loop goes on, so the window keeps answering.
+    std::optional<QString> slowOpening() const { return m_slowOpening; }
+    // Gives up the file being read: it opens no tab and is not reported; the files after it in
+    // the same request are read as usual. Nothing while no file is being read.
+    void cancelOpening();
     // A drop on the window: true when it holds local files or PDF data, before anything opens.
     // Local files ending in .pdf open one event-loop turn later; PDF data opens then as an
     // untitled document named "Dropped.pdf", which Save asks a place for.
@@ -247,6 +255,7 @@ signals:
     void subjectOverridesChanged();
     void gearbinChanged();
     void recentColorsChanged();
+    void slowOpeningChanged();
 
 private:
     struct RecentOpen {
@@ -267,6 +276,11 @@ private:
 
     // The alert for the file when it cannot be opened.
     std::optional<AlertText> openOne(const QString& path);
+    // How a reading ended: with the document (or without, when the file is unreadable), given
+    // up by the user, or left because the program is quitting.
+    enum class ReadingEnd { read, cancelled, quitting };
+    ReadingEnd readOffTheMainThread(const QString& path, std::optional<PdfDocument>& document);
+    void setSlowOpening(const std::optional<QString>& name);
     void addDocument(std::unique_ptr<DocumentSession> session);
     void rememberRecent(const QString& path);
     // Takes the file off the recent files (a file that is gone).
@@ -339,6 +353,12 @@ private:
     ostrel::SidePanel m_lastRightPanel = ostrel::SidePanel::properties;
     ostrel::SidePanel m_lastBottomPanel = ostrel::SidePanel::markups;
     bool m_didFinishLaunch = false;
+    std::optional<QString> m_slowOpening;
+    // Ends the wait for the file being read with a cancel; empty while none is read.
+    std::function<void()> m_cancelReading;
+    // Set when a reading was left because the program is quitting: the files after it in the
+    // request are not read.
+    bool m_quitWhileReading = false;
 };
 
 } // namespace kestrin

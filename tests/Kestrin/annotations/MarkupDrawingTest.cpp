@@ -1309,8 +1309,9 @@ bool drawAt800(const Markup& markup, QImage& image, const std::atomic<bool>& can
 } // namespace
 
 // A polygon of a million points takes long to draw at 800 %, by the edge coverage (a wide pen)
-// or by Qt (a hairline): called off a tenth of a second in, the drawing stops soon after. The
-// bound is generous for a loaded machine; before, such a drawing ran for minutes.
+// or by Qt (a hairline): called off a tenth of a second in, the drawing stops within a few
+// milliseconds; the bound leaves room for a loaded machine. Before, such a drawing ran for
+// minutes.
 TEST(MarkupDrawing, ACancelledDrawingStopsInsideAPathOfAMillionPoints) {
     using namespace std::chrono;
     const QList<Vec2> star = starPoints(1000000);
@@ -1330,7 +1331,7 @@ TEST(MarkupDrawing, ACancelledDrawingStopsInsideAPathOfAMillionPoints) {
         }
         const auto called = steady_clock::now();
         cancelled = true;
-        EXPECT_EQ(drawing.wait_for(milliseconds(800)), std::future_status::ready) << width;
+        EXPECT_EQ(drawing.wait_for(milliseconds(300)), std::future_status::ready) << width;
         EXPECT_FALSE(drawing.get()) << width;
         std::printf("pen %.1f: cancel answered in %lld ms\n", width,
                     (long long)duration_cast<milliseconds>(steady_clock::now() - called).count());

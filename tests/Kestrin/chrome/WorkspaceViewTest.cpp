@@ -1,4 +1,5 @@
 #include "workspace/LaunchFixture.h"
+#include "workspace/LargeBrokenPdf.h"
 
 #include "canvas/MarkupPDFView.h"
 #include "chrome/DocumentTab.h"
@@ -6,6 +7,7 @@
 #include "chrome/EditorSplit.h"
 #include "chrome/EmptyWorkspace.h"
 #include "chrome/NavigationBar.h"
+#include "chrome/OpeningLine.h"
 #include "chrome/PanelContainer.h"
 #include "chrome/StatusBar.h"
 #include "chrome/TiledDocumentsView.h"
@@ -22,7 +24,10 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+
+#include <functional>
 
 using namespace kestrin;
 
@@ -360,5 +365,45 @@ TEST_F(WorkspaceViewTest, ReturnToPointerKeepsWorkingForADocumentDrawnInWhileIna
         EXPECT_EQ(int(first->state().markups.size()), round + 1);
         EXPECT_EQ(workspace->tool(), ostrel::EditorTool::pointer);
         EXPECT_EQ(workspace->active(), first);
+    }
+}
+
+// A file that takes long to read shows its name and Cancel under the toolbar; Cancel, or Escape
+// anywhere in the window, gives that file up without a tab or an alert, and the file after it in
+// the same request still opens.
+TEST_F(WorkspaceViewTest, AFileTakingLongToReadIsNamedAndCanBeCancelled) {
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    OpeningLine* line = view->openingLine();
+    const struct {
+        const char* way;
+        const char* big;
+        const char* good;
+        std::function<void()> cancel;
+    } ways[] = {
+        {"Cancel", "big.pdf", "good.pdf", [&] { QTest::mouseClick(line->cancelButton(), Qt::LeftButton); }},
+        {"Escape", "large.pdf", "fine.pdf", [&] { QTest::keyClick(view.get(), Qt::Key_Escape); }},
+    };
+    for (const auto& way : ways) {
+        const QString big = path(way.big);
+        ASSERT_TRUE(pdftest::writeLargeBrokenPdf(big, qint64(1) << 30));
+        const QString good = threePages(way.good);
+        ASSERT_TRUE(workspace->closeAll()) << way.way;
+        ui.alerts.clear();
+        EXPECT_FALSE(line->isVisible()) << way.way;
+        QString shown;
+        const QMetaObject::Connection watch =
+            QObject::connect(workspace.get(), &WorkspaceModel::slowOpeningChanged, view.get(), [&] {
+                if (workspace->slowOpening() && shown.isEmpty()) {
+                    shown = line->isVisible() ? line->text() : QStringLiteral("hidden");
+                    QTimer::singleShot(0, view.get(), way.cancel);
+                }
+            });
+        workspace->open({big, good});
+        QObject::disconnect(watch);
+        EXPECT_EQ(shown, QStringLiteral("Opening %1…").arg(way.big)) << way.way;
+        EXPECT_FALSE(line->isVisible()) << way.way;
+        EXPECT_EQ(tabTexts(), QStringList{way.good}) << way.way;
+        EXPECT_TRUE(ui.alerts.isEmpty()) << way.way;
     }
 }

@@ -1,7 +1,11 @@
 #include "LaunchFixture.h"
 
+#include "LargeBrokenPdf.h"
+
 #include "TestData.h"
+#include "canvas/CanvasTestFiles.h"
 #include "canvas/MarkupPDFView.h"
+#include "canvas/PdfView.h"
 #include "chrome/WorkspaceView.h"
 #include "pdf/PdfPage.h"
 #include "session/ShortcutKeys.h"
@@ -13,13 +17,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSemaphore>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <map>
 
 using namespace kestrin;
@@ -585,3 +592,63 @@ TEST_F(KestrinCommandsTest, ARotatedPageAndAdoptedMarkupsSurviveSavingThroughThe
 }
 
 } // namespace
+
+// Quit answers within a second, whatever is under way: a file still being read opens nothing
+// and is not reported; renders drawing a path of a million points at 800 %, MuPDF's page
+// content and our own polygon over it, are called off and end.
+TEST_F(KestrinCommandsTest, QuitEndsWithinASecondWhileAFileIsReadOrALongPathDrawn) {
+    const QString big = path("big.pdf");
+    ASSERT_TRUE(pdftest::writeLargeBrokenPdf(big, qint64(1) << 30));
+    QElapsedTimer sinceQuit;
+    const QMetaObject::Connection watch =
+        QObject::connect(workspace.get(), &WorkspaceModel::slowOpeningChanged, window.get(), [&] {
+            if (workspace->slowOpening() && !sinceQuit.isValid()) {
+                sinceQuit.start();
+                item("quit")->trigger();
+            }
+        });
+    QTimer::singleShot(0, window.get(), [&] { workspace->open({big}); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(sinceQuit.isValid());
+    EXPECT_LT(sinceQuit.elapsed(), 1000);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(workspace->documents().isEmpty());
+    EXPECT_TRUE(ui.alerts.isEmpty());
+
+    makeWindow();
+    canvastest::PageSpec heavy;
+    heavy.content = canvastest::starPolygon(1000000);
+    const QString drawing = path("drawing.pdf");
+    ASSERT_TRUE(pdftest::writeFile(drawing, canvastest::pagesPdf({heavy})));
+    workspace->open({drawing});
+    ASSERT_EQ(workspace->documents().size(), 1);
+    DocumentSession& session = *workspace->documents().front();
+    ostrel::Markup polygon = kestrin::testing::markupOn(ostrel::MarkupKind::polygon, 0, 1);
+    QList<ostrel::Vec2> points;
+    for (int i = 0; i < 1000000; ++i) {
+        points.append({306 + 200 * std::cos(i * 0.001), 396 + 200 * std::sin(i * 0.0013)});
+    }
+    polygon.geometry = ostrel::MarkupGeometry::Path{points, true};
+    polygon.style.fill.reset();
+    session.perform(ostrel::MarkupCommand::addMarkup(polygon));
+    ui.saveChoices = {SaveChoice::dontSave};
+    QCoreApplication::processEvents();
+    MarkupPDFView* canvas = view->canvas();
+    ASSERT_NE(canvas, nullptr);
+    QSemaphore drawn;
+    canvas->setRenderHookForTesting([&] { drawn.release(); });
+    canvas->setScaleFactor(8.0);
+    canvas->viewport()->repaint();
+    ASSERT_TRUE(drawn.tryAcquire(1, 20000));
+    sinceQuit.invalidate();
+    QTimer::singleShot(0, window.get(), [&] {
+        sinceQuit.start();
+        item("quit")->trigger();
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    // The program tears its window down, then waits for the render workers as it ends.
+    window.reset();
+    EXPECT_TRUE(PdfView::waitForRendersForTesting(1000));
+    EXPECT_LT(sinceQuit.elapsed(), 1000);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeUiServices.h"
+#include "LargeBrokenPdf.h"
 #include "markup/MarkupSamples.h"
 #include "pdf/PdfEncryptedFiles.h"
 #include "pdf/PdfTestFiles.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace kestrin;
@@ -609,42 +611,58 @@ TEST_F(WorkspaceModelTest, FilesThatCannotBeOpenedTogetherAreOneAlert) {
     }
 }
 
+namespace {
+
+// The time this thread has run, in microseconds.
+qint64 threadCpuMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+} // namespace
+
 // A large file that only begins like a PDF keeps MuPDF busy for a while: it is read off the main
-// thread, whose event loop keeps answering a 1 ms timer meanwhile, and then reported. The bound
-// on a gap between two ticks is generous for a loaded machine; before, the loop stood still
-// for the whole reading.
+// thread, whose event loop keeps answering a 1 ms timer meanwhile, and then reported. From the
+// call to the alert the main thread itself never works 16 ms between two ticks. The bound on
+// the ticks' wall-clock gap is generous: a loaded machine keeps even an idle loop waiting that
+// long. Before, the loop stood still for the whole reading.
 TEST_F(WorkspaceModelTest, ALargeBrokenFileIsReadWhileTheEventLoopGoesOn) {
     const QString big = path("big.pdf");
-    {
-        QFile file(big);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("%PDF-1.7\n");
-        ASSERT_TRUE(file.resize(qint64(256) << 20)); // sparse: no disk taken
-    }
+    ASSERT_TRUE(pdftest::writeLargeBrokenPdf(big, qint64(256) << 20));
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longestGap = 0;
+    qint64 lastWork = 0;
+    qint64 longestWork = 0;
     int ticks = 0;
+    const auto tick = [&] {
+        const qint64 now = clock.elapsed();
+        const qint64 work = threadCpuMicroseconds();
+        longestGap = std::max(longestGap, now - last);
+        longestWork = std::max(longestWork, work - lastWork);
+        last = now;
+        lastWork = work;
+    };
     QTimer timer;
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
+        tick();
         ++ticks;
     });
     clock.start();
+    lastWork = threadCpuMicroseconds();
     timer.start();
     workspace->open({big});
+    tick();
     timer.stop();
-    std::printf("reading took %lld ms, %d ticks, longest gap %lld ms\n", (long long)clock.elapsed(), ticks,
-                (long long)longestGap);
+    std::printf("reading took %lld ms, %d ticks, longest gap %lld ms, longest work %lld us\n",
+                (long long)clock.elapsed(), ticks, (long long)longestGap, (long long)longestWork);
     EXPECT_TRUE(workspace->documents().isEmpty());
     EXPECT_EQ(ui.alerts, QList<AlertText>{AlertText::couldNotOpen("big.pdf")});
-    if (clock.elapsed() > 100) {
-        EXPECT_GT(ticks, 0);
-        EXPECT_LT(longestGap, 100);
-    }
+    EXPECT_GT(ticks, 0);
+    EXPECT_LT(longestWork, 16000);
+    EXPECT_LT(longestGap, 100);
 }
 
 TEST_F(WorkspaceModelTest, OpenPanelOpensTheChosenFilesInOrder) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,8 @@ struct PdfDocumentData {
     std::mutex recorderMutex;
     pdf_document* recorder = nullptr;  // guarded by recorderMutex
     bool recorderFailed = false;       // guarded by recorderMutex
+    // Set when the document itself did not open: the recorder, opening meanwhile, stops reading.
+    std::atomic<bool> abandoned{false};
 
     explicit PdfDocumentData(pdf_document* d) : doc(d) {}
     ~PdfDocumentData();

@@ -14,11 +14,15 @@ namespace {
 struct FileStream {
     int fd = -1;
     int64_t size = 0;
+    const std::atomic<bool>* stop = nullptr;
     unsigned char buffer[16384];
 };
 
 int nextFromFile(fz_context* ctx, fz_stream* stm, size_t) {
     auto* state = static_cast<FileStream*>(stm->state);
+    if (state->stop && state->stop->load(std::memory_order_relaxed)) {
+        fz_throw(ctx, FZ_ERROR_GENERIC, "reading given up");
+    }
     ssize_t n = -1;
     do {
         n = ::pread(state->fd, state->buffer, sizeof state->buffer, static_cast<off_t>(stm->pos));
@@ -60,10 +64,13 @@ void dropFileStream(fz_context* ctx, void* state) {
 
 // Copies the rest of `from` into `to` through a buffer: for file systems the kernel cannot
 // copy between.
-bool copyThroughBuffer(int from, int to, off_t at) {
+bool copyThroughBuffer(int from, int to, off_t at, const std::atomic<bool>* stop) {
     constexpr size_t chunk = 1 << 20;
     const std::unique_ptr<char[]> buffer(new char[chunk]);
     for (;;) {
+        if (stop && stop->load()) {
+            return false;
+        }
         const ssize_t n = ::pread(from, buffer.get(), chunk, at);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -82,11 +89,15 @@ bool copyThroughBuffer(int from, int to, off_t at) {
     }
 }
 
-bool copyFile(int from, int to) {
+bool copyFile(int from, int to, const std::atomic<bool>* stop) {
     off_t in = 0;
     off_t out = 0;
     for (;;) {
-        const ssize_t n = ::copy_file_range(from, &in, to, &out, 1 << 30, 0);
+        if (stop && stop->load()) {
+            return false;
+        }
+        // Stretches that take a moment even where the kernel copies every byte.
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, 1 << 24, 0);
         if (n > 0) {
             continue;
         }
@@ -98,7 +109,7 @@ bool copyFile(int from, int to) {
         }
         // Another file system, or one that cannot: copy what is left by hand.
         return (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
-               copyThroughBuffer(from, to, in);
+               copyThroughBuffer(from, to, in, stop);
     }
 }
 
@@ -128,12 +139,18 @@ fz_stream* PdfSource::open(fz_context* ctx) const {
     return stream;
 }
 
-int privateCopyOf(int fd, const QByteArray& folder) {
+void PdfSource::stopReadingWhen(fz_stream* stream, const std::atomic<bool>* stop) {
+    if (stream && stream->next == nextFromFile) {
+        static_cast<FileStream*>(stream->state)->stop = stop;
+    }
+}
+
+int privateCopyOf(int fd, const QByteArray& folder, const std::atomic<bool>* stop) {
     const int copy = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (copy < 0) {
         return -1;
     }
-    if (!copyFile(fd, copy)) {
+    if (!copyFile(fd, copy, stop)) {
         ::close(copy);
         return -1;
     }

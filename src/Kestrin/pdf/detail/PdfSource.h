@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <atomic>
+
 namespace kestrin::pdfdetail {
 
 // The bytes a document was opened from, a copy of its own, readable by any number of MuPDF
@@ -24,6 +26,9 @@ public:
 
     // A new seekable stream from the first byte; throws MuPDF errors to the caller's guard.
     fz_stream* open(fz_context* ctx) const;
+    // Makes a read of the stream throw once `stop` is true (a reading given up), or never again
+    // with null. For streams of a file; those of a buffer in memory never stop.
+    static void stopReadingWhen(fz_stream* stream, const std::atomic<bool>* stop);
 
 private:
     const QByteArray m_bytes;
@@ -34,6 +39,7 @@ private:
 // open at `fd` from its start: copied by the kernel, which shares the blocks where the file
 // system can (a reflink) and otherwise copies without a buffer of ours. -1 when the folder
 // takes no such file (or the copy fails; nothing is left behind either way).
-int privateCopyOf(int fd, const QByteArray& folder);
+// The copy looks at `stop` when given between stretches, and gives up once it is true.
+int privateCopyOf(int fd, const QByteArray& folder, const std::atomic<bool>* stop = nullptr);
 
 } // namespace kestrin::pdfdetail
