@@ -178,7 +178,9 @@ void moveOneMarkup(benchmark::State& state) {
     // What the session makes after the first frame, a slice at a time, is made before the moves.
     QElapsedTimer clock;
     clock.start();
-    while (session.annotationMap().size() < session.state().markups.size() && clock.elapsed() < 60000) {
+    // Adopted annotations of another program stand for their markups until one is edited.
+    const auto taken = [&] { return session.annotationMap().size() + session.adoptedAnnotations().size(); };
+    while (taken() < session.state().markups.size() && clock.elapsed() < 60000) {
         QCoreApplication::processEvents();
     }
     const QList<ostrel::Markup>& markups = session.state().markups;

@@ -72,12 +72,13 @@ bool PdfAnnotation::hasDrawableAppearance() const {
         if (!pdf_is_stream(ctx, normal)) {
             return;
         }
+        // The dictionary alone: decoding every stream made opening a file of a thousand
+        // annotations half as slow again, and a stream whose bytes are damaged is drawn by
+        // MuPDF as far as they go, as every reader draws it.
         pdf_obj* box = pdf_dict_get(ctx, normal, PDF_NAME(BBox));
         if (!pdf_is_array(ctx, box) || pdf_array_len(ctx, box) != 4) {
             return;
         }
-        fz_buffer* bytes = pdf_load_stream(ctx, normal);
-        fz_drop_buffer(ctx, bytes);
         drawable = true;
     });
     return drawable;

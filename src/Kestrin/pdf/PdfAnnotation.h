@@ -37,8 +37,8 @@ public:
     // look-up and a lock for each key, missing ones included, and an import reads thousands.
     std::vector<std::optional<PdfValue>> values(const std::vector<const char*>& keys) const;
     // Whether a reader can draw the annotation from its own appearance: a /Rect with area and
-    // a normal appearance (/AP /N, or its state named by /AS) that is a stream with a /BBox and
-    // whose bytes decode. Decodes the stream.
+    // a normal appearance (/AP /N, or its state named by /AS) that is a stream with a /BBox.
+    // Reads the stream's dictionary, never its bytes.
     bool hasDrawableAppearance() const;
     // Every key of the dictionary, without slashes.
     QList<QByteArray> keys() const;
