@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +23,8 @@ namespace {
 constexpr int kObjectsPerStream = 160;
 constexpr std::size_t kBytesPerStream = 4 * 1024 * 1024;
 constexpr std::size_t kOutputBuffer = 1024 * 1024;
+constexpr std::size_t kDeflateThreads = 4;
+constexpr std::size_t kStreamsPerBatch = 16;
 
 bool isWhite(unsigned char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
@@ -298,13 +302,51 @@ void putBytes(std::string& out, int64_t value, int width) {
     }
 }
 
+// The fastest level: on a set's object streams the default level took four times as long
+// for 15 % fewer bytes, and deflating was most of the write.
 bool deflate(const std::string& in, std::string& out) {
     uLongf size = compressBound(uLong(in.size()));
     out.resize(size);
     const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()),
-                             uLong(in.size()), Z_DEFAULT_COMPRESSION);
+                             uLong(in.size()), Z_BEST_SPEED);
     out.resize(rc == Z_OK ? size : 0);
     return rc == Z_OK;
+}
+
+// An object stream made but not yet written: streams are deflated a batch at a time, on
+// several threads (zlib keeps no shared state), and written in the order they were made.
+struct PendingStream {
+    int number = 0;
+    std::size_t count = 0;
+    std::size_t first = 0;
+    std::string content;
+    std::string packed;
+    bool ok = false;
+};
+
+void deflateAll(std::vector<PendingStream>& streams) {
+    auto work = [&streams](std::size_t from, std::size_t step) {
+        for (std::size_t i = from; i < streams.size(); i += step) {
+            streams[i].ok = deflate(streams[i].content, streams[i].packed);
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({streams.size(), kDeflateThreads, std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work, t, threads);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one deflates its share below.
+            for (std::size_t i = t; i < streams.size(); i += threads) {
+                streams[i].ok = deflate(streams[i].content, streams[i].packed);
+            }
+        }
+    }
+    work(0, threads);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
 }
 
 struct Entry {
@@ -346,16 +388,21 @@ public:
         m_text.append("\n%\xE2\xE3\xCF\xD3\n");
         m_out.write(m_text);
 
-        for (int num = 1; num < count && m_out.error() == 0; ++num) {
+        for (int num = 1; num < count && m_out.error() == 0 && !m_packFailed; ++num) {
             if (m_reached[std::size_t(num)]) {
                 writeObject(num);
             }
         }
         flushObjectStream();
-        if (m_out.error() == 0) {
+        writePendingStreams();
+        if (m_out.error() == 0 && !m_packFailed) {
             writeCrossReference(trailer);
         }
         m_out.flush();
+        if (m_packFailed) {
+            setReason(reason, QStringLiteral("cannot compress the objects"));
+            return false;
+        }
         if (m_out.error() != 0) {
             setReason(reason, QStringLiteral("cannot write the file: ") +
                                   QString::fromLocal8Bit(std::strerror(m_out.error())));
@@ -475,24 +522,36 @@ private:
         content.push_back('\n');
         const std::size_t first = content.size();
         content.append(m_body);
-        if (!deflate(content, m_packed)) {
-            m_packed.clear();
-        }
-        std::string head;
-        appendNumber(head, streamNumber);
-        head.append(" 0 obj\n<</Type/ObjStm/N ");
-        appendNumber(head, int64_t(m_members.size()));
-        head.append("/First ");
-        appendNumber(head, int64_t(first));
-        head.append("/Filter/FlateDecode/Length ");
-        appendNumber(head, int64_t(m_packed.size()));
-        head.append(">>\nstream\n");
-        m_entries[std::size_t(streamNumber)] = {1, m_out.offset(), 0};
-        m_out.write(head);
-        m_out.write(m_packed);
-        m_out.write("\nendstream\nendobj\n");
+        m_pending.push_back({streamNumber, m_members.size(), first, std::move(content), {}, false});
         m_members.clear();
         m_body.clear();
+        if (m_pending.size() >= kStreamsPerBatch) {
+            writePendingStreams();
+        }
+    }
+
+    void writePendingStreams() {
+        deflateAll(m_pending);
+        for (const PendingStream& stream : m_pending) {
+            if (!stream.ok) {
+                m_packFailed = true;
+                break;
+            }
+            std::string head;
+            appendNumber(head, stream.number);
+            head.append(" 0 obj\n<</Type/ObjStm/N ");
+            appendNumber(head, int64_t(stream.count));
+            head.append("/First ");
+            appendNumber(head, int64_t(stream.first));
+            head.append("/Filter/FlateDecode/Length ");
+            appendNumber(head, int64_t(stream.packed.size()));
+            head.append(">>\nstream\n");
+            m_entries[std::size_t(stream.number)] = {1, m_out.offset(), 0};
+            m_out.write(head);
+            m_out.write(stream.packed);
+            m_out.write("\nendstream\nendobj\n");
+        }
+        m_pending.clear();
     }
 
     // The trailer's /ID, or a new one kept in the trailer so later saves write the same.
@@ -536,7 +595,8 @@ private:
             putBytes(table, e.field3, 2);
         }
         if (!deflate(table, m_packed)) {
-            m_packed.clear();
+            m_packFailed = true;
+            return;
         }
 
         m_text.clear();
@@ -586,6 +646,8 @@ private:
     std::string m_body;
     std::string m_text;
     std::string m_packed;
+    std::vector<PendingStream> m_pending;
+    bool m_packFailed = false;
 };
 
 } // namespace

@@ -165,7 +165,7 @@ bool PdfFileSaver::save(fz_context* ctx, pdf_document* doc, const QString& path,
     }
 
     const QByteArray fileName = QFile::encodeName(info.fileName());
-    // Before anything recursive in MuPDF's writer walks the objects.
+    // Before either writer walks the objects: neither may meet an object that holds itself.
     const PdfSavePreflight::Findings findings = PdfSavePreflight::prepare(ctx, doc);
 
     QByteArray tempPath = folder + "/" + temporaryPrefix(fileName) + "XXXXXX";
