@@ -9,8 +9,6 @@
 #include <ctime>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,8 +21,6 @@ namespace {
 constexpr int kObjectsPerStream = 160;
 constexpr std::size_t kBytesPerStream = 4 * 1024 * 1024;
 constexpr std::size_t kOutputBuffer = 1024 * 1024;
-constexpr std::size_t kDeflateThreads = 4;
-constexpr std::size_t kStreamsPerBatch = 16;
 
 bool isWhite(unsigned char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
@@ -313,42 +309,6 @@ bool deflate(const std::string& in, std::string& out) {
     return rc == Z_OK;
 }
 
-// An object stream made but not yet written: streams are deflated a batch at a time, on
-// several threads (zlib keeps no shared state), and written in the order they were made.
-struct PendingStream {
-    int number = 0;
-    std::size_t count = 0;
-    std::size_t first = 0;
-    std::string content;
-    std::string packed;
-    bool ok = false;
-};
-
-void deflateAll(std::vector<PendingStream>& streams) {
-    auto work = [&streams](std::size_t from, std::size_t step) {
-        for (std::size_t i = from; i < streams.size(); i += step) {
-            streams[i].ok = deflate(streams[i].content, streams[i].packed);
-        }
-    };
-    const std::size_t threads =
-        std::min<std::size_t>({streams.size(), kDeflateThreads, std::max(1u, std::thread::hardware_concurrency())});
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work, t, threads);
-        } catch (const std::system_error&) {
-            // No thread to be had: this one deflates its share below.
-            for (std::size_t i = t; i < streams.size(); i += threads) {
-                streams[i].ok = deflate(streams[i].content, streams[i].packed);
-            }
-        }
-    }
-    work(0, threads);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-}
-
 struct Entry {
     char type = 0;  // 0 free, 1 at an offset, 2 in an object stream
     int64_t field2 = 0;
@@ -394,7 +354,6 @@ public:
             }
         }
         flushObjectStream();
-        writePendingStreams();
         if (m_out.error() == 0 && !m_packFailed) {
             writeCrossReference(trailer);
         }
@@ -510,6 +469,7 @@ private:
         }
         const int streamNumber = newNumber();
         std::string content;
+        content.reserve(m_members.size() * 16 + m_body.size());
         for (std::size_t i = 0; i < m_members.size(); ++i) {
             if (i > 0) {
                 content.push_back(' ');
@@ -522,36 +482,25 @@ private:
         content.push_back('\n');
         const std::size_t first = content.size();
         content.append(m_body);
-        m_pending.push_back({streamNumber, m_members.size(), first, std::move(content), {}, false});
+        if (!deflate(content, m_packed)) {
+            m_packFailed = true;
+            return;
+        }
+        std::string head;
+        appendNumber(head, streamNumber);
+        head.append(" 0 obj\n<</Type/ObjStm/N ");
+        appendNumber(head, int64_t(m_members.size()));
+        head.append("/First ");
+        appendNumber(head, int64_t(first));
+        head.append("/Filter/FlateDecode/Length ");
+        appendNumber(head, int64_t(m_packed.size()));
+        head.append(">>\nstream\n");
+        m_entries[std::size_t(streamNumber)] = {1, m_out.offset(), 0};
+        m_out.write(head);
+        m_out.write(m_packed);
+        m_out.write("\nendstream\nendobj\n");
         m_members.clear();
         m_body.clear();
-        if (m_pending.size() >= kStreamsPerBatch) {
-            writePendingStreams();
-        }
-    }
-
-    void writePendingStreams() {
-        deflateAll(m_pending);
-        for (const PendingStream& stream : m_pending) {
-            if (!stream.ok) {
-                m_packFailed = true;
-                break;
-            }
-            std::string head;
-            appendNumber(head, stream.number);
-            head.append(" 0 obj\n<</Type/ObjStm/N ");
-            appendNumber(head, int64_t(stream.count));
-            head.append("/First ");
-            appendNumber(head, int64_t(stream.first));
-            head.append("/Filter/FlateDecode/Length ");
-            appendNumber(head, int64_t(stream.packed.size()));
-            head.append(">>\nstream\n");
-            m_entries[std::size_t(stream.number)] = {1, m_out.offset(), 0};
-            m_out.write(head);
-            m_out.write(stream.packed);
-            m_out.write("\nendstream\nendobj\n");
-        }
-        m_pending.clear();
     }
 
     // The trailer's /ID, or a new one kept in the trailer so later saves write the same.
@@ -646,7 +595,6 @@ private:
     std::string m_body;
     std::string m_text;
     std::string m_packed;
-    std::vector<PendingStream> m_pending;
     bool m_packFailed = false;
 };
 

@@ -16,8 +16,7 @@ namespace kestrin::pdfdetail {
 // made markups cost kilobytes and saves of large sets slow. Encrypted documents are not
 // written here (canWrite is false); they keep MuPDF's writer. The caller holds the document
 // mutex and has run PdfSavePreflight, so no object holds itself and every /Length ends in a
-// number. Walks are iterative: nesting depth in the file cannot exhaust the stack. Only the
-// deflating of object streams runs on helper threads, which touch no MuPDF object.
+// number. Walks are iterative: nesting depth in the file cannot exhaust the stack.
 class PdfCompactWriter {
 public:
     static bool canWrite(fz_context* ctx, pdf_document* doc);
