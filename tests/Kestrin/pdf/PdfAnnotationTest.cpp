@@ -159,7 +159,7 @@ TEST_F(PdfAnnotationTest, RemovedAnnotationsAreLeftOutOfTheFile) {
     page.removeAnnotation(dropped);
 
     ASSERT_TRUE(doc.save(path("gc.pdf")));
-    const QByteArray bytes = pdftest::readFile(path("gc.pdf"));
+    const QByteArray bytes = pdftest::withStreamsInflated(pdftest::readFile(path("gc.pdf")));
     EXPECT_TRUE(bytes.contains("kept-marker"));
     EXPECT_FALSE(bytes.contains("dropped-marker"));
     // The document goes on working after the save, with the same identities.

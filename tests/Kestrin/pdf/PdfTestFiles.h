@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+#include <zlib.h>
+
 #include <vector>
 
 // Small PDF files written by hand for the layer's tests.
@@ -58,6 +60,34 @@ inline bool writeFile(const QString& path, const QByteArray& bytes) {
 inline QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The file with the data of each stream it holds inflated after it (where it inflates), so
+// that text kept in compressed object streams can be looked for.
+inline QByteArray withStreamsInflated(const QByteArray& file) {
+    QByteArray all = file;
+    for (qsizetype at = file.indexOf("stream\n"); at >= 0; at = file.indexOf("stream\n", at + 7)) {
+        if (at >= 3 && file.mid(at - 3, 3) == "end") {
+            continue;
+        }
+        const QByteArray data = file.mid(at + 7, file.indexOf("endstream", at) - at - 7);
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK) {
+            continue;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        z.avail_in = uInt(data.size());
+        char chunk[16384];
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef*>(chunk);
+            z.avail_out = sizeof chunk;
+            rc = inflate(&z, Z_NO_FLUSH);
+            all.append(chunk, qsizetype(sizeof chunk - z.avail_out));
+        }
+        inflateEnd(&z);
+    }
+    return all;
 }
 
 } // namespace pdftest

@@ -1,5 +1,6 @@
 #include "pdf/detail/PdfFileSaver.h"
 
+#include "pdf/detail/PdfCompactWriter.h"
 #include "pdf/detail/PdfSavePreflight.h"
 #include "pdf/detail/PdfWrittenFileCheck.h"
 
@@ -117,6 +118,35 @@ void removeStaleTemporaries(const QByteArray& folder, const QByteArray& fileName
     ::closedir(dir);
 }
 
+// MuPDF's own writer, for what the compact writer leaves to it (encrypted documents).
+bool writeWithMuPdf(fz_context* ctx, pdf_document* doc, int fd, const PdfSavePreflight::Findings& findings,
+                    QString* reason) {
+    pdf_write_options options = pdf_default_write_options;
+    options.do_incremental = 0;
+    options.do_garbage = 1;     // leave out objects nothing refers to any more
+    options.do_appearance = 0;  // never let MuPDF draw appearances over ours
+    options.do_encrypt = PDF_ENCRYPT_KEEP;
+    // The spaced-out form keeps a space after every key, which an empty name needs.
+    options.do_pretty = findings.emptyNames ? 1 : 0;
+    fz_output* out = nullptr;
+    QString writeError;
+    const bool written = guarded(
+        ctx,
+        [&] {
+            out = fz_new_output(ctx, 64 * 1024, &fd, writeToFd, nullptr, nullptr);
+            out->seek = seekFd;
+            out->tell = tellFd;
+            pdf_write_document(ctx, doc, out, &options);
+            fz_close_output(ctx, out);
+        },
+        &writeError);
+    fz_drop_output(ctx, out);
+    if (!written) {
+        setReason(reason, writeError);
+    }
+    return written;
+}
+
 } // namespace
 
 bool PdfFileSaver::save(fz_context* ctx, pdf_document* doc, const QString& path, QString* reason) {
@@ -135,7 +165,7 @@ bool PdfFileSaver::save(fz_context* ctx, pdf_document* doc, const QString& path,
     }
 
     const QByteArray fileName = QFile::encodeName(info.fileName());
-    // Before anything recursive in MuPDF's writer walks the objects.
+    // Before either writer walks the objects: neither may meet an object that holds itself.
     const PdfSavePreflight::Findings findings = PdfSavePreflight::prepare(ctx, doc);
 
     QByteArray tempPath = folder + "/" + temporaryPrefix(fileName) + "XXXXXX";
@@ -163,26 +193,9 @@ bool PdfFileSaver::save(fz_context* ctx, pdf_document* doc, const QString& path,
         return fail(systemError(QStringLiteral("cannot set the file's permissions")));
     }
 
-    pdf_write_options options = pdf_default_write_options;
-    options.do_incremental = 0;
-    options.do_garbage = 1;     // leave out objects nothing refers to any more
-    options.do_appearance = 0;  // never let MuPDF draw appearances over ours
-    options.do_encrypt = PDF_ENCRYPT_KEEP;
-    // The spaced-out form keeps a space after every key, which an empty name needs.
-    options.do_pretty = findings.emptyNames ? 1 : 0;
-    fz_output* out = nullptr;
     QString writeError;
-    const bool written = guarded(
-        ctx,
-        [&] {
-            out = fz_new_output(ctx, 64 * 1024, &fd, writeToFd, nullptr, nullptr);
-            out->seek = seekFd;
-            out->tell = tellFd;
-            pdf_write_document(ctx, doc, out, &options);
-            fz_close_output(ctx, out);
-        },
-        &writeError);
-    fz_drop_output(ctx, out);
+    const bool written = PdfCompactWriter::canWrite(ctx, doc) ? PdfCompactWriter::write(ctx, doc, fd, &writeError)
+                                                               : writeWithMuPdf(ctx, doc, fd, findings, &writeError);
     if (!written) {
         return fail(QStringLiteral("cannot write the PDF: ") + writeError);
     }

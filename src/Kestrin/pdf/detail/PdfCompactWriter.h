@@ -1,0 +1,28 @@
+#pragma once
+
+#include "pdf/detail/PdfContext.h"
+
+#include <QString>
+
+namespace kestrin::pdfdetail {
+
+// Writes a whole document in the compact form of PDF 1.5: the objects reachable from the
+// trailer's /Root and /Info keep their numbers, everything else becomes a free entry;
+// dictionaries, arrays and the rest with generation 0 go into deflated object streams, and a
+// deflated cross-reference stream ends the file. Strings are written literal unless hex is
+// shorter; streams keep the encoded bytes MuPDF holds, with their real /Length.
+//
+// MuPDF's own writer (1.21) writes every UTF-16 string in hex and no object streams, which
+// made markups cost kilobytes and saves of large sets slow. Encrypted documents are not
+// written here (canWrite is false); they keep MuPDF's writer. The caller holds the document
+// mutex and has run PdfSavePreflight, so no object holds itself and every /Length ends in a
+// number. Walks are iterative: nesting depth in the file cannot exhaust the stack.
+class PdfCompactWriter {
+public:
+    static bool canWrite(fz_context* ctx, pdf_document* doc);
+    // Writes the document to fd from its current position; false with the reason when the
+    // document cannot be read or the file cannot be written.
+    static bool write(fz_context* ctx, pdf_document* doc, int fd, QString* reason);
+};
+
+} // namespace kestrin::pdfdetail

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfPage.h"
+#include "pdf/PdfTestFiles.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace kestrin;
+
+namespace {
+
+// Output of a program that ran to a clean exit; absent otherwise (or when it is not installed).
+std::optional<QByteArray> output(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+// Gives object `num` of a file from pdftest::buildPdf the generation `gen` (one digit), in its
+// header and in its cross-reference entry, which keep their lengths.
+QByteArray withGeneration(QByteArray file, int num, int gen) {
+    const QByteArray header = "\n" + QByteArray::number(num) + " 0 obj\n";
+    const qsizetype at = file.indexOf(header);
+    file.replace(at, header.size(), "\n" + QByteArray::number(num) + " " + QByteArray::number(gen) + " obj\n");
+    const qsizetype table = file.indexOf("\n0000000000 65535 f \n") + 1;
+    const qsizetype entry = table + 20 * num;
+    file.replace(entry + 11, 5, QByteArray::number(gen).rightJustified(5, '0'));
+    return file;
+}
+
+struct Tricky {
+    const char* name;
+    QByteArray object;
+};
+
+// Objects 6 to 19 of the test file, each reached from the page's /PieceInfo. Object 9 is
+// given generation 2, object 19's /Length is object 20, and object 21 is reached by nothing.
+const std::vector<Tricky>& trickyObjects() {
+    static const std::vector<Tricky> objects = {
+        {"empty names", "<< / 1 /A [/ / /x / (after)] /B / >>"},
+        {"names with delimiters and #", "[/a#20b /c#23d /e#2Ff /#28#29#5B#5D#3C#3E#7B#7D#25 /caf#C3#A9 /tab#09]"},
+        {"strings with parens, backslash, CR, LF", "[(a\\(b\\)c\\\\d\\re\\nf) (\\() (\\)) (\\r\\n) (\\r\\r\\n\\n)]"},
+        {"strings with NUL and high bytes, generation 2", "[<00> <0D0A0D> <00FF80A0282900> <FFFEFDFC> ()]"},
+        {"UTF-16 with CJK and emoji", "<FEFF65E5672C8A9E0020D83DDE000028005C0029000D000A>"},
+        {"PDFDocEncoding text", "(caf\\351 \\(draft\\) 1\\\\2)"},
+        {"reals", "[0.1 -3.75 123456.7 0.0000153 16777216.0 .5 -.25 3.14159265358979]"},
+        {"integers", "[0 -1 2147483647 -2147483648 007]"},
+        {"booleans and null", "[true false null]"},
+        {"nested arrays and dictionaries",
+         "<< /A [[[1 [2 << /B << /C [() <>] >> /D <<>> >>]]]] /E [] /F [[]] /G << /H << /I [true] >> >> >>"},
+        {"tokens that would run together", "[1 2 3 /N 4 (s) 5 true false null 6 0 R 7 0 R /M[]<<>>]"},
+        {"a reference to generation 2", "[9 2 R]"},
+        {"a stream", pdftest::stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 1 rg 0 0 10 10 re f")},
+        {"a stream with its /Length in another object", "<< /Length 20 0 R >>\nstream\nq 1 0 0 RG Q\nendstream"},
+    };
+    return objects;
+}
+
+constexpr int kFirstTricky = 6;
+constexpr int kLengthHolder = 20;
+
+// What poppler shows of the document information.
+const QByteArray kTitle = "<FEFF65E5672C8A9E0020D83DDE00>";  // 日本語 😀
+const QByteArray kAuthor = "(Paren \\(x\\) back\\\\slash)";
+const QByteArray kSubject = "(caf\\351)";
+
+QByteArray trickyFile() {
+    QByteArray piece = "/PieceInfo <<";
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "",  // the page, below
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        pdftest::stream("", "BT /F1 24 Tf 72 700 Td (Hello \\(World\\)) Tj ET"),
+    };
+    for (std::size_t i = 0; i < trickyObjects().size(); ++i) {
+        const int num = int(i) + kFirstTricky;
+        piece += " /K" + QByteArray::number(num) + " " + QByteArray::number(num) + (num == 9 ? " 2 R" : " 0 R");
+        objects.push_back(trickyObjects()[i].object);
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+                 "/Contents 5 0 R " + piece + " >> >>";
+    objects.push_back("12");  // the length of "q 1 0 0 RG Q"
+    objects.push_back("(unreachable-marker)");
+    objects.push_back("<< /Title " + kTitle + " /Author " + kAuthor + " /Subject " + kSubject + " >>");
+    return withGeneration(pdftest::buildPdf(objects, "/Info 22 0 R"), 9, 2);
+}
+
+} // namespace
+
+class PdfCompactWriterTest : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    QTemporaryDir m_dir;
+};
+
+// Every kind of value a file can hold reads back the same, under its own number, after a save;
+// what nothing reaches is left out, and a /Length held elsewhere is written in place.
+TEST_F(PdfCompactWriterTest, TrickyObjectsReadBackTheSame) {
+    ASSERT_TRUE(pdftest::writeFile(path("source.pdf"), trickyFile()));
+    std::optional<PdfDocument> source = PdfDocument::open(path("source.pdf"));
+    ASSERT_TRUE(source);
+    QString reason;
+    ASSERT_TRUE(source->save(path("saved.pdf"), &reason)) << reason.toStdString();
+    std::optional<PdfDocument> saved = PdfDocument::open(path("saved.pdf"));
+    ASSERT_TRUE(saved);
+
+    for (std::size_t i = 0; i < trickyObjects().size(); ++i) {
+        SCOPED_TRACE(trickyObjects()[i].name);
+        const PdfValue ref = PdfValue::reference(int(i) + kFirstTricky);
+        std::optional<PdfValue> before = source->resolve(ref);
+        std::optional<PdfValue> after = saved->resolve(ref);
+        ASSERT_TRUE(before && after);
+        if (const std::optional<QByteArray> data = source->streamData(ref)) {
+            EXPECT_EQ(saved->streamData(ref), data);
+            PdfDictionary beforeKeys = *before->toDictionary();
+            PdfDictionary afterKeys = *after->toDictionary();
+            EXPECT_EQ(afterKeys["Length"].toInteger(), qint64(saved->streamData(ref)->size()));
+            beforeKeys.erase("Length");
+            afterKeys.erase("Length");
+            EXPECT_EQ(PdfValue::dictionary(afterKeys), PdfValue::dictionary(beforeKeys));
+        } else {
+            EXPECT_EQ(*after, *before);
+        }
+    }
+    EXPECT_EQ(saved->resolve(PdfValue::reference(kFirstTricky + 3))->toArray()->at(2).toBytes(),
+              QByteArray("\x00\xFF\x80\xA0\x28\x29\x00", 7));
+    EXPECT_EQ(saved->resolve(PdfValue::reference(kFirstTricky + 4))->toText(),
+              QString::fromUtf8("\u65E5\u672C\u8A9E \U0001F600(\\)\r\n"));
+    // Their numbers may now hold the file's own streams.
+    const std::optional<PdfValue> lengthHolder = saved->resolve(PdfValue::reference(kLengthHolder));
+    EXPECT_FALSE(lengthHolder && lengthHolder->toInteger());
+    const QByteArray bytes = pdftest::readFile(path("saved.pdf"));
+    EXPECT_FALSE(pdftest::withStreamsInflated(bytes).contains("unreachable-marker"));
+    EXPECT_TRUE(pdftest::withStreamsInflated(pdftest::readFile(path("source.pdf"))).contains("unreachable-marker"));
+    EXPECT_TRUE(bytes.startsWith("%PDF-1.7\n"));
+    EXPECT_TRUE(bytes.contains("\n9 2 obj\n"));  // not in an object stream: those hold generation 0 only
+    EXPECT_TRUE(bytes.contains("/Type/ObjStm"));
+    EXPECT_TRUE(bytes.contains("/Type/XRef"));
+}
+
+// qpdf finds nothing wrong, and poppler reads the text, the page and the document information
+// as MuPDF does.
+TEST_F(PdfCompactWriterTest, OtherReadersReadTheSavedFile) {
+    ASSERT_TRUE(pdftest::writeFile(path("source.pdf"), trickyFile()));
+    ASSERT_TRUE(PdfDocument::open(path("source.pdf"))->save(path("saved.pdf")));
+    const QString saved = path("saved.pdf");
+
+    const std::optional<QByteArray> check = output(QStringLiteral("qpdf"), {QStringLiteral("--check"), saved});
+    ASSERT_TRUE(check) << "qpdf --check failed or is not installed (scripts/install-deps installs it)";
+    EXPECT_TRUE(check->contains("No syntax or stream encoding errors")) << check->toStdString();
+
+    const std::optional<QByteArray> text = output(QStringLiteral("pdftotext"), {saved, QStringLiteral("-")});
+    ASSERT_TRUE(text) << "pdftotext failed or is not installed";
+    EXPECT_TRUE(text->contains("Hello (World)")) << text->toStdString();
+
+    const std::optional<QByteArray> info =
+        output(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), saved});
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->contains(QString::fromUtf8("Title:           \u65E5\u672C\u8A9E \U0001F600\n").toUtf8()))
+        << info->toStdString();
+    EXPECT_TRUE(info->contains("Author:          Paren (x) back\\slash\n")) << info->toStdString();
+    EXPECT_TRUE(info->contains(QString::fromUtf8("Subject:         caf\u00E9\n").toUtf8())) << info->toStdString();
+    EXPECT_TRUE(info->contains("Pages:           1\n"));
+    EXPECT_TRUE(info->contains("PDF version:     1.7\n"));
+}
+
+// Numbers stay where they are, so a saved file written again is the same file, and a document
+// saved twice gives the same size.
+TEST_F(PdfCompactWriterTest, SavingAgainWritesTheSameFile) {
+    ASSERT_TRUE(pdftest::writeFile(path("source.pdf"), trickyFile()));
+    std::optional<PdfDocument> source = PdfDocument::open(path("source.pdf"));
+    ASSERT_TRUE(source && source->save(path("first.pdf")) && source->save(path("second.pdf")));
+    EXPECT_EQ(QFileInfo(path("second.pdf")).size(), QFileInfo(path("first.pdf")).size());
+
+    std::optional<PdfDocument> reopened = PdfDocument::open(path("first.pdf"));
+    ASSERT_TRUE(reopened && reopened->save(path("again.pdf")));
+    EXPECT_TRUE(pdftest::readFile(path("again.pdf")) == pdftest::readFile(path("first.pdf")));
+}
