@@ -1292,6 +1292,8 @@ QPainterPath windingPath(std::span<const Vec2> points, bool closed) {
     if (points.empty()) {
         return path;
     }
+    // Grown point by point, a cloud's tens of thousands of points were copied over and over.
+    path.reserve(qsizetype(points.size()) + 1);
     path.moveTo(points.front().x, points.front().y);
     for (size_t i = 1; i < points.size(); ++i) {
         path.lineTo(points[i].x, points[i].y);
