@@ -113,6 +113,16 @@ QList<Vec2> corners(const Rect2& rect) {
 // The path Qt would stroke is made only when Qt strokes it.
 void strokePath(Context& context, std::span<const Vec2> points, bool closed) {
     const QPen pen = strokePen(context);
+    std::vector<Vec2> kept;
+    switch (EdgeCoverage::fitToImage(context.painter, points, pen, kept)) {
+    case EdgeCoverage::ImageFit::none:
+        return;
+    case EdgeCoverage::ImageFit::trimmed:
+        points = kept;
+        break;
+    case EdgeCoverage::ImageFit::whole:
+        break;
+    }
     if (QImage* image = strokeTarget(context.painter, pen)) {
         strokeByCoverage(context.painter, *image, points, closed, pen);
     } else {
@@ -127,6 +137,17 @@ void shape(Context& context, std::span<const Vec2> outline, bool closed) {
         return;
     }
     QPainter& painter = context.painter;
+    std::vector<Vec2> kept;
+    switch (EdgeCoverage::fitToImage(painter, outline,
+                                     context.lineWidth > 0 ? std::optional(strokePen(context)) : std::nullopt, kept)) {
+    case EdgeCoverage::ImageFit::none:
+        return;
+    case EdgeCoverage::ImageFit::trimmed:
+        outline = kept;
+        break;
+    case EdgeCoverage::ImageFit::whole:
+        break;
+    }
     if (context.style.fill) {
         const QBrush brush(color(*context.style.fill));
         if ((context.lineWidth <= 0 || strokeTarget(painter, strokePen(context))) &&
