@@ -1383,6 +1383,7 @@ ImageFit fitToImage(const QPainter& painter, std::span<const Vec2> points, const
     std::vector<int> sides(points.size());
     int everywhere = 15;
     for (std::size_t i = 0; i < points.size(); ++i) {
+        step(i);
         sides[i] = sidesOf(points[i]);
         if (sides[i] < 0) {
             return ImageFit::whole;

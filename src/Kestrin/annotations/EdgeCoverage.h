@@ -55,7 +55,8 @@ enum class ImageFit {
 // A point goes when it, the point kept before it and the one after it all lie beyond the same
 // side of the image with room for the pen: so do the segments through it, their joins and the
 // area the change adds or takes away. Dashed pens keep every point, as dashes count along the
-// path; so do other devices than images, and paths of a few points.
+// path; so do other devices than images, and paths of a few points. Looks at the cancel flag
+// every few thousand points.
 ImageFit fitToImage(const QPainter& painter, std::span<const ostrel::Vec2> points, const std::optional<QPen>& pen,
                     std::vector<ostrel::Vec2>& kept);
 
