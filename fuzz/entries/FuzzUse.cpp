@@ -86,9 +86,10 @@ void useMarkup(const Markup& loaded, const std::optional<PageScale>& scale, QStr
     if (markup.isCloudy()) {
         outlineCloud(markup);
     }
-    // A thumbnail of a letter page: page points, y up, onto 48 by 62 pixels. One image
-    // per thread, cleared for each markup: allocating it is no part of what is tested.
-    thread_local QImage thumbnail(48, 62, QImage::Format_ARGB32_Premultiplied);
+    // A thumbnail of a letter page: page points, y up, onto 48 by 62 pixels. A new image for
+    // each markup, as the program draws every render into a new image: an image keeps its
+    // paint engine, whose buffers keep the size of the largest path it ever drew.
+    QImage thumbnail(48, 62, QImage::Format_ARGB32_Premultiplied);
     thumbnail.fill(Qt::white);
     {
         QPainter painter(&thumbnail);

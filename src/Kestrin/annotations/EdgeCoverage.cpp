@@ -1340,6 +1340,8 @@ QPainterPath windingPath(std::span<const Vec2> points, bool closed) {
     if (points.empty()) {
         return path;
     }
+    // Grown point by point, a cloud's tens of thousands of points were copied over and over.
+    path.reserve(qsizetype(points.size()) + 1);
     path.moveTo(points.front().x, points.front().y);
     for (size_t i = 1; i < points.size(); ++i) {
         path.lineTo(points[i].x, points[i].y);
@@ -1383,6 +1385,74 @@ void strokeWindingPath(QPainter& painter, std::span<const Vec2> points, bool clo
         const Vec2 closing[] = {points.back(), points.front()};
         painter.strokePath(windingPath(closing, false), pen);
     }
+}
+
+ImageFit fitToImage(const QPainter& painter, std::span<const Vec2> points, const std::optional<QPen>& pen,
+                    std::vector<Vec2>& kept) {
+    // Fewer points than this cost Qt little wherever they are.
+    constexpr std::size_t fewPoints = 16;
+    const QPaintDevice* device = painter.device();
+    const QTransform world = painter.combinedTransform();
+    // Only an image is known to show nothing outside its pixels (a picture or a printer grows).
+    if (!device || device->devType() != QInternal::Image || points.size() < fewPoints ||
+        world.type() == QTransform::TxProject) {
+        return ImageFit::whole;
+    }
+    const bool stroked = pen && pen->style() != Qt::NoPen;
+    if (stroked && pen->style() != Qt::SolidLine) {
+        return ImageFit::whole;
+    }
+    // How far beyond its points the pen may draw on the device, bounded from above: half the
+    // width stretched by the transform's largest scale, by mitres or square caps, and a pixel of
+    // anti-aliasing.
+    double reach = 1;
+    if (stroked) {
+        const double scale = pen->isCosmetic() ? 1
+                                               : std::sqrt(world.m11() * world.m11() + world.m12() * world.m12() +
+                                                           world.m21() * world.m21() + world.m22() * world.m22());
+        const bool mitred = pen->joinStyle() == Qt::MiterJoin || pen->joinStyle() == Qt::SvgMiterJoin;
+        const double stretch = std::max(std::numbers::sqrt2, mitred ? pen->miterLimit() : 1.0);
+        reach += std::max(pen->widthF(), 1.0) / 2 * scale * stretch;
+    }
+    if (!std::isfinite(reach)) {
+        return ImageFit::whole;
+    }
+    const double width = device->width();
+    const double height = device->height();
+    // The sides of the image a point lies beyond, one bit each; -1 for no point at all.
+    const auto sidesOf = [&](const Vec2& p) {
+        const QPointF d = world.map(QPointF(p.x, p.y));
+        if (!std::isfinite(d.x()) || !std::isfinite(d.y())) {
+            return -1;
+        }
+        return int(d.x() < -reach) | int(d.x() > width + reach) << 1 | int(d.y() < -reach) << 2 |
+               int(d.y() > height + reach) << 3;
+    };
+    std::vector<int> sides(points.size());
+    int everywhere = 15;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        step(i);
+        sides[i] = sidesOf(points[i]);
+        if (sides[i] < 0) {
+            return ImageFit::whole;
+        }
+        everywhere &= sides[i];
+    }
+    if (everywhere != 0) {
+        return ImageFit::none;
+    }
+    kept.clear();
+    kept.reserve(points.size());
+    kept.push_back(points.front());
+    int last = sides.front();
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        if ((last & sides[i] & sides[i + 1]) == 0) {
+            kept.push_back(points[i]);
+            last = sides[i];
+        }
+    }
+    kept.push_back(points.back());
+    return kept.size() < points.size() ? ImageFit::trimmed : ImageFit::whole;
 }
 
 // An image the coverage can be blended into as the raster engine would blend it.

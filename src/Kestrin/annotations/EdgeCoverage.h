@@ -9,6 +9,7 @@
 #include <atomic>
 #include <optional>
 #include <span>
+#include <vector>
 
 class QImage;
 class QPainter;
@@ -42,6 +43,22 @@ QPainterPath windingPath(std::span<const ostrel::Vec2> points, bool closed);
 // pieces, between which the cancel flag is read: pieces meet at shared points, whose round caps
 // cover what the round join would (the anti-aliased rim there blended twice, a level or two).
 void strokeWindingPath(QPainter& painter, std::span<const ostrel::Vec2> points, bool closed, const QPen& pen);
+
+// How much of the path through `points`, filled or stroked with `pen` (when given), can show in
+// the image the painter draws into. Qt flattens and clips the whole of a path, which for one
+// reaching far off the image costs it time and memory beyond the path's size.
+enum class ImageFit {
+    whole,   // draw the points as they are
+    trimmed, // draw `kept` instead: the same pixels
+    none,    // nothing would show
+};
+// A point goes when it, the point kept before it and the one after it all lie beyond the same
+// side of the image with room for the pen: so do the segments through it, their joins and the
+// area the change adds or takes away. Dashed pens keep every point, as dashes count along the
+// path; so do other devices than images, and paths of a few points. Looks at the cancel flag
+// every few thousand points.
+ImageFit fitToImage(const QPainter& painter, std::span<const ostrel::Vec2> points, const std::optional<QPen>& pen,
+                    std::vector<ostrel::Vec2>& kept);
 
 // The image under the painter when coverage can be blended into it, else null.
 QImage* coverageTarget(const QPainter& painter);

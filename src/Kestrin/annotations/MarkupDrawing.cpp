@@ -111,8 +111,19 @@ QList<Vec2> corners(const Rect2& rect) {
 }
 
 // The path Qt would stroke is made only when Qt strokes it.
-void strokePath(Context& context, std::span<const Vec2> points, bool closed) {
+// `fitted`: the points were already fitted to the image for this pen.
+void strokePath(Context& context, std::span<const Vec2> points, bool closed, bool fitted = false) {
     const QPen pen = strokePen(context);
+    std::vector<Vec2> kept;
+    switch (fitted ? EdgeCoverage::ImageFit::whole : EdgeCoverage::fitToImage(context.painter, points, pen, kept)) {
+    case EdgeCoverage::ImageFit::none:
+        return;
+    case EdgeCoverage::ImageFit::trimmed:
+        points = kept;
+        break;
+    case EdgeCoverage::ImageFit::whole:
+        break;
+    }
     if (QImage* image = strokeTarget(context.painter, pen)) {
         strokeByCoverage(context.painter, *image, points, closed, pen);
     } else {
@@ -127,26 +138,37 @@ void shape(Context& context, std::span<const Vec2> outline, bool closed) {
         return;
     }
     QPainter& painter = context.painter;
+    std::vector<Vec2> kept;
+    switch (EdgeCoverage::fitToImage(painter, outline,
+                                     context.lineWidth > 0 ? std::optional(strokePen(context)) : std::nullopt, kept)) {
+    case EdgeCoverage::ImageFit::none:
+        return;
+    case EdgeCoverage::ImageFit::trimmed:
+        outline = kept;
+        break;
+    case EdgeCoverage::ImageFit::whole:
+        break;
+    }
     if (context.style.fill) {
         const QBrush brush(color(*context.style.fill));
         if ((context.lineWidth <= 0 || strokeTarget(painter, strokePen(context))) &&
             fillByCoverage(painter, outline, brush.color())) {
             if (context.lineWidth > 0) {
-                strokePath(context, outline, closed);
+                strokePath(context, outline, closed, true);
             }
             return;
         }
         const QPainterPath path = windingPath(outline, closed);
         if (context.lineWidth > 0 && strokeTarget(painter, strokePen(context))) {
             painter.fillPath(path, brush);
-            strokePath(context, outline, closed);
+            strokePath(context, outline, closed, true);
             return;
         }
         painter.setBrush(brush);
         painter.setPen(context.lineWidth > 0 ? strokePen(context) : QPen(Qt::NoPen));
         painter.drawPath(path);
     } else if (context.lineWidth > 0) {
-        strokePath(context, outline, closed);
+        strokePath(context, outline, closed, true);
     }
 }
 

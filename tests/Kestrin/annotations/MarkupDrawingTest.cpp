@@ -3,6 +3,7 @@
 #include "KindSheet.h"
 #include "MarkupPage.h"
 
+#include "annotations/EdgeCoverage.h"
 #include "annotations/MarkupDrawing.h"
 
 #include "markup/MarkupSamples.h"
@@ -1280,6 +1281,104 @@ TEST(MarkupDrawing, NonFiniteValuesFromFilesDrawWithoutFaults) {
                           [](MarkupStyle& s) { s.lineWidth = std::numeric_limits<double>::quiet_NaN(); }));
     const Vec2 along = (Vec2{40, 40} - Vec2{5, 5}).normalized();
     EXPECT_TRUE(callout.inked(5 + along.x * 8, 5 + along.y * 8));
+}
+
+// Points of a path that stay beyond one side of the image are cut before Qt sees the path, which
+// must not change a pixel: Qt draws the whole path and the cut one into equal images.
+TEST(MarkupDrawing, PathsCutShortOffTheImageDrawTheSamePixels) {
+    using kestrin::EdgeCoverage::ImageFit;
+    // A zigzag that leaves the image to the right and comes back, again and again.
+    QList<Vec2> zigzag;
+    for (int i = 0; i < 40; ++i) {
+        zigzag.append({i % 10 < 2 ? 20.0 + i : 5e5 + i * 1000.0, 10.0 + 2 * i});
+    }
+    // A ring of points far around the image, wound twice: its fill covers every pixel.
+    QList<Vec2> around;
+    for (int turn = 0; turn < 2; ++turn) {
+        for (int i = 0; i < 64; ++i) {
+            const double a = i * 6.283185307179586 / 64;
+            around.append({60 + 4e4 * std::cos(a), 45 + 4e4 * std::sin(a)});
+        }
+    }
+    // Runs beyond the left, the top and the bottom, with a sharp turn close to each side.
+    QList<Vec2> sides{{30, 30}};
+    for (int i = 0; i < 12; ++i) {
+        sides.append({-3 - i * 50.0, 30.0 + i});
+    }
+    sides.append({-1.5, 40});
+    for (int i = 0; i < 12; ++i) {
+        sides.append({40.0 + i, -2 - i * 70.0});
+    }
+    sides.append({70, 95});
+    for (int i = 0; i < 12; ++i) {
+        sides.append({80.0 - i, 1e6 + i});
+    }
+    sides.append({100, 60});
+    QList<Vec2> beyond;
+    for (int i = 0; i < 20; ++i) {
+        beyond.append({200 + i * 3.0, i % 2 ? -50.0 : 300.0});
+    }
+    const QPen round(QColor(20, 40, 200, 160), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen mitred(QColor(200, 40, 20), 2.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    mitred.setMiterLimit(6);
+    QPen dashed = round;
+    dashed.setStyle(Qt::DashLine);
+    const QBrush fill(QColor(10, 160, 60, 120));
+    const struct Case {
+        const char* name;
+        QList<Vec2> points;
+        bool closed;
+        std::optional<QPen> pen;
+        std::optional<QBrush> brush;
+        ImageFit fit;
+    } cases[] = {
+        {"zigzag, round pen", zigzag, false, round, std::nullopt, ImageFit::trimmed},
+        {"zigzag, mitred pen", zigzag, false, mitred, std::nullopt, ImageFit::trimmed},
+        {"zigzag, dashed pen", zigzag, false, dashed, std::nullopt, ImageFit::whole},
+        {"zigzag filled and stroked", zigzag, true, round, fill, ImageFit::trimmed},
+        {"ring around the image, filled", around, true, std::nullopt, fill, ImageFit::trimmed},
+        {"ring around the image, stroked", around, true, mitred, std::nullopt, ImageFit::trimmed},
+        {"runs beyond three sides", sides, false, mitred, std::nullopt, ImageFit::trimmed},
+        {"runs beyond three sides, filled", sides, true, round, fill, ImageFit::trimmed},
+        {"wholly beyond the right", beyond, false, round, fill, ImageFit::none},
+    };
+    for (const Case& c : cases) {
+        for (const double zoom : {1.0, 2.5}) {
+            const std::string context = std::string(c.name) + " at " + std::to_string(zoom);
+            const QSize size(int(120 * zoom), int(90 * zoom));
+            const auto draw = [&](std::span<const Vec2> points) {
+                QImage image(size, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.setTransform(QTransform::fromScale(zoom, zoom));
+                const QPainterPath path = kestrin::EdgeCoverage::windingPath(points, c.closed);
+                if (c.brush) {
+                    painter.fillPath(path, *c.brush);
+                }
+                if (c.pen) {
+                    painter.strokePath(path, *c.pen);
+                }
+                return image;
+            };
+            const QImage whole = draw(c.points);
+            QImage probe(size, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&probe);
+            painter.setTransform(QTransform::fromScale(zoom, zoom));
+            std::vector<Vec2> kept;
+            const ImageFit fit = kestrin::EdgeCoverage::fitToImage(painter, c.points, c.pen, kept);
+            EXPECT_EQ(fit, c.fit) << context;
+            if (fit == ImageFit::trimmed) {
+                EXPECT_LT(kept.size(), std::size_t(c.points.size()) / 2) << context;
+                EXPECT_EQ(draw(kept), whole) << context;
+            }
+            if (fit == ImageFit::none) {
+                QImage blank(size, QImage::Format_ARGB32_Premultiplied);
+                blank.fill(Qt::white);
+                EXPECT_EQ(whole, blank) << context;
+            }
+        }
+    }
 }
 
 namespace {

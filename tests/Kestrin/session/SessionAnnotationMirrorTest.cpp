@@ -61,10 +61,13 @@ int annotationCount(const PdfDocument& doc) {
     return count;
 }
 
-// The import leaves making its annotations to the event loop; tests that look at the document
-// let it run.
+// The import leaves making its annotations to the event loop, a few milliseconds a slice, each
+// slice posting the next; tests that look at the document let every slice run, however many a
+// slow build needs.
 void letImportFinish(DocumentSession& session) {
-    QCoreApplication::sendPostedEvents(&session);
+    for (int slice = 0; slice < 10000; ++slice) {
+        QCoreApplication::sendPostedEvents(&session);
+    }
 }
 
 struct Saved {
