@@ -351,10 +351,22 @@ private:
 
 } // namespace
 
+struct DocumentSession::PreparedImport {
+    DocumentMarkupState state;
+    QHash<QUuid, Imported> importedAnnotations; // left on their pages
+    quint64 annotationsCreated = 0;             // orders of those
+    QHash<QUuid, Adopted> adopted;
+};
+
 DocumentSession::DocumentSession(PdfDocument document, std::optional<QString> url, QString displayName,
                                  QObject* parent)
+    : DocumentSession(document, std::move(url), std::move(displayName), prepareImport(document), parent) {}
+
+DocumentSession::DocumentSession(PdfDocument document, std::optional<QString> url, QString displayName,
+                                 std::shared_ptr<PreparedImport> import, QObject* parent)
     : QObject(parent), m_id(QUuid::createUuid()), m_document(std::move(document)),
-      m_displayName(std::move(displayName)), m_url(std::move(url)), m_pageLayout(ostrel::PageLayoutMode::continuous),
+      m_displayName(std::move(displayName)), m_url(std::move(url)),
+      m_pageLayout(ostrel::PageLayoutMode::continuous),
       m_cursorText(QString::fromUtf8("X: \u2014    Y: \u2014")), m_scaleLabel(QStringLiteral("No scale")) {
     m_thumbnailStore.configure(m_document);
     // Copies of what a thumbnail draws, taken when its render is queued.
@@ -367,7 +379,10 @@ DocumentSession::DocumentSession(PdfDocument document, std::optional<QString> ur
     });
     // First of all connections: whoever is told of a change draws the markups as they are now.
     connect(this, &DocumentSession::stateChanged, this, [this] { m_drawnCache.reset(); });
-    importExistingAnnotations();
+    if (!import) {
+        import = prepareImport(m_document);
+    }
+    applyImport(*import);
 }
 
 DocumentSession::~DocumentSession() {
@@ -726,12 +741,11 @@ void DocumentSession::invalidateThumbnails(const std::optional<QSet<int>>& pages
 
 // The annotation mirror.
 
-void DocumentSession::importExistingAnnotations() {
-    if (m_didImport) {
-        return;
-    }
-    m_didImport = true;
-    DocumentMarkupState imported;
+std::shared_ptr<DocumentSession::PreparedImport>
+DocumentSession::prepareImport(const PdfDocument& document, const std::atomic<bool>* stop) {
+    auto prepared = std::make_shared<PreparedImport>();
+    DocumentMarkupState& imported = prepared->state;
+    QHash<QUuid, Imported>& left = prepared->importedAnnotations;
     // /Annots may list one annotation several times, even on several pages: each object is
     // read once, and taken off wherever it is listed once it has been taken in.
     QSet<int> seen;
@@ -766,7 +780,7 @@ void DocumentSession::importExistingAnnotations() {
             if (!first[i]) {
                 if (const auto again = staying.constFind(number); again != staying.constEnd()) {
                     // Listed twice on its page: taken off as any other markup annotation.
-                    m_importedAnnotations.remove(*again);
+                    left.remove(*again);
                     staying.erase(again);
                     removed.push_back(annotation);
                 } else if (taken.contains(number)) {
@@ -802,7 +816,7 @@ void DocumentSession::importExistingAnnotations() {
                 }
                 stays = !copy && mayStayOnImport(annotation, *markup, index);
                 if (stays) {
-                    m_importedAnnotations.insert(markup->id, {index, annotation, ++m_annotationsCreated});
+                    left.insert(markup->id, {index, annotation, ++prepared->annotationsCreated});
                     staying.insert(number, markup->id);
                 }
                 markups[placed++] = std::move(*markup);
@@ -821,17 +835,21 @@ void DocumentSession::importExistingAnnotations() {
         if (!staying.isEmpty()) {
             std::vector<PdfAnnotation> own;
             for (const QUuid& id : std::as_const(staying)) {
-                own.push_back(m_importedAnnotations.constFind(id)->annotation);
+                own.push_back(left.constFind(id)->annotation);
             }
             page->markOwnAnnotations(own);
         }
     };
     std::deque<PageRead> ahead;
-    const int pageCount = m_document.pageCount();
+    const int pageCount = document.pageCount();
     for (int index = 0; index < pageCount; ++index) {
+        // Pages made on workers meanwhile hold nothing of ours: they are simply left.
+        if (stop && stop->load()) {
+            return nullptr;
+        }
         PageRead read;
         read.index = index;
-        read.page = m_document.page(index);
+        read.page = document.page(index);
         if (!read.page) {
             continue;
         }
@@ -866,18 +884,29 @@ void DocumentSession::importExistingAnnotations() {
     for (; !ahead.empty(); ahead.pop_front()) {
         takeIn(ahead.front());
     }
+    if (stop && stop->load()) {
+        return nullptr;
+    }
     imported.remeasure();
-    publishState(std::move(imported));
     for (const auto& [index, annotation] : kept) {
-        const Markup& m = m_state.markups[index];
+        const Markup& m = imported.markups[index];
         if (listedAgain.contains(annotation.objectNumber())) {
-            if (std::optional<PdfPage> page = m_document.page(m.pageIndex)) {
+            if (std::optional<PdfPage> page = document.page(m.pageIndex)) {
                 page->removeAnnotation(annotation);
             }
             continue;
         }
-        m_adopted.insert(m.id, Adopted{annotation, m.pageIndex, m, annotation.hasDrawableAppearance()});
+        prepared->adopted.insert(m.id,
+                                 Adopted{annotation, m.pageIndex, m, annotation.hasDrawableAppearance()});
     }
+    return prepared;
+}
+
+void DocumentSession::applyImport(PreparedImport& import) {
+    m_importedAnnotations = std::move(import.importedAnnotations);
+    m_annotationsCreated = import.annotationsCreated;
+    publishState(std::move(import.state));
+    m_adopted = std::move(import.adopted);
     refreshAdoptedLooks();
     // Posted below the priority of repaints: a view shown meanwhile asks for its page first, and
     // renders it while the annotations are made (renders never draw our own; see finishImport).

@@ -31,6 +31,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,6 +68,17 @@ public:
     // the document clean. `url` is the file's path, absent for a document never saved.
     DocumentSession(PdfDocument document, std::optional<QString> url, QString displayName,
                     QObject* parent = nullptr);
+    // What the document's annotations hold for its session, as prepareImport() read them.
+    struct PreparedImport;
+    // The heavy part of the import, which needs nothing but the document and so may run on any
+    // thread: every page's annotations are read into markups and page scales, and those the
+    // session makes anew are taken off their pages. Null when `stop` was set on the way (looked
+    // at between pages); the document is then half changed and only good for dropping.
+    static std::shared_ptr<PreparedImport> prepareImport(const PdfDocument& document,
+                                                         const std::atomic<bool>* stop = nullptr);
+    // The same, taking in an import prepared from this very document.
+    DocumentSession(PdfDocument document, std::optional<QString> url, QString displayName,
+                    std::shared_ptr<PreparedImport> import, QObject* parent = nullptr);
     ~DocumentSession() override;
 
     QUuid id() const { return m_id; }
@@ -420,7 +432,7 @@ private:
     QSet<int> pagesChangedBy(const ostrel::MarkupCommand& command) const;
     void setPreviewOverrides(QHash<QUuid, ostrel::Markup> previews);
 
-    void importExistingAnnotations();
+    void applyImport(PreparedImport& import);
     // A markup annotation of the file that the import leaves where it is (DocumentSessionSaving.cpp):
     // the first sync takes it as the markup's own when it holds what a save writes for the markup,
     // so that a file saved before is not written anew; otherwise it goes and a new one is made.
@@ -496,7 +508,6 @@ private:
     // displayMarkups() by page, with the pages' hit indexes.
     ostrel::MarkupsByPage m_pages;
     bool m_previewsLeavePages = false; // a preview copy is shown on another page than its markup
-    bool m_didImport = false;
     bool m_importSyncPending = false;
     bool m_importSlicing = false;   // slices are under way
     qsizetype m_importNext = 0;     // the first markup the slices have not come to

@@ -43,16 +43,22 @@ QString fileName(const QString& path) {
 
 } // namespace
 
+struct WorkspaceModel::ReadFile {
+    std::optional<PdfDocument> document;
+    std::shared_ptr<DocumentSession::PreparedImport> import;
+};
+
 // Reads the file on a thread of its own while the event loop goes on: MuPDF may take seconds
-// over a large or broken file, and the window must keep answering meanwhile. From half a second
-// on the busy cursor and the file's name show, with a way to cancel. A cancel, or the event
-// loop asked to end (the program quits), stops the reading where it is; what it made goes
-// with its thread.
+// over a large or broken file, and the window must keep answering meanwhile; the annotations
+// are taken in there too (thousands of markups take seconds as well). From half a second on
+// the busy cursor and the file's name show, with a way to cancel. A cancel, or the event loop
+// asked to end (the program quits), stops the reading where it is; what it made goes with its
+// thread.
 WorkspaceModel::ReadingEnd WorkspaceModel::readOffTheMainThread(const QString& path,
-                                                                std::optional<PdfDocument>& document) {
+                                                                std::unique_ptr<ReadFile>& file) {
     struct Reading {
         std::mutex mutex;
-        std::optional<PdfDocument> document;
+        ReadFile file;
         std::atomic<bool> stop{false};
     };
     auto reading = std::make_shared<Reading>();
@@ -61,13 +67,17 @@ WorkspaceModel::ReadingEnd WorkspaceModel::readOffTheMainThread(const QString& p
     // The loop ends with one of these codes; with 0 when the program quits.
     enum Code { readingDone = 1, readingCancelled = 2 };
     std::thread([reading, path, waiting] {
-        std::optional<PdfDocument> read = PdfDocument::open(path, nullptr, &reading->stop);
+        ReadFile read;
+        read.document = PdfDocument::open(path, nullptr, &reading->stop);
+        if (read.document) {
+            read.import = DocumentSession::prepareImport(*read.document, &reading->stop);
+        }
         std::lock_guard lock(reading->mutex);
         // A reading given up has nobody waiting, and the application may be on its way out.
         if (reading->stop) {
             return;
         }
-        reading->document = std::move(read);
+        reading->file = std::move(read);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [waiting] {
@@ -110,7 +120,7 @@ WorkspaceModel::ReadingEnd WorkspaceModel::readOffTheMainThread(const QString& p
         reading->stop = true;
         return code == readingCancelled ? ReadingEnd::cancelled : ReadingEnd::quitting;
     }
-    document = std::move(reading->document);
+    file = std::make_unique<ReadFile>(std::move(reading->file));
     return ReadingEnd::read;
 }
 
@@ -358,8 +368,8 @@ std::optional<AlertText> WorkspaceModel::openOne(const QString& path) {
     if (!QFileInfo(path).isFile()) {
         return AlertText::couldNotOpen(fileName(path));
     }
-    std::optional<PdfDocument> document;
-    switch (readOffTheMainThread(path, document)) {
+    std::unique_ptr<ReadFile> file;
+    switch (readOffTheMainThread(path, file)) {
     case ReadingEnd::quitting:
         m_quitWhileReading = true;
         return std::nullopt;
@@ -368,10 +378,12 @@ std::optional<AlertText> WorkspaceModel::openOne(const QString& path) {
     case ReadingEnd::read:
         break;
     }
+    const std::optional<PdfDocument>& document = file->document;
     if (!document) {
         return AlertText::couldNotOpen(fileName(path));
     }
-    auto session = std::make_unique<DocumentSession>(*document, path, fileName(path));
+    auto session =
+        std::make_unique<DocumentSession>(*document, path, fileName(path), std::move(file->import));
     if (const std::optional<FileIdentity> identity = document->sourceIdentity()) {
         m_fileIdentities.insert(session->id(), *identity);
     }

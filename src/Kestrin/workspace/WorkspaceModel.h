@@ -276,10 +276,13 @@ private:
 
     // The alert for the file when it cannot be opened.
     std::optional<AlertText> openOne(const QString& path);
-    // How a reading ended: with the document (or without, when the file is unreadable), given
-    // up by the user, or left because the program is quitting.
+    // How a reading ended: with the file read (or found unreadable), given up by the user, or
+    // left because the program is quitting.
     enum class ReadingEnd { read, cancelled, quitting };
-    ReadingEnd readOffTheMainThread(const QString& path, std::optional<PdfDocument>& document);
+    // A file read off the main thread: its document (none when it is unreadable) and the import
+    // of its annotations, prepared there too.
+    struct ReadFile;
+    ReadingEnd readOffTheMainThread(const QString& path, std::unique_ptr<ReadFile>& file);
     void setSlowOpening(const std::optional<QString>& name);
     void addDocument(std::unique_ptr<DocumentSession> session);
     void rememberRecent(const QString& path);

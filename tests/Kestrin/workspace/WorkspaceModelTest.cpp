@@ -620,6 +620,46 @@ qint64 threadCpuMicroseconds() {
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+// Ticks of a 1 ms timer on the main thread while it watches: the longest wall-clock gap between
+// two, and the longest time the thread itself worked in one.
+class TickWatch {
+  public:
+    TickWatch() {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            tick();
+            ++ticks;
+        });
+        m_clock.start();
+        m_lastWork = threadCpuMicroseconds();
+        m_timer.start();
+    }
+    void stop() {
+        tick();
+        m_timer.stop();
+        std::printf("took %lld ms, %d ticks, longest gap %lld ms, longest work %lld us\n",
+                    (long long)m_clock.elapsed(), ticks, (long long)longestGap, (long long)longestWork);
+    }
+
+    int ticks = 0;
+    qint64 longestGap = 0;
+    qint64 longestWork = 0;
+
+  private:
+    void tick() {
+        const qint64 now = m_clock.elapsed();
+        const qint64 work = threadCpuMicroseconds();
+        longestGap = std::max(longestGap, now - m_last);
+        longestWork = std::max(longestWork, work - m_lastWork);
+        m_last = now;
+        m_lastWork = work;
+    }
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_lastWork = 0;
+};
+
 } // namespace
 
 // A large file that only begins like a PDF keeps MuPDF busy for a while: it is read off the main
@@ -630,39 +670,79 @@ qint64 threadCpuMicroseconds() {
 TEST_F(WorkspaceModelTest, ALargeBrokenFileIsReadWhileTheEventLoopGoesOn) {
     const QString big = path("big.pdf");
     ASSERT_TRUE(pdftest::writeLargeBrokenPdf(big, qint64(256) << 20));
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    qint64 lastWork = 0;
-    qint64 longestWork = 0;
-    int ticks = 0;
-    const auto tick = [&] {
-        const qint64 now = clock.elapsed();
-        const qint64 work = threadCpuMicroseconds();
-        longestGap = std::max(longestGap, now - last);
-        longestWork = std::max(longestWork, work - lastWork);
-        last = now;
-        lastWork = work;
-    };
-    QTimer timer;
-    timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        tick();
-        ++ticks;
-    });
-    clock.start();
-    lastWork = threadCpuMicroseconds();
-    timer.start();
+    TickWatch watch;
     workspace->open({big});
-    tick();
-    timer.stop();
-    std::printf("reading took %lld ms, %d ticks, longest gap %lld ms, longest work %lld us\n",
-                (long long)clock.elapsed(), ticks, (long long)longestGap, (long long)longestWork);
+    watch.stop();
     EXPECT_TRUE(workspace->documents().isEmpty());
     EXPECT_EQ(ui.alerts, QList<AlertText>{AlertText::couldNotOpen("big.pdf")});
-    EXPECT_GT(ticks, 0);
-    EXPECT_LT(longestWork, 16000);
-    EXPECT_LT(longestGap, 100);
+    EXPECT_GT(watch.ticks, 0);
+    EXPECT_LT(watch.longestWork, 16000);
+    EXPECT_LT(watch.longestGap, 100);
+}
+
+// Thousands of annotations are taken in on the reading thread too: while the file opens, the
+// main thread never works 16 ms between two ticks of a 1 ms timer, and the tab holds every
+// markup, in the order a session made from the file at once holds them. Before, every page's
+// annotations were read into markups on the main thread once the file was read.
+TEST_F(WorkspaceModelTest, AFileOfManyMarkupsIsTakenInWhileTheEventLoopGoesOn) {
+    // Another program's squares and markups saved before, on every page.
+    constexpr int pages = 8;
+    constexpr int perPage = 150;
+    std::vector<QByteArray> annots(pages);
+    std::vector<QByteArray> squares;
+    for (int p = 0; p < pages; ++p) {
+        annots[p] = "[";
+        for (int i = 0; i < perPage; ++i) {
+            annots[p] += QByteArray::number(3 + pages + int(squares.size())) + " 0 R ";
+            squares.push_back("<< /Type /Annot /Subtype /Square /Rect [" + QByteArray::number(20 + i * 3) +
+                              " 100 " + QByteArray::number(30 + i * 3) +
+                              " 200] /C [1 0 0] /T (Other) "
+                              "/CreationDate (D:20240101000000Z) /M (D:20240101000000Z) >>");
+        }
+        annots[p] += "]";
+    }
+    auto source = kestrin::testing::sessionOf(kestrin::testing::pagesWithAnnotations(pages, annots, squares));
+    std::vector<ostrel::MarkupCommand> adds;
+    for (int i = 0; i < pages * perPage; ++i) {
+        adds.push_back(ostrel::MarkupCommand::addMarkup(
+            kestrin::testing::markupOn(MarkupKind::rectangle, i % pages, i)));
+    }
+    source->perform(ostrel::MarkupCommand::group(std::move(adds)));
+    ASSERT_EQ(source->prepareForSave(), std::nullopt);
+    const QString file = path("many.pdf");
+    ASSERT_TRUE(source->pdfDocument().save(file));
+    source.reset();
+
+    TickWatch watch;
+    workspace->open({file});
+    watch.stop();
+    ASSERT_EQ(tabNames(), QStringList{"many.pdf"});
+    EXPECT_GT(watch.ticks, 0);
+    EXPECT_LT(watch.longestWork, 16000);
+
+    // Another program's annotations have no ids of their own: they are told apart by the rest.
+    const auto withoutIds = [](QList<ostrel::Markup> markups) {
+        for (ostrel::Markup& m : markups) {
+            m.id = QUuid();
+        }
+        return markups;
+    };
+    std::optional<PdfDocument> again = PdfDocument::open(file);
+    ASSERT_TRUE(again);
+    const DocumentSession atOnce(*again, file, "many.pdf");
+    const QList<ostrel::Markup>& opened = tab(0)->state().markups;
+    ASSERT_EQ(opened.size(), 2 * pages * perPage);
+    EXPECT_EQ(withoutIds(opened), withoutIds(atOnce.state().markups));
+    QSet<QUuid> ids;
+    for (const ostrel::Markup& m : opened) {
+        ids.insert(m.id);
+    }
+    EXPECT_EQ(ids.size(), opened.size());
+    for (int i = 0; i < pages * perPage; ++i) {
+        EXPECT_TRUE(ids.contains(kestrin::testing::markupOn(MarkupKind::rectangle, i % pages, i).id)) << i;
+    }
+    EXPECT_FALSE(tab(0)->isDirty());
+    EXPECT_FALSE(tab(0)->canUndo());
 }
 
 TEST_F(WorkspaceModelTest, OpenPanelOpensTheChosenFilesInOrder) {
