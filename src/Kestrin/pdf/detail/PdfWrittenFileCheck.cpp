@@ -124,30 +124,33 @@ bool annotationsChangedSinceOpening(fz_context* ctx, pdf_document* doc, pdf_obj*
     return false;
 }
 
-// The object numbers of the written file's pages, in order, reading only the inner nodes of
-// our own page tree (`inner`): what our tree holds as a page is taken as a page there too, so
-// the pages themselves need not be read. Empty when the trees differ in shape.
-std::vector<int> writtenPageNumbers(fz_context* ctx, pdf_document* written, const std::unordered_set<int>& inner,
-                                    std::size_t limit) {
+// The object numbers of the written file's pages, in order, as pageObjects lists them, reading
+// only the inner nodes of our own page tree (`inner`): what our tree holds as a page is taken
+// as a page there too, so the pages themselves need not be read; what is no dictionary in ours
+// is passed over, as pageObjects passes over it. Empty when a node is direct.
+std::vector<int> writtenPageNumbers(fz_context* ctx, pdf_document* doc, pdf_document* written,
+                                    const std::unordered_set<int>& inner, std::size_t limit) {
     std::vector<int> pages;
     pdf_obj* root = pdf_dict_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, written), PDF_NAME(Root)), PDF_NAME(Pages));
     std::unordered_set<int> visited;
     std::vector<pdf_obj*> pending{root};
-    while (!pending.empty()) {
+    while (!pending.empty() && pages.size() < limit) {
         pdf_obj* node = pending.back();
         pending.pop_back();
-        const int number = pdf_to_num(ctx, node);
         if (!pdf_is_indirect(ctx, node)) {
             return {};
         }
-        if (!inner.contains(number)) {
-            pages.push_back(number);
-            if (pages.size() > limit) {
-                return {};
-            }
+        const int number = pdf_to_num(ctx, node);
+        if (!visited.insert(number).second) {
             continue;
         }
-        if (!visited.insert(number).second) {
+        if (!inner.contains(number)) {
+            pdf_obj* ours = pdf_load_object(ctx, doc, number);
+            const bool page = pdf_is_dict(ctx, ours);
+            pdf_drop_obj(ctx, ours);
+            if (page) {
+                pages.push_back(number);
+            }
             continue;
         }
         pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
@@ -286,7 +289,7 @@ bool writtenFileMatches(fz_context* ctx, pdf_document* doc, const QByteArray& pa
                 }
                 ourNumbers.push_back(pdf_to_num(ctx, page));
             }
-            theirNumbers = writtenPageNumbers(ctx, written, inner, ours.size());
+            theirNumbers = writtenPageNumbers(ctx, doc, written, inner, ours.size());
             if (theirNumbers != ourNumbers) {
                 return;
             }
