@@ -134,3 +134,40 @@ TEST(PdfWrittenFileCheck, ACompactFileIsCheckedThroughItsBytesAndWhatChanged) {
         pdf_drop_document(ctx, doc);
     }
 }
+
+// The quick check lists the written file's pages as the full one does, so a page tree that lists
+// a page twice, or a kid that is no object, is no difference.
+TEST(PdfWrittenFileCheck, ACompactFileWithAnOddPageTreeMatches) {
+    QTemporaryDir dir;
+    const QByteArray plain = twoPages("[" + square("c", "three") + "]");
+    const struct {
+        const char* name;
+        QByteArray source;
+    } cases[] = {
+        {"a page listed twice", QByteArray(plain).replace("/Kids [3 0 R 4 0 R ] /Count 2", "/Kids [3 0 R 4 0 R 3 0 R ] /Count 3")},
+        {"a kid that is no object", QByteArray(plain).replace("/Kids [3 0 R 4 0 R ] /Count 2", "/Kids [3 0 R 9 0 R 4 0 R ] /Count 3")},
+    };
+    fz_context* ctx = threadContext();
+    ASSERT_TRUE(ctx);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.source, plain);
+        const QString source = dir.filePath(QString::fromUtf8(c.name) + ".source.pdf");
+        ASSERT_TRUE(pdftest::writeFile(source, c.source));
+        pdf_document* doc = nullptr;
+        ASSERT_TRUE(guarded(ctx, [&] {
+            doc = pdf_open_document(ctx, QFile::encodeName(source).constData());
+            pdf_obj* annot = pdf_array_get(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Annots)), 0);
+            pdf_dict_put_text_string(ctx, annot, PDF_NAME(Contents), "edited");
+        }));
+        const QString written = dir.filePath(QString::fromUtf8(c.name) + ".pdf");
+        const int fd = ::open(QFile::encodeName(written).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        WrittenBytes bytes;
+        QString reason;
+        ASSERT_TRUE(PdfCompactWriter::write(ctx, doc, fd, &reason, &bytes)) << reason.toStdString();
+        ::close(fd);
+        EXPECT_TRUE(writtenFileMatches(ctx, doc, QFile::encodeName(written), bytes, &reason)) << reason.toStdString();
+        pdf_drop_document(ctx, doc);
+    }
+}

@@ -145,8 +145,8 @@ std::vector<int> writtenPageNumbers(fz_context* ctx, pdf_document* doc, pdf_docu
             continue;
         }
         if (!inner.contains(number)) {
-            pdf_obj* ours = pdf_load_object(ctx, doc, number);
-            const bool page = pdf_is_dict(ctx, ours);
+            pdf_obj* ours = pdf_new_indirect(ctx, doc, number, 0);
+            const bool page = pdf_is_dict(ctx, ours); // as pageObjects resolves it: no object is null
             pdf_drop_obj(ctx, ours);
             if (page) {
                 pages.push_back(number);
