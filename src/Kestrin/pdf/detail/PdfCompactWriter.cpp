@@ -52,7 +52,7 @@ public:
     }
 
     void write(std::string_view data) {
-        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
+        m_checksum = adler32_z(m_checksum, reinterpret_cast<const Bytef*>(data.data()), data.size());
         if (m_buffer.size() + data.size() > kOutputBuffer) {
             flush();
             if (data.size() >= kOutputBuffer) {
@@ -71,7 +71,7 @@ public:
     }
 
     int64_t offset() const { return m_offset; }
-    uint32_t crc() const { return uint32_t(m_crc); }
+    uint32_t checksum() const { return uint32_t(m_checksum); }
     int error() const { return m_error; }
 
 private:
@@ -92,7 +92,7 @@ private:
     int m_fd;
     int m_error = 0;
     int64_t m_offset = 0;
-    uLong m_crc = crc32_z(0, nullptr, 0);
+    uLong m_checksum = adler32_z(0, nullptr, 0);
     std::string m_buffer;
 };
 
@@ -326,7 +326,7 @@ public:
         , m_doc(doc)
         , m_out(fd) {}
 
-    WrittenBytes written() const { return {m_out.offset(), m_out.crc()}; }
+    WrittenBytes written() const { return {m_out.offset(), m_out.checksum()}; }
 
     bool run(QString* reason) {
         int count = 0;

@@ -65,13 +65,13 @@ public:
     WrittenFile(const WrittenFile&) = delete;
     WrittenFile& operator=(const WrittenFile&) = delete;
 
-    // Whether the file is exactly `bytes`: as long, with the same CRC-32.
+    // Whether the file is exactly `bytes`: as long, with the same checksum.
     bool holds(const WrittenBytes& bytes) const {
         if (m_fd < 0) {
             return false;
         }
         std::string buffer(1024 * 1024, '\0');
-        uLong crc = crc32_z(0, nullptr, 0);
+        uLong checksum = adler32_z(0, nullptr, 0);
         int64_t size = 0;
         for (;;) {
             const ssize_t n = ::pread(m_fd, buffer.data(), buffer.size(), off_t(size));
@@ -79,9 +79,9 @@ public:
                 continue;
             }
             if (n <= 0) {
-                return n == 0 && size == bytes.size && uint32_t(crc) == bytes.crc;
+                return n == 0 && size == bytes.size && uint32_t(checksum) == bytes.checksum;
             }
-            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), std::size_t(n));
+            checksum = adler32_z(checksum, reinterpret_cast<const Bytef*>(buffer.data()), std::size_t(n));
             size += n;
         }
     }

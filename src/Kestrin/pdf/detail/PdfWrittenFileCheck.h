@@ -16,7 +16,7 @@ namespace kestrin::pdfdetail {
 bool writtenFileMatches(fz_context* ctx, pdf_document* doc, const QByteArray& path, QString* reason);
 
 // The same guarantee for a file the compact writer wrote, without parsing every object: the
-// file holds exactly the bytes written (size and CRC-32), opens without repair, every object
+// file holds exactly the bytes written (size and checksum), opens without repair, every object
 // written at an offset reads as itself, its page tree holds the same pages in the same order,
 // and the pages whose annotations changed since the document was opened read back with the
 // same annotations; the others are the writer's bytes of objects read from the opened file.
