@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
 using namespace kestrin;
 using namespace kestrin::pdfdetail;
 
@@ -68,4 +72,102 @@ TEST(PdfWrittenFileCheck, AcceptsOnlyAFileThatReadsBackAsTheDocument) {
         }
     }
     pdf_drop_document(ctx, doc);
+}
+
+// After the compact writer the check reads only what changed since the document was opened,
+// and still fails a file that does not hold what was written, or whose changed page reads back
+// otherwise than the document holds it.
+TEST(PdfWrittenFileCheck, ACompactFileIsCheckedThroughItsBytesAndWhatChanged) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.pdf");
+    ASSERT_TRUE(pdftest::writeFile(source, twoPages("[" + square("c", "three") + "]")));
+    fz_context* ctx = threadContext();
+    ASSERT_TRUE(ctx);
+
+    auto secondPageContents = [&](pdf_document* doc, const char* text) {
+        pdf_obj* annot = pdf_array_get(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 1), PDF_NAME(Annots)), 0);
+        pdf_dict_put_text_string(ctx, annot, PDF_NAME(Contents), text);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(pdf_document*, const QString& file)> afterWriting;
+        bool matches;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"as written", [](pdf_document*, const QString&) {}, true, ""},
+        {"a byte changed",
+         [](pdf_document*, const QString& file) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             QByteArray bytes = f.readAll();
+             bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+             f.seek(0);
+             f.write(bytes);
+         },
+         false, "the written file does not hold what was written"},
+        {"cut short", [](pdf_document*, const QString& file) { QFile(file).resize(QFile(file).size() - 10); }, false,
+         "the written file does not hold what was written"},
+        {"the changed page differs",
+         [&](pdf_document* doc, const QString&) { secondPageContents(doc, "changed after writing"); }, false,
+         "the markups of page 2 did not read back as written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf_document* doc = nullptr;
+        ASSERT_TRUE(guarded(ctx, [&] {
+            doc = pdf_open_document(ctx, QFile::encodeName(source).constData());
+            secondPageContents(doc, "edited");
+        }));
+        const QString written = dir.filePath(QString::fromUtf8(c.name) + ".pdf");
+        const int fd = ::open(QFile::encodeName(written).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        WrittenBytes bytes;
+        QString reason;
+        ASSERT_TRUE(PdfCompactWriter::write(ctx, doc, fd, &reason, &bytes)) << reason.toStdString();
+        ::close(fd);
+        ASSERT_TRUE(guarded(ctx, [&] { c.afterWriting(doc, written); }));
+        EXPECT_EQ(writtenFileMatches(ctx, doc, QFile::encodeName(written), bytes, &reason), c.matches);
+        if (!c.matches) {
+            EXPECT_TRUE(reason.startsWith(QString::fromUtf8(c.reason))) << reason.toStdString();
+        }
+        pdf_drop_document(ctx, doc);
+    }
+}
+
+// The quick check lists the written file's pages as the full one does, so a page tree that lists
+// a page twice, or a kid that is no object, is no difference.
+TEST(PdfWrittenFileCheck, ACompactFileWithAnOddPageTreeMatches) {
+    QTemporaryDir dir;
+    const QByteArray plain = twoPages("[" + square("c", "three") + "]");
+    const struct {
+        const char* name;
+        QByteArray source;
+    } cases[] = {
+        {"a page listed twice", QByteArray(plain).replace("/Kids [3 0 R 4 0 R ] /Count 2", "/Kids [3 0 R 4 0 R 3 0 R ] /Count 3")},
+        {"a kid that is no object", QByteArray(plain).replace("/Kids [3 0 R 4 0 R ] /Count 2", "/Kids [3 0 R 9 0 R 4 0 R ] /Count 3")},
+    };
+    fz_context* ctx = threadContext();
+    ASSERT_TRUE(ctx);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.source, plain);
+        const QString source = dir.filePath(QString::fromUtf8(c.name) + ".source.pdf");
+        ASSERT_TRUE(pdftest::writeFile(source, c.source));
+        pdf_document* doc = nullptr;
+        ASSERT_TRUE(guarded(ctx, [&] {
+            doc = pdf_open_document(ctx, QFile::encodeName(source).constData());
+            pdf_obj* annot = pdf_array_get(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Annots)), 0);
+            pdf_dict_put_text_string(ctx, annot, PDF_NAME(Contents), "edited");
+        }));
+        const QString written = dir.filePath(QString::fromUtf8(c.name) + ".pdf");
+        const int fd = ::open(QFile::encodeName(written).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        WrittenBytes bytes;
+        QString reason;
+        ASSERT_TRUE(PdfCompactWriter::write(ctx, doc, fd, &reason, &bytes)) << reason.toStdString();
+        ::close(fd);
+        EXPECT_TRUE(writtenFileMatches(ctx, doc, QFile::encodeName(written), bytes, &reason)) << reason.toStdString();
+        pdf_drop_document(ctx, doc);
+    }
 }

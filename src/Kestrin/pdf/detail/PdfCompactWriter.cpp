@@ -52,6 +52,7 @@ public:
     }
 
     void write(std::string_view data) {
+        m_checksum = adler32_z(m_checksum, reinterpret_cast<const Bytef*>(data.data()), data.size());
         if (m_buffer.size() + data.size() > kOutputBuffer) {
             flush();
             if (data.size() >= kOutputBuffer) {
@@ -70,6 +71,7 @@ public:
     }
 
     int64_t offset() const { return m_offset; }
+    uint32_t checksum() const { return uint32_t(m_checksum); }
     int error() const { return m_error; }
 
 private:
@@ -90,6 +92,7 @@ private:
     int m_fd;
     int m_error = 0;
     int64_t m_offset = 0;
+    uLong m_checksum = adler32_z(0, nullptr, 0);
     std::string m_buffer;
 };
 
@@ -322,6 +325,8 @@ public:
         : m_ctx(ctx)
         , m_doc(doc)
         , m_out(fd) {}
+
+    WrittenBytes written() const { return {m_out.offset(), m_out.checksum()}; }
 
     bool run(QString* reason) {
         int count = 0;
@@ -608,9 +613,13 @@ bool PdfCompactWriter::canWrite(fz_context* ctx, pdf_document* doc) {
     return plain;
 }
 
-bool PdfCompactWriter::write(fz_context* ctx, pdf_document* doc, int fd, QString* reason) {
+bool PdfCompactWriter::write(fz_context* ctx, pdf_document* doc, int fd, QString* reason, WrittenBytes* bytes) {
     Writer writer(ctx, doc, fd);
-    return writer.run(reason);
+    const bool ok = writer.run(reason);
+    if (bytes) {
+        *bytes = writer.written();
+    }
+    return ok;
 }
 
 } // namespace kestrin::pdfdetail

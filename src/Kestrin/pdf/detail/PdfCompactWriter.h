@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace kestrin::pdfdetail {
 
 // Writes a whole document in the compact form of PDF 1.5: the objects reachable from the
@@ -17,12 +19,19 @@ namespace kestrin::pdfdetail {
 // written here (canWrite is false); they keep MuPDF's writer. The caller holds the document
 // mutex and has run PdfSavePreflight, so no object holds itself and every /Length ends in a
 // number. Walks are iterative: nesting depth in the file cannot exhaust the stack.
+// What a write put in the file: its size and the Adler-32 checksum of all its bytes (a fifth
+// of CRC-32's time on a set; with the size it tells a file cut short or written wrong).
+struct WrittenBytes {
+    int64_t size = 0;
+    uint32_t checksum = 0;
+};
+
 class PdfCompactWriter {
 public:
     static bool canWrite(fz_context* ctx, pdf_document* doc);
     // Writes the document to fd from its current position; false with the reason when the
-    // document cannot be read or the file cannot be written.
-    static bool write(fz_context* ctx, pdf_document* doc, int fd, QString* reason);
+    // document cannot be read or the file cannot be written. `bytes` gets what was written.
+    static bool write(fz_context* ctx, pdf_document* doc, int fd, QString* reason, WrittenBytes* bytes = nullptr);
 };
 
 } // namespace kestrin::pdfdetail

@@ -194,8 +194,10 @@ bool PdfFileSaver::save(fz_context* ctx, pdf_document* doc, const QString& path,
     }
 
     QString writeError;
-    const bool written = PdfCompactWriter::canWrite(ctx, doc) ? PdfCompactWriter::write(ctx, doc, fd, &writeError)
-                                                               : writeWithMuPdf(ctx, doc, fd, findings, &writeError);
+    const bool compact = PdfCompactWriter::canWrite(ctx, doc);
+    WrittenBytes bytes;
+    const bool written = compact ? PdfCompactWriter::write(ctx, doc, fd, &writeError, &bytes)
+                                 : writeWithMuPdf(ctx, doc, fd, findings, &writeError);
     if (!written) {
         return fail(QStringLiteral("cannot write the PDF: ") + writeError);
     }
@@ -208,7 +210,8 @@ bool PdfFileSaver::save(fz_context* ctx, pdf_document* doc, const QString& path,
         return fail(systemError(QStringLiteral("cannot close the file")));
     }
     QString mismatch;
-    if (!writtenFileMatches(ctx, doc, tempPath, &mismatch)) {
+    if (compact ? !writtenFileMatches(ctx, doc, tempPath, bytes, &mismatch)
+                : !writtenFileMatches(ctx, doc, tempPath, &mismatch)) {
         return fail(mismatch);
     }
     if (::rename(tempPath.constData(), target.constData()) != 0) {

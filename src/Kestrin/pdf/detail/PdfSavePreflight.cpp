@@ -1,6 +1,6 @@
 #include "pdf/detail/PdfSavePreflight.h"
 
-#include <unordered_set>
+#include <algorithm>
 #include <vector>
 
 namespace kestrin::pdfdetail {
@@ -50,36 +50,46 @@ bool mendLength(fz_context* ctx, pdf_document* doc, int num, pdf_obj* obj) {
     return mended;
 }
 
-// The walk's state, kept by the caller: a MuPDF error leaves the walk by longjmp.
+// The walk's state, kept by the caller: a MuPDF error leaves the walk by longjmp, and the
+// containers it marked must be unmarked whatever happened.
 struct Walk {
     struct Frame {
         pdf_obj* container;
         int next;
     };
     std::vector<Frame> path;
-    std::unordered_set<pdf_obj*> onPath;
-    std::unordered_set<pdf_obj*> seen;
+    std::vector<pdf_obj*> marked;  // every container met, marked with MuPDF's own flag
+
+    void unmarkAll(fz_context* ctx) {
+        for (pdf_obj* container : marked) {
+            pdf_unmark_obj(ctx, container);
+        }
+        marked.clear();
+        path.clear();
+    }
+
+    bool onPath(pdf_obj* container) const {
+        return std::any_of(path.begin(), path.end(), [&](const Frame& f) { return f.container == container; });
+    }
 };
 
 // Walks what `root` holds directly (references are roots of their own), without recursion:
-// an entry that holds a container it sits in becomes null, and empty names are noted.
+// an entry that holds a container it sits in becomes null, and empty names are noted. A
+// container's mark says it was met; only one met again, which a parsed file never has, is
+// looked for on the path, so the walk costs no lookups.
 void walkDirect(fz_context* ctx, pdf_obj* root, Walk& walk, PdfSavePreflight::Findings& findings) {
-    walk.path.clear();
-    walk.onPath.clear();
-    if (!isContainer(ctx, root) || !walk.seen.insert(root).second) {
+    if (!isContainer(ctx, root) || pdf_mark_obj(ctx, root)) {
         return;
     }
+    walk.marked.push_back(root);
     std::vector<Walk::Frame>& path = walk.path;
-    std::unordered_set<pdf_obj*>& onPath = walk.onPath;
     path.push_back({root, 0});
-    onPath.insert(root);
     while (!path.empty()) {
         Walk::Frame& frame = path.back();
         pdf_obj* container = frame.container;
         const bool dict = pdf_is_dict(ctx, container);
         const int count = dict ? pdf_dict_len(ctx, container) : pdf_array_len(ctx, container);
         if (frame.next >= count) {
-            onPath.erase(container);
             path.pop_back();
             continue;
         }
@@ -94,18 +104,16 @@ void walkDirect(fz_context* ctx, pdf_obj* root, Walk& walk, PdfSavePreflight::Fi
         if (!isContainer(ctx, child)) {
             continue;
         }
-        if (onPath.contains(child)) {
+        if (!pdf_mark_obj(ctx, child)) {
+            walk.marked.push_back(child);
+            path.push_back({child, 0});
+        } else if (walk.onPath(child)) {
             if (dict) {
                 pdf_dict_put_val_null(ctx, container, i);
             } else {
                 pdf_array_put(ctx, container, i, PDF_NULL);
             }
             ++findings.cyclesBroken;
-            continue;
-        }
-        if (walk.seen.insert(child).second) {
-            onPath.insert(child);
-            path.push_back({child, 0});
         }
     }
 }
@@ -119,6 +127,7 @@ PdfSavePreflight::Findings PdfSavePreflight::prepare(fz_context* ctx, pdf_docume
     guarded(ctx, [&] { count = pdf_xref_len(ctx, doc); });
     auto walk = [&](pdf_obj* root) {
         guarded(ctx, [&] { walkDirect(ctx, root, state, findings); });
+        state.unmarkAll(ctx);
     };
     pdf_obj* trailer = nullptr;
     guarded(ctx, [&] { trailer = pdf_trailer(ctx, doc); });
