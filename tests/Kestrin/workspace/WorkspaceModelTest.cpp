@@ -687,7 +687,14 @@ TEST_F(WorkspaceModelTest, ALargeBrokenFileIsReadWhileTheEventLoopGoesOn) {
 TEST_F(WorkspaceModelTest, AFileOfManyMarkupsIsTakenInWhileTheEventLoopGoesOn) {
     // Another program's squares and markups saved before, on every page.
     constexpr int pages = 8;
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer the main thread's share of the open, putting the finished markups
+    // in place, takes three times as long: a quarter of them keeps to the bound, and taking them
+    // in on the main thread would still break it.
+    constexpr int perPage = 40;
+#else
     constexpr int perPage = 150;
+#endif
     std::vector<QByteArray> annots(pages);
     std::vector<QByteArray> squares;
     for (int p = 0; p < pages; ++p) {
