@@ -98,35 +98,73 @@ PdfTileCache::Tile* PdfTileCache::find(const Key& key) {
     return &*it;
 }
 
-void PdfTileCache::account(const QImage& image, int sign) {
-    // Its own pixels: a tile cut from a render of several shares that render's rows.
-    m_bytes += sign * qint64(image.width()) * image.height() * (image.depth() / 8);
+QImage PdfTileCache::cut(const QImage& image, const QRect& part) {
+    const uchar* first = image.constBits() + qsizetype(part.top()) * image.bytesPerLine() +
+                         qsizetype(part.left()) * (image.depth() / 8);
+    auto* owner = new QImage(image);
+    return QImage(first, part.width(), part.height(), image.bytesPerLine(), image.format(),
+                  [](void* info) { delete static_cast<QImage*>(info); }, owner);
+}
+
+void PdfTileCache::hold(qint64& slot, const QImage& image, const Buffer& buffer) {
+    if (image.isNull()) {
+        return;
+    }
+    Held& held = m_buffers[buffer.id];
+    if (held.tiles++ == 0) {
+        held.bytes = buffer.bytes;
+        m_bytes += buffer.bytes;
+    }
+    slot = buffer.id;
+}
+
+void PdfTileCache::release(qint64& slot) {
+    if (slot == 0) {
+        return;
+    }
+    if (auto it = m_buffers.find(slot); it != m_buffers.end() && --it->tiles == 0) {
+        m_bytes -= it->bytes;
+        m_buffers.erase(it);
+    }
+    slot = 0;
 }
 
 void PdfTileCache::storeBase(const Key& key, quint64 generation, QImage image, quint64 signature) {
+    const Buffer own = Buffer::of(image);
+    storeBase(key, generation, std::move(image), signature, own);
+}
+
+void PdfTileCache::storeBase(const Key& key, quint64 generation, QImage image, quint64 signature,
+                             const Buffer& buffer) {
     if (generation != this->generation(key.page)) {
         return;
     }
     Tile& tile = m_tiles[key];
-    account(tile.base, -1);
+    release(tile.baseBuffer);
     tile.base = std::move(image);
     tile.baseSignature = signature;
     tile.hasBase = true;
-    account(tile.base, +1);
+    hold(tile.baseBuffer, tile.base, buffer);
     touch(tile);
     evict();
 }
 
 void PdfTileCache::storeComposed(const Key& key, quint64 generation, QImage image, quint64 stamp, qint64 from) {
+    const Buffer own = Buffer::of(image);
+    storeComposed(key, generation, std::move(image), stamp, from, own);
+}
+
+void PdfTileCache::storeComposed(const Key& key, quint64 generation, QImage image, quint64 stamp, qint64 from,
+                                 const Buffer& buffer) {
     if (generation != this->generation(key.page)) {
         return;
     }
     Tile& tile = m_tiles[key];
-    account(tile.composed, -1);
+    release(tile.composedBuffer);
     tile.composed = std::move(image);
     tile.composedStamp = stamp;
     tile.composedFrom = from;
-    account(tile.composed, +1);
+    hold(tile.composedBuffer, tile.composed, buffer);
     touch(tile);
     evict();
 }
@@ -134,7 +172,7 @@ void PdfTileCache::storeComposed(const Key& key, quint64 generation, QImage imag
 void PdfTileCache::dropComposed(const Key& key) {
     auto it = m_tiles.find(key);
     if (it != m_tiles.end() && !it->composed.isNull()) {
-        account(it->composed, -1);
+        release(it->composedBuffer);
         it->composed = QImage();
         it->composedStamp = 0;
         it->composedFrom = 0;
@@ -160,8 +198,7 @@ void PdfTileCache::retirePage(int page) {
     m_signatures.remove(page);
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         if (it.key().page == page) {
-            account(it->base, -1);
-            account(it->composed, -1);
+            forget(*it);
             it = m_tiles.erase(it);
         } else {
             ++it;
@@ -230,8 +267,8 @@ void PdfTileCache::evict() {
         if (oldest == m_tiles.end()) {
             return;  // all on screen
         }
-        account(oldest->base, -1);
-        account(oldest->composed, -1);
+        // Its buffers stay while other tiles cut from them do: those go next, being as old.
+        forget(*oldest);
         m_tiles.erase(oldest);
     }
 }

@@ -23,7 +23,8 @@ namespace kestrin {
 // those markups drawn over it (composed, by MarkupDrawing): an edit composes again only the
 // tiles it touches, and painting a tile is one opaque copy whatever it shows. Tiles are
 // opaque RGB32, so the main thread blits them instead of blending.
-// Bounded in bytes; the least recently painted tiles go first.
+// Bounded in bytes, those of the renders the tiles are cut from; the least recently painted
+// tiles go first.
 //
 // Main thread only: renders run on workers and hand their images back through the main thread.
 // The cache of a closed document is let go on a worker.
@@ -53,6 +54,8 @@ public:
         quint64 composedStamp = 0;  // which markup revisions it shows
         qint64 composedFrom = 0;    // the cacheKey() of the base it was made from
         quint64 lastUse = 0;
+        qint64 baseBuffer = 0;      // Buffer ids, 0 for none
+        qint64 composedBuffer = 0;
     };
 
     // Shown geometry of every page, read once from the page dictionaries (no page is loaded).
@@ -66,13 +69,28 @@ public:
     // whose tiles are then retired.
     std::vector<int> reloadGeometry(const PdfDocument& document);
 
+    // The memory an image's pixels live in: its own, or the render of a row of tiles it was cut
+    // from (cut()), which stays whole while any tile of it is kept and is counted once.
+    struct Buffer {
+        qint64 id = 0;  // cacheKey() of the image that owns the pixels
+        qint64 bytes = 0;
+        static Buffer of(const QImage& image) { return {image.cacheKey(), image.sizeInBytes()}; }
+    };
+    // `part` of `image` as an image of its own over the same pixels, which it keeps alive:
+    // copying would touch every page of fresh memory once more, and fresh pages are slow to come.
+    static QImage cut(const QImage& image, const QRect& part);
+
     Tile* find(const Key& key);
     // A paint begins: the tiles it finds are kept whatever the limit until the next paint
     // begins, or a view larger than the limit would evict its own tiles and render forever.
     void beginPaint() { m_paintStart = m_clock + 1; }
-    // Stored only when the page's generation is still `generation` (no rotation since).
+    // Stored only when the page's generation is still `generation` (no rotation since). An image
+    // cut from a larger one names that one's buffer; without, the image is its own.
     void storeBase(const Key& key, quint64 generation, QImage image, quint64 signature);
+    void storeBase(const Key& key, quint64 generation, QImage image, quint64 signature, const Buffer& buffer);
     void storeComposed(const Key& key, quint64 generation, QImage image, quint64 stamp, qint64 from);
+    void storeComposed(const Key& key, quint64 generation, QImage image, quint64 stamp, qint64 from,
+                       const Buffer& buffer);
     // When no markup meets the tile any more.
     void dropComposed(const Key& key);
     // Tiles of the page at every scale, to paint something until the right ones arrive.
@@ -93,6 +111,7 @@ public:
     // the next one with; markups it drops are kept as copies, should they come back.
     std::vector<quint64> revisionsOf(const QList<ostrel::Markup>& markups);
 
+    // The buffers of the kept tiles' images, each counted once.
     qint64 bytes() const { return m_bytes; }
     void setLimit(qint64 bytes);
 
@@ -100,7 +119,12 @@ public:
 
 private:
     void touch(Tile& tile) { tile.lastUse = ++m_clock; }
-    void account(const QImage& image, int sign);
+    void hold(qint64& slot, const QImage& image, const Buffer& buffer);
+    void release(qint64& slot);
+    void forget(Tile& tile) {
+        release(tile.baseBuffer);
+        release(tile.composedBuffer);
+    }
     void evict();
 
     static std::vector<PageGeometry> readGeometry(const PdfDocument& document);
@@ -117,6 +141,11 @@ private:
         quint64 revision = 0;
     };
     QHash<QUuid, Revision> m_gone;  // markups seen before and not in m_seen
+    struct Held {
+        qint64 bytes = 0;
+        int tiles = 0;
+    };
+    QHash<qint64, Held> m_buffers;  // by Buffer id, while tiles keep them
     qint64 m_bytes = 0;
     qint64 m_limit = kDefaultLimit;
     quint64 m_clock = 0;

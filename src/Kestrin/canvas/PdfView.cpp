@@ -822,16 +822,6 @@ void forEachOnWorkers(int count, const std::function<void(int)>& work) {
     shared->finished.wait(lock, [&] { return shared->done == shared->count; });
 }
 
-// The part of an image as an image of its own over the same pixels, which it keeps alive:
-// copying would touch every page of fresh memory once more, and fresh pages are slow to come.
-QImage tileOf(const QImage& image, const QRect& part) {
-    const uchar* first = image.constBits() + qsizetype(part.top()) * image.bytesPerLine() +
-                         qsizetype(part.left()) * (image.depth() / 8);
-    auto* owner = new QImage(image);
-    return QImage(first, part.width(), part.height(), image.bytesPerLine(), image.format(),
-                  [](void* info) { delete static_cast<QImage*>(info); }, owner);
-}
-
 } // namespace
 
 void PdfView::requestBases(std::vector<WantedTile> tiles) {
@@ -905,10 +895,12 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
         if (image.format() == QImage::Format_ARGB32_Premultiplied) {
             image.reinterpretAsFormat(QImage::Format_RGB32);
         }
+        const PdfTileCache::Buffer baseBuffer = PdfTileCache::Buffer::of(image);
         std::vector<TileTask*> marked;
         for (TileTask& task : tasks) {
             if (!aborted) {
-                task.image = tasks.size() == 1 ? image : tileOf(image, task.pixels.translated(-band.topLeft()));
+                task.image =
+                    tasks.size() == 1 ? image : PdfTileCache::cut(image, task.pixels.translated(-band.topLeft()));
                 if (!task.drawn.empty()) {
                     marked.push_back(&task);
                 }
@@ -933,20 +925,24 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
                 }
                 QImage target(first, r.width(), r.height(), stride, layered.format());
                 if (drawMarkups(target, task.toPixels, pageScale, task.shown, task.drawn, job->cancelled)) {
-                    task.composed = tileOf(layered, r);
+                    task.composed = PdfTileCache::cut(layered, r);
                 }
             });
         }
+        const PdfTileCache::Buffer composedBuffer = PdfTileCache::Buffer::of(layered);
         image = QImage();
+        layered = QImage();
         aborted = aborted || job->cancelled.load();
-        onMainThread([self, cache, job, generation, tasks = std::move(tasks), signature, aborted]() mutable {
+        onMainThread([self, cache, job, generation, tasks = std::move(tasks), signature, aborted, baseBuffer,
+                      composedBuffer]() mutable {
             std::shared_ptr<PdfTileCache> c = cache.lock();
             for (TileTask& task : tasks) {
                 if (c && !aborted) {
                     const qint64 from = task.image.cacheKey();
-                    c->storeBase(task.key, generation, std::move(task.image), signature);
+                    c->storeBase(task.key, generation, std::move(task.image), signature, baseBuffer);
                     if (!task.composed.isNull()) {
-                        c->storeComposed(task.key, generation, std::move(task.composed), task.stamp, from);
+                        c->storeComposed(task.key, generation, std::move(task.composed), task.stamp, from,
+                                         composedBuffer);
                     }
                     if (c->pageSignature(task.key.page) != signature && generation == c->generation(task.key.page)) {
                         c->setPageSignature(task.key.page, signature);

@@ -71,3 +71,81 @@ TEST(PdfTileCache, RevisionsFollowEachMarkupsValue) {
         }
     }
 }
+
+// Tiles are cut from renders of a row of them and keep the whole render in memory while any of
+// them is kept: the cache's bytes are those of the renders still held, each counted once, and
+// stay within the limit however the rows come and go.
+TEST(PdfTileCache, BoundsTheRendersItsTilesAreCutFrom) {
+    constexpr int kTile = 64;
+    constexpr qint64 kTileBytes = qint64(kTile) * kTile * 4;
+    const struct {
+        const char* what;
+        int tilesPerRow;
+        int rows;
+        qint64 limitTiles;  // the limit in tiles' bytes
+        bool composed;      // each tile also gets a composed copy, cut from a render of its own row
+    } cases[] = {
+        {"single tiles", 1, 40, 10, false},
+        {"rows of four, the limit between rows", 4, 30, 10, false},
+        {"rows of three, the limit within a row", 3, 30, 7, false},
+        {"rows of four with composed tiles", 4, 30, 20, true},
+        {"rows longer than the limit", 8, 6, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PdfTileCache cache;
+        cache.setLimit(c.limitTiles * kTileBytes);
+        std::map<qint64, std::pair<qint64, qint64>> renderOf;  // tile image cacheKey -> render (id, bytes)
+        qint64 largestRender = 0;
+        for (int row = 0; row < c.rows; ++row) {
+            cache.beginPaint();  // the rows before are off screen
+            const auto render = [&] {
+                QImage image(kTile * c.tilesPerRow, kTile, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                return image;
+            };
+            const QImage base = render();
+            const QImage composed = render();
+            const PdfTileCache::Buffer baseBuffer = PdfTileCache::Buffer::of(base);
+            const PdfTileCache::Buffer composedBuffer = PdfTileCache::Buffer::of(composed);
+            largestRender = std::max(largestRender, baseBuffer.bytes + (c.composed ? composedBuffer.bytes : 0));
+            for (int column = 0; column < c.tilesPerRow; ++column) {
+                const PdfTileCache::Key key{row % 7, 1.0, column, row};
+                const QRect part(column * kTile, 0, kTile, kTile);
+                QImage tile = c.tilesPerRow == 1 ? base : PdfTileCache::cut(base, part);
+                renderOf[tile.cacheKey()] = {baseBuffer.id, baseBuffer.bytes};
+                const qint64 from = tile.cacheKey();
+                cache.storeBase(key, 0, std::move(tile), 1, baseBuffer);
+                if (c.composed) {
+                    QImage over = PdfTileCache::cut(composed, part);
+                    renderOf[over.cacheKey()] = {composedBuffer.id, composedBuffer.bytes};
+                    cache.storeComposed(key, 0, std::move(over), 1, from, composedBuffer);
+                }
+            }
+            // What the kept tiles really hold: each render they were cut from, once.
+            std::map<qint64, qint64> held;
+            for (int page = 0; page < 7; ++page) {
+                for (const auto& [key, tile] : cache.tilesOfPage(page)) {
+                    for (const QImage* image : {&tile->base, &tile->composed}) {
+                        if (!image->isNull()) {
+                            ASSERT_TRUE(renderOf.count(image->cacheKey()));
+                            held.insert(renderOf.at(image->cacheKey()));
+                        }
+                    }
+                }
+            }
+            qint64 heldBytes = 0;
+            for (const auto& [id, bytes] : held) {
+                heldBytes += bytes;
+            }
+            EXPECT_EQ(cache.bytes(), heldBytes) << "after row " << row;
+            // A row larger than the limit stays while it is the newest, and alone.
+            EXPECT_LE(heldBytes, std::max(c.limitTiles * kTileBytes, largestRender)) << "after row " << row;
+        }
+        // Retiring every page lets every render go.
+        for (int page = 0; page < 7; ++page) {
+            cache.retirePage(page);
+        }
+        EXPECT_EQ(cache.bytes(), 0);
+    }
+}
