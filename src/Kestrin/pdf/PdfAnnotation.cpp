@@ -59,15 +59,24 @@ bool PdfAnnotation::hasDrawableAppearance() const {
     std::lock_guard lock(m_object->data->mutex);
     pdf_obj* dict = m_object->obj;
     bool drawable = false;
+    pdf_obj* normal = nullptr;
+    bool parsed = true;
+    fz_var(normal);
+    fz_var(parsed);
     guarded(ctx, [&] {
         pdf_obj* rect = pdf_dict_get(ctx, dict, PDF_NAME(Rect));
         if (!pdf_is_array(ctx, rect) || pdf_array_len(ctx, rect) != 4 ||
             fz_is_empty_rect(pdf_to_rect(ctx, rect))) {
             return;
         }
-        pdf_obj* normal = pdf_dict_getp(ctx, dict, "AP/N");
+        const auto wasParsed = [&](pdf_obj* obj) {
+            return !pdf_is_indirect(ctx, obj) || PdfObjects::isParsed(ctx, m_object->data->doc, pdf_to_num(ctx, obj));
+        };
+        normal = pdf_dict_getp(ctx, dict, "AP/N");
+        parsed = wasParsed(normal);
         if (pdf_is_dict(ctx, normal) && !pdf_is_stream(ctx, normal)) {
             normal = pdf_dict_get(ctx, normal, pdf_dict_get(ctx, dict, PDF_NAME(AS)));
+            parsed = wasParsed(normal);
         }
         if (!pdf_is_stream(ctx, normal)) {
             return;
@@ -81,6 +90,10 @@ bool PdfAnnotation::hasDrawableAppearance() const {
         }
         drawable = true;
     });
+    if (!parsed) {
+        // Looked at only: the import asks this of every annotation it adopts.
+        PdfObjects::forgetParsed(ctx, m_object->data->doc, pdf_to_num(ctx, normal));
+    }
     return drawable;
 }
 

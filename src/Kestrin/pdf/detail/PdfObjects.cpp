@@ -28,6 +28,16 @@ double widenReal(float f) {
     return d;
 }
 
+pdf_xref_entry* entryOf(fz_context* ctx, pdf_document* doc, int num) {
+    pdf_xref_entry* entry = nullptr;
+    fz_var(entry);
+    if (!doc || num <= 0 || num >= pdf_xref_len(ctx, doc) ||
+        !guarded(ctx, [&] { entry = pdf_get_xref_entry(ctx, doc, num); })) {
+        return nullptr;
+    }
+    return entry;
+}
+
 PdfValue readAt(fz_context* ctx, pdf_obj* obj, int depth, bool top) {
     if (depth > kMaxDepth || !obj) {
         return {};
@@ -35,7 +45,13 @@ PdfValue readAt(fz_context* ctx, pdf_obj* obj, int depth, bool top) {
     if (pdf_is_indirect(ctx, obj)) {
         const int num = pdf_to_num(ctx, obj);
         const int gen = pdf_to_gen(ctx, obj);
+        pdf_document* doc = pdf_get_indirect_document(ctx, obj);
+        const bool parsed = isParsed(ctx, doc, num);
         if (pdf_is_stream(ctx, obj)) {
+            // Only its kind was asked.
+            if (!parsed) {
+                forgetParsed(ctx, doc, num);
+            }
             return PdfValue::reference(num, gen);
         }
         pdf_obj* resolved = pdf_resolve_indirect(ctx, obj);
@@ -201,6 +217,22 @@ std::vector<std::optional<PdfValue>> readMembers(fz_context* ctx, pdf_obj* dict,
         }
     }
     return found;
+}
+
+bool isParsed(fz_context* ctx, pdf_document* doc, int num) {
+    const pdf_xref_entry* entry = entryOf(ctx, doc, num);
+    return entry && entry->obj;
+}
+
+void forgetParsed(fz_context* ctx, pdf_document* doc, int num) {
+    pdf_xref_entry* entry = entryOf(ctx, doc, num);
+    // Only an object read from its own place in the file: one of an object stream came with its
+    // neighbours, and one with stream data set in memory would lose it.
+    if (entry && entry->obj && entry->type == 'n' && entry->ofs > 0 && !entry->stm_buf &&
+        pdf_obj_refs(ctx, entry->obj) == 1) {
+        pdf_drop_obj(ctx, entry->obj);
+        entry->obj = nullptr;
+    }
 }
 
 bool checkWritable(const PdfValue& value, int xrefLength, QString* reason) {

@@ -24,6 +24,14 @@ PdfValue read(fz_context* ctx, pdf_obj* obj, bool followTop = true);
 // of a repeated one as pdf_dict_gets finds it.
 std::vector<std::optional<PdfValue>> readMembers(fz_context* ctx, pdf_obj* dict, const std::vector<const char*>& keys);
 
+// Whether the document holds object `num` parsed. Never throws.
+bool isParsed(fz_context* ctx, pdf_document* doc, int num);
+// Lets the parse of object `num` go when nothing but the document keeps it, so that an object
+// only looked at (the appearance stream of every annotation an import reads) does not stay
+// parsed for the document's life; a later use parses it again from the file. Only for an
+// object that was not parsed before the look, and so cannot have been edited. Never throws.
+void forgetParsed(fz_context* ctx, pdf_document* doc, int num);
+
 // Checks what build() would refuse: reals that are not finite or beyond single precision,
 // references outside the document, names with a NUL byte, nesting deeper than 64.
 bool checkWritable(const PdfValue& value, int xrefLength, QString* reason);
