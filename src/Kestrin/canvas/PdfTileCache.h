@@ -31,9 +31,10 @@ namespace kestrin {
 class PdfTileCache {
 public:
     static constexpr int kTileSize = 512;  // device pixels
-    // About five screens of tiles at 1600 x 1000: enough to scroll back and zoom without
-    // rendering again, without a long document pushing the program's memory past 300 MB.
-    static constexpr qint64 kDefaultLimit = qint64(64) << 20;
+    // Two or three screens of tiles at 1600 x 1000 with markups on them (a tile with markups is
+    // kept twice, without and with them): enough to scroll back and zoom without rendering
+    // again, without a long document pushing the program's memory past 300 MB.
+    static constexpr qint64 kDefaultLimit = qint64(40) << 20;
 
     // The one cache of the document's views (made on first use).
     static std::shared_ptr<PdfTileCache> forDocument(const PdfDocument& document);

@@ -19,8 +19,11 @@ void unlockMuPdf(void*, int lock) { g_locks[lock].unlock(); }
 void quiet(void*, const char*) {}
 
 // MuPDF's cache of decoded fonts and images; its default of 256 MiB let a long document's
-// images alone take more memory than the whole program should.
-constexpr size_t kStoreBytes = size_t(64) << 20;
+// images alone take more memory than the whole program should. Paging through a long drawing
+// set fills it with the undecoded image data of every page passed, which a page shown again
+// reads back from the file at little cost; the fonts and the decoded images of the pages in
+// view fit well within this.
+constexpr size_t kStoreBytes = size_t(32) << 20;
 
 fz_context* makeBaseContext() {
 #if defined(__GLIBC__)
