@@ -1,9 +1,12 @@
 #include "pdf/detail/PdfCompactWriter.h"
 
+#include "pdf/detail/RunningChecksum.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -21,6 +24,8 @@ namespace {
 constexpr int kObjectsPerStream = 160;
 constexpr std::size_t kBytesPerStream = 4 * 1024 * 1024;
 constexpr std::size_t kOutputBuffer = 1024 * 1024;
+// The most an object stream's list of numbers may take for the stream to be copied.
+constexpr int64_t kHeaderLimit = 1024 * 1024;
 
 bool isWhite(unsigned char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
@@ -52,7 +57,6 @@ public:
     }
 
     void write(std::string_view data) {
-        m_checksum = adler32_z(m_checksum, reinterpret_cast<const Bytef*>(data.data()), data.size());
         if (m_buffer.size() + data.size() > kOutputBuffer) {
             flush();
             if (data.size() >= kOutputBuffer) {
@@ -71,11 +75,12 @@ public:
     }
 
     int64_t offset() const { return m_offset; }
-    uint32_t checksum() const { return uint32_t(m_checksum); }
+    uint64_t checksum() const { return m_checksum.value(); }
     int error() const { return m_error; }
 
 private:
     void writeAll(const char* p, std::size_t n) {
+        m_checksum.add(p, n);
         while (n > 0 && m_error == 0) {
             const ssize_t written = ::write(m_fd, p, n);
             if (written < 0) {
@@ -92,7 +97,7 @@ private:
     int m_fd;
     int m_error = 0;
     int64_t m_offset = 0;
-    uLong m_checksum = adler32_z(0, nullptr, 0);
+    RunningChecksum m_checksum;
     std::string m_buffer;
 };
 
@@ -287,6 +292,33 @@ void collectReferences(fz_context* ctx, pdf_obj* obj, bool streamDictionary, std
     }
 }
 
+// Reads the n pairs of object number and offset that open an object stream into `numbers`;
+// false unless the list is exactly that.
+bool listedNumbers(std::string_view header, int n, std::vector<int>& numbers) {
+    numbers.clear();
+    std::size_t at = 0;
+    auto next = [&](int64_t& value) {
+        while (at < header.size() && isWhite(static_cast<unsigned char>(header[at]))) {
+            ++at;
+        }
+        const auto [end, ec] = std::from_chars(header.data() + at, header.data() + header.size(), value);
+        if (ec != std::errc() || end == header.data() + at) {
+            return false;
+        }
+        at = std::size_t(end - header.data());
+        return at == header.size() || isWhite(static_cast<unsigned char>(header[at]));
+    };
+    for (int i = 0; i < n; ++i) {
+        int64_t num = 0;
+        int64_t offset = 0;
+        if (!next(num) || !next(offset) || num <= 0 || num > INT32_MAX || offset < 0) {
+            return false;
+        }
+        numbers.push_back(int(num));
+    }
+    return true;
+}
+
 int byteWidth(int64_t value) {
     int width = 1;
     while (width < 8 && (value >> (8 * width)) != 0) {
@@ -344,6 +376,13 @@ public:
         }
         m_entries.assign(std::size_t(count), Entry{});
         reach(trailer, count);
+        findCopiedStreams(count);
+        // Numbers nothing reaches are free for the object and cross-reference streams.
+        for (int num = count - 1; num >= 1; --num) {
+            if (!m_reached[std::size_t(num)] && !m_streamCopied[std::size_t(num)]) {
+                m_spareNumbers.push_back(num);
+            }
+        }
 
         version = std::max(version, 15);
         m_text = "%PDF-";
@@ -354,7 +393,12 @@ public:
         m_out.write(m_text);
 
         for (int num = 1; num < count && m_out.error() == 0 && !m_packFailed; ++num) {
-            if (m_reached[std::size_t(num)]) {
+            if (!m_reached[std::size_t(num)]) {
+                continue;
+            }
+            if (m_copiedStream[std::size_t(num)]) {
+                copyMember(num);
+            } else {
                 writeObject(num);
             }
         }
@@ -395,13 +439,182 @@ private:
             });
             pdf_drop_obj(m_ctx, obj);
         }
-        // Numbers nothing reaches are free for the object and cross-reference streams.
+    }
+
+    // Whether MuPDF tells which objects changed since the document was opened: it keeps them
+    // in the one incremental section its first change opened.
+    bool changesAreKnown() const {
+        return m_doc->num_incremental_sections == 1 && m_doc->xref_base == 0;
+    }
+
+    // The object streams of the opened file that go into this one as they are, deflated bytes
+    // and all: those whose every object is kept and unchanged since opening, listed in the
+    // stream under the index the cross-reference gives it, and that nothing refers to. Packing
+    // and deflating their objects again was most of a save of a large set after one edit.
+    void findCopiedStreams(int count) {
+        m_copiedStream.assign(std::size_t(count), 0);
+        m_streamCopied.assign(std::size_t(count), 0);
+        if (!changesAreKnown()) {
+            return;
+        }
+        std::vector<char> tried(std::size_t(count), 0);
+        std::vector<int> listed;
+        std::string header;
         for (int num = 1; num < count; ++num) {
             if (!m_reached[std::size_t(num)]) {
-                m_spareNumbers.push_back(num);
+                continue;
+            }
+            int64_t holder = 0;
+            guarded(m_ctx, [&] {
+                const pdf_xref_entry* entry = pdf_get_xref_entry(m_ctx, m_doc, num);
+                holder = entry && entry->type == 'o' ? entry->ofs : 0;
+            });
+            if (holder <= 0 || holder >= count || tried[std::size_t(holder)]) {
+                continue;
+            }
+            tried[std::size_t(holder)] = 1;
+            const int stream = int(holder);
+            if (copyable(stream, header, listed)) {
+                for (const int member : listed) {
+                    m_copiedStream[std::size_t(member)] = stream;
+                }
+                m_streamCopied[std::size_t(stream)] = 1;
             }
         }
-        std::reverse(m_spareNumbers.begin(), m_spareNumbers.end());
+    }
+
+    // Whether object stream `stream` can be copied; `listed` gets the numbers it holds.
+    bool copyable(int stream, std::string& header, std::vector<int>& listed) {
+        if (m_reached[std::size_t(stream)]) {
+            return false;
+        }
+        int n = 0;
+        int64_t first = -1;
+        bool plain = false;
+        header.clear();
+        guarded(m_ctx, [&] {
+            const pdf_xref_entry* entry = pdf_get_xref_entry(m_ctx, m_doc, stream);
+            if (!entry || entry->type != 'n' || entry->stm_buf || pdf_xref_is_incremental(m_ctx, m_doc, stream)) {
+                return;
+            }
+            pdf_obj* dict = pdf_load_object(m_ctx, m_doc, stream);
+            plain = streamDictionaryIsPlain(dict, n, first);
+            pdf_drop_obj(m_ctx, dict);
+            if (!plain) {
+                return;
+            }
+            // The list of numbers and offsets before the first object.
+            header.resize(std::size_t(first));
+            fz_stream* data = pdf_open_stream_number(m_ctx, m_doc, stream);
+            fz_try(m_ctx) {
+                header.resize(fz_read(m_ctx, data, reinterpret_cast<unsigned char*>(header.data()), header.size()));
+            }
+            fz_always(m_ctx) {
+                fz_drop_stream(m_ctx, data);
+            }
+            fz_catch(m_ctx) {
+                fz_rethrow(m_ctx);
+            }
+        });
+        if (!plain || !listedNumbers(header, n, listed)) {
+            return false;
+        }
+        bool members = true;
+        const bool read = guarded(m_ctx, [&] {
+            for (int i = 0; i < n && members; ++i) {
+                const int num = listed[std::size_t(i)];
+                if (num <= 0 || num >= int(m_reached.size())) {
+                    members = false;
+                    break;
+                }
+                const pdf_xref_entry* entry = pdf_get_xref_entry(m_ctx, m_doc, num);
+                members = m_reached[std::size_t(num)] && !m_copiedStream[std::size_t(num)] && entry && entry->type == 'o' &&
+                          entry->ofs == stream && entry->gen == i && !pdf_xref_is_incremental(m_ctx, m_doc, num);
+            }
+        });
+        return read && members;
+    }
+
+    // Whether an object stream's dictionary holds only what this writer writes for one: its
+    // /Type, /N, /First, a /Length and /FlateDecode, all direct but the /Length.
+    bool streamDictionaryIsPlain(pdf_obj* dict, int& n, int64_t& first) {
+        if (!pdf_is_dict(m_ctx, dict) || !pdf_name_eq(m_ctx, pdf_dict_get(m_ctx, dict, PDF_NAME(Type)), PDF_NAME(ObjStm))) {
+            return false;
+        }
+        const int keys = pdf_dict_len(m_ctx, dict);
+        for (int i = 0; i < keys; ++i) {
+            pdf_obj* key = pdf_dict_get_key(m_ctx, dict, i);
+            pdf_obj* val = pdf_dict_get_val(m_ctx, dict, i);
+            if (pdf_name_eq(m_ctx, key, PDF_NAME(Length))) {
+                continue;
+            }
+            if (pdf_is_indirect(m_ctx, val) ||
+                !(pdf_name_eq(m_ctx, key, PDF_NAME(Type)) || pdf_name_eq(m_ctx, key, PDF_NAME(N)) ||
+                  pdf_name_eq(m_ctx, key, PDF_NAME(First)) ||
+                  (pdf_name_eq(m_ctx, key, PDF_NAME(Filter)) && pdf_name_eq(m_ctx, val, PDF_NAME(FlateDecode))))) {
+                return false;
+            }
+        }
+        pdf_obj* count = pdf_dict_get(m_ctx, dict, PDF_NAME(N));
+        pdf_obj* start = pdf_dict_get(m_ctx, dict, PDF_NAME(First));
+        n = pdf_to_int(m_ctx, count);
+        first = pdf_to_int64(m_ctx, start);
+        return pdf_is_int(m_ctx, count) && pdf_is_int(m_ctx, start) && pdf_name_eq(m_ctx, pdf_dict_get(m_ctx, dict, PDF_NAME(Filter)), PDF_NAME(FlateDecode)) &&
+               n > 0 && first > 0 && first <= kHeaderLimit;
+    }
+
+    // Places object num in the copy of its object stream, written with the first of them met.
+    void copyMember(int num) {
+        const int stream = m_copiedStream[std::size_t(num)];
+        if (m_streamCopied[std::size_t(stream)] == 1 && !copyStream(stream)) {
+            // Unreadable now: its objects are packed again, and its number stays unused.
+            for (int& holder : m_copiedStream) {
+                if (holder == stream) {
+                    holder = 0;
+                }
+            }
+            writeObject(num);
+            return;
+        }
+        int index = 0;
+        guarded(m_ctx, [&] {
+            const pdf_xref_entry* entry = pdf_get_xref_entry(m_ctx, m_doc, num);
+            index = entry ? entry->gen : 0;
+        });
+        m_entries[std::size_t(num)] = {2, stream, index};
+    }
+
+    bool copyStream(int stream) {
+        m_streamCopied[std::size_t(stream)] = 2;
+        fz_buffer* raw = nullptr;
+        int n = 0;
+        int64_t first = 0;
+        const bool read = guarded(m_ctx, [&] {
+            pdf_obj* dict = pdf_load_object(m_ctx, m_doc, stream);
+            n = pdf_dict_get_int(m_ctx, dict, PDF_NAME(N));
+            first = pdf_to_int64(m_ctx, pdf_dict_get(m_ctx, dict, PDF_NAME(First)));
+            pdf_drop_obj(m_ctx, dict);
+            raw = pdf_load_raw_stream_number(m_ctx, m_doc, stream);
+        });
+        if (!read) {
+            fz_drop_buffer(m_ctx, raw);
+            return false;
+        }
+        std::string head;
+        appendNumber(head, stream);
+        head.append(" 0 obj\n<</Type/ObjStm/N ");
+        appendNumber(head, n);
+        head.append("/First ");
+        appendNumber(head, first);
+        head.append("/Filter/FlateDecode/Length ");
+        appendNumber(head, int64_t(raw->len));
+        head.append(">>\nstream\n");
+        m_entries[std::size_t(stream)] = {1, m_out.offset(), 0};
+        m_out.write(head);
+        m_out.write(std::string_view(reinterpret_cast<const char*>(raw->data), raw->len));
+        m_out.write("\nendstream\nendobj\n");
+        fz_drop_buffer(m_ctx, raw);
+        return true;
     }
 
     int newNumber() {
@@ -596,6 +809,8 @@ private:
     std::vector<Entry> m_entries;
     std::vector<char> m_reached;
     std::vector<int> m_spareNumbers;  // lowest last
+    std::vector<int> m_copiedStream;   // by number: the object stream copied with it, or 0
+    std::vector<char> m_streamCopied;  // by number: 1 an object stream to copy, 2 copied
     std::vector<Member> m_members;
     std::string m_body;
     std::string m_text;

@@ -19,11 +19,11 @@ namespace kestrin::pdfdetail {
 // written here (canWrite is false); they keep MuPDF's writer. The caller holds the document
 // mutex and has run PdfSavePreflight, so no object holds itself and every /Length ends in a
 // number. Walks are iterative: nesting depth in the file cannot exhaust the stack.
-// What a write put in the file: its size and the Adler-32 checksum of all its bytes (a fifth
-// of CRC-32's time on a set; with the size it tells a file cut short or written wrong).
+// What a write put in the file: its size and the RunningChecksum of all its bytes; together
+// they tell a file cut short or written wrong.
 struct WrittenBytes {
     int64_t size = 0;
-    uint32_t checksum = 0;
+    uint64_t checksum = 0;
 };
 
 class PdfCompactWriter {

@@ -1,8 +1,7 @@
 #include "pdf/detail/PdfWrittenFileCheck.h"
 
 #include "pdf/detail/PdfPageTree.h"
-
-#include <zlib.h>
+#include "pdf/detail/RunningChecksum.h"
 
 #include <cerrno>
 #include <cstring>
@@ -71,7 +70,7 @@ public:
             return false;
         }
         std::string buffer(1024 * 1024, '\0');
-        uLong checksum = adler32_z(0, nullptr, 0);
+        RunningChecksum checksum;
         int64_t size = 0;
         for (;;) {
             const ssize_t n = ::pread(m_fd, buffer.data(), buffer.size(), off_t(size));
@@ -79,9 +78,9 @@ public:
                 continue;
             }
             if (n <= 0) {
-                return n == 0 && size == bytes.size && uint32_t(checksum) == bytes.checksum;
+                return n == 0 && size == bytes.size && checksum.value() == bytes.checksum;
             }
-            checksum = adler32_z(checksum, reinterpret_cast<const Bytef*>(buffer.data()), std::size_t(n));
+            checksum.add(buffer.data(), std::size_t(n));
             size += n;
         }
     }
