@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <unistd.h>
@@ -347,4 +348,95 @@ TEST_F(PdfCompactWriterTest, UnchangedObjectStreamsAreCopiedAndTheRestPackedAgai
         pdf_drop_document(ctx, written);
         pdf_drop_document(ctx, doc);
     }
+}
+
+// A file of another writer, one of its objects edited and the file written again: its streams
+// unchanged since opening with their /Length in place go into the new file as the opened file
+// holds them, and every stream reads back with the data and keys the document holds.
+TEST_F(PdfCompactWriterTest, UnchangedStreamsAreCopiedFromTheOpenedFile) {
+    using namespace kestrin::pdfdetail;
+    fz_context* ctx = threadContext();
+    ASSERT_TRUE(ctx);
+    struct Stream {
+        const char* name;
+        QByteArray object;
+        bool copied;
+    };
+    const Stream streams[] = {
+        {"unchanged", pdftest::stream("/Kind /Unchanged", "unchanged data"), true},
+        {"its dictionary edited", pdftest::stream("/Kind /Edited", "edited data"), false},
+        {"its data replaced", pdftest::stream("/Kind /Replaced", "replaced data"), false},
+        {"its length in another object", "<< /Kind /Elsewhere /Length 9 0 R >>\nstream\nlength elsewhere\nendstream", false},
+        {"unchanged, header spaced out", pdftest::stream("/Kind /Spaced", "spaced data"), false},
+    };
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /PieceInfo << /S [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] >> >>",
+    };
+    for (const Stream& s : streams) {
+        objects.push_back(s.object);
+    }
+    objects.push_back("16");
+    QByteArray file = pdftest::buildPdf(objects);
+    file.replace("\n8 0 obj\n<< ", "\n8 0  obj\n<<");  // as long, so the offsets stay right
+    ASSERT_TRUE(pdftest::writeFile(path("plain.pdf"), file));
+
+    pdf_document* doc = nullptr;
+    pdf_document* written = nullptr;
+    fz_buffer* replacement = nullptr;
+    ASSERT_TRUE(guarded(ctx, [&] {
+        doc = pdf_open_document(ctx, QFile::encodeName(path("plain.pdf")).constData());
+        pdf_obj* edited = pdf_new_indirect(ctx, doc, 5, 0);
+        pdf_dict_put_name(ctx, edited, PDF_NAME(Type), "Edited");
+        pdf_drop_obj(ctx, edited);
+        pdf_obj* replaced = pdf_new_indirect(ctx, doc, 6, 0);
+        replacement = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("new data"), 8);
+        pdf_update_stream(ctx, doc, replaced, replacement, 0);
+        pdf_drop_obj(ctx, replaced);
+    }));
+    fz_drop_buffer(ctx, replacement);
+    QString reason;
+    ASSERT_TRUE(writeCompact(ctx, doc, path("saved.pdf"), &reason)) << reason.toStdString();
+    const QByteArray bytes = pdftest::readFile(path("saved.pdf"));
+    ASSERT_TRUE(guarded(ctx, [&] { written = pdf_open_document(ctx, QFile::encodeName(path("saved.pdf")).constData()); }));
+
+    for (int i = 0; i < int(std::size(streams)); ++i) {
+        SCOPED_TRACE(streams[i].name);
+        const int num = 4 + i;
+        const qsizetype at = file.indexOf("\n" + QByteArray::number(num) + " 0 ");
+        const QByteArray source = file.mid(at, file.indexOf("stream", at) - at);
+        EXPECT_EQ(bytes.contains(source), streams[i].copied);
+        bool sameData = false;
+        bool sameKeys = false;
+        bool repaired = true;
+        ASSERT_TRUE(guarded(ctx, [&] {
+            repaired = pdf_was_repaired(ctx, written);
+            fz_buffer* ours = pdf_load_stream_number(ctx, doc, num);
+            fz_buffer* theirs = pdf_load_stream_number(ctx, written, num);
+            sameData = fz_buffer_storage(ctx, ours, nullptr) == fz_buffer_storage(ctx, theirs, nullptr) &&
+                       std::memcmp(ours->data, theirs->data, ours->len) == 0;
+            fz_drop_buffer(ctx, ours);
+            fz_drop_buffer(ctx, theirs);
+            pdf_obj* ourDict = pdf_load_object(ctx, doc, num);
+            pdf_obj* theirDict = pdf_load_object(ctx, written, num);
+            pdf_obj* a = pdf_copy_dict(ctx, ourDict);
+            pdf_obj* b = pdf_copy_dict(ctx, theirDict);
+            pdf_drop_obj(ctx, ourDict);
+            pdf_drop_obj(ctx, theirDict);
+            pdf_dict_del(ctx, a, PDF_NAME(Length));
+            pdf_dict_del(ctx, b, PDF_NAME(Length));
+            sameKeys = pdf_objcmp(ctx, a, b) == 0;
+            pdf_drop_obj(ctx, a);
+            pdf_drop_obj(ctx, b);
+        }));
+        EXPECT_FALSE(repaired);
+        EXPECT_TRUE(sameData);
+        EXPECT_TRUE(sameKeys);
+    }
+    pdf_drop_document(ctx, written);
+    pdf_drop_document(ctx, doc);
+    const std::optional<QByteArray> check = output(QStringLiteral("qpdf"), {QStringLiteral("--check"), path("saved.pdf")});
+    ASSERT_TRUE(check) << "qpdf --check failed or is not installed";
+    EXPECT_TRUE(check->contains("No syntax or stream encoding errors")) << check->toStdString();
 }

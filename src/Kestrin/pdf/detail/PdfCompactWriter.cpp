@@ -447,6 +447,14 @@ private:
         return m_doc->num_incremental_sections == 1 && m_doc->xref_base == 0;
     }
 
+    // Whether objects unchanged since opening may be copied from the opened file: not from one
+    // MuPDF repaired, whose objects may differ from their text.
+    bool sourcesCanBeCopied() {
+        bool repaired = true;
+        guarded(m_ctx, [&] { repaired = pdf_was_repaired(m_ctx, m_doc); });
+        return changesAreKnown() && !repaired && m_doc->file;
+    }
+
     // The object streams of the opened file that go into this one as they are, deflated bytes
     // and all: those whose every object is kept and unchanged since opening, listed in the
     // stream under the index the cross-reference gives it, and that nothing refers to. Packing
@@ -454,7 +462,8 @@ private:
     void findCopiedStreams(int count) {
         m_copiedStream.assign(std::size_t(count), 0);
         m_streamCopied.assign(std::size_t(count), 0);
-        if (!changesAreKnown()) {
+        m_copySources = sourcesCanBeCopied();
+        if (!m_copySources) {
             return;
         }
         std::vector<char> tried(std::size_t(count), 0);
@@ -632,6 +641,7 @@ private:
         fz_buffer* raw = nullptr;
         bool stream = false;
         int gen = 0;
+        bool copied = false;
         m_text.clear();
         Serialiser out(m_ctx, m_text);
         const bool read = guarded(m_ctx, [&] {
@@ -639,6 +649,10 @@ private:
             const pdf_xref_entry* entry = pdf_get_xref_entry(m_ctx, m_doc, num);
             gen = entry && entry->type != 'o' ? entry->gen : 0;
             stream = pdf_obj_num_is_stream(m_ctx, m_doc, num) && pdf_is_dict(m_ctx, obj);
+            if (stream && (copied = sourceText(num, entry, obj))) {
+                return;
+            }
+            m_text.clear();
             if (stream) {
                 raw = pdf_load_raw_stream_number(m_ctx, m_doc, num);
                 out.value(obj, int64_t(raw->len));
@@ -647,6 +661,12 @@ private:
             }
         });
         pdf_drop_obj(m_ctx, obj);
+        if (read && copied) {
+            m_entries[std::size_t(num)] = {1, m_out.offset(), gen};
+            m_out.write(m_text);
+            m_out.write("\nendstream\nendobj\n");
+            return;
+        }
         if (!read || (!stream && m_text.empty())) {
             fz_drop_buffer(m_ctx, raw);
             return;  // a free entry
@@ -670,6 +690,38 @@ private:
         }
         m_out.write("\nendobj\n");
         fz_drop_buffer(m_ctx, raw);
+    }
+
+    // Reads into m_text stream object num as the opened file holds it, from "num gen obj" to
+    // the end of its data, when it is unchanged since opening and its /Length is a number in
+    // place: then those bytes are what writing it out would give, without turning its
+    // dictionary into text again or reading its data through MuPDF's filters. Throws MuPDF
+    // errors; false when the object must be written out.
+    bool sourceText(int num, const pdf_xref_entry* entry, pdf_obj* dict) {
+        if (!m_copySources || !entry || entry->type != 'n' || entry->stm_buf || entry->stm_ofs <= entry->ofs ||
+            entry->stm_ofs - entry->ofs > kHeaderLimit || pdf_xref_is_incremental(m_ctx, m_doc, num)) {
+            return false;
+        }
+        pdf_obj* length = pdf_dict_get(m_ctx, dict, PDF_NAME(Length));
+        if (pdf_is_indirect(m_ctx, length) || !pdf_is_int(m_ctx, length) || pdf_to_int64(m_ctx, length) < 0) {
+            return false;
+        }
+        const std::size_t head = std::size_t(entry->stm_ofs - entry->ofs);
+        m_text.resize(head + std::size_t(pdf_to_int64(m_ctx, length)));
+        fz_seek(m_ctx, m_doc->file, entry->ofs, SEEK_SET);
+        if (fz_read(m_ctx, m_doc->file, reinterpret_cast<unsigned char*>(m_text.data()), m_text.size()) != m_text.size()) {
+            return false;
+        }
+        // Exactly the header the written file's check looks for, and the data after `stream`.
+        std::string expected;
+        appendNumber(expected, num);
+        expected.push_back(' ');
+        appendNumber(expected, entry->gen);
+        expected.append(" obj");
+        const std::string_view text(m_text.data(), head);
+        return text.starts_with(expected) && text.size() > expected.size() &&
+               !isRegular(static_cast<unsigned char>(text[expected.size()])) &&
+               (text.ends_with("stream\n") || text.ends_with("stream\r\n"));
     }
 
     void addToObjectStream(int num) {
@@ -816,6 +868,7 @@ private:
     std::string m_text;
     std::string m_packed;
     bool m_packFailed = false;
+    bool m_copySources = false;
 };
 
 } // namespace
