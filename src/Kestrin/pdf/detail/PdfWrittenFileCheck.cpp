@@ -106,6 +106,31 @@ bool changedSinceOpening(fz_context* ctx, pdf_document* doc, pdf_obj* obj) {
     return pdf_is_indirect(ctx, obj) && pdf_xref_is_incremental(ctx, doc, pdf_to_num(ctx, obj));
 }
 
+// As sameAnnotations for a page of doc, but an annotation unchanged since opening is compared
+// by its number only: reading it back would load every object stream holding one, most of the
+// check of a page of many markups, and what the save changed is what is looked at.
+bool sameChangedAnnotations(fz_context* ctx, pdf_document* doc, pdf_obj* ourPage, pdf_obj* theirPage) {
+    pdf_obj* a = pdf_dict_get(ctx, ourPage, PDF_NAME(Annots));
+    pdf_obj* b = pdf_dict_get(ctx, theirPage, PDF_NAME(Annots));
+    const int count = pdf_array_len(ctx, a);
+    if (count != pdf_array_len(ctx, b)) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        pdf_obj* ours = pdf_array_get(ctx, a, i);
+        pdf_obj* theirs = pdf_array_get(ctx, b, i);
+        if (pdf_is_indirect(ctx, ours) && !changedSinceOpening(ctx, doc, ours)) {
+            if (!pdf_is_indirect(ctx, theirs) || pdf_to_num(ctx, theirs) != pdf_to_num(ctx, ours) ||
+                pdf_to_gen(ctx, theirs) != pdf_to_gen(ctx, ours)) {
+                return false;
+            }
+        } else if (!sameAnnotation(ctx, ours, theirs)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool annotationsChangedSinceOpening(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
     if (changedSinceOpening(ctx, doc, page)) {
         return true;
@@ -295,7 +320,7 @@ bool writtenFileMatches(fz_context* ctx, pdf_document* doc, const QByteArray& pa
             for (std::size_t page = 0; page < ours.size() && differentPage < 0; ++page) {
                 if (annotationsChangedSinceOpening(ctx, doc, ours[page])) {
                     pdf_obj* theirs = pdf_load_object(ctx, written, ourNumbers[page]);
-                    const bool same = sameAnnotations(ctx, ours[page], theirs);
+                    const bool same = sameChangedAnnotations(ctx, doc, ours[page], theirs);
                     pdf_drop_obj(ctx, theirs);
                     if (!same) {
                         differentPage = int(page);
