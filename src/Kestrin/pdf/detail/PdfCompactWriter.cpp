@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -461,8 +462,14 @@ private:
     // MuPDF repaired, whose objects may differ from their text.
     bool sourcesCanBeCopied() {
         bool repaired = true;
-        guarded(m_ctx, [&] { repaired = pdf_was_repaired(m_ctx, m_doc); });
-        return changesAreKnown() && !repaired && m_doc->file;
+        const bool read = guarded(m_ctx, [&] {
+            repaired = pdf_was_repaired(m_ctx, m_doc);
+            if (m_doc->file) {
+                fz_seek(m_ctx, m_doc->file, 0, SEEK_END);
+                m_sourceSize = fz_tell(m_ctx, m_doc->file);
+            }
+        });
+        return read && changesAreKnown() && !repaired && m_doc->file;
     }
 
     // The object streams of the opened file that go into this one as they are, deflated bytes
@@ -716,21 +723,24 @@ private:
         if (pdf_is_indirect(m_ctx, length) || !pdf_is_int(m_ctx, length) || pdf_to_int64(m_ctx, length) < 0) {
             return false;
         }
+        // A /Length past the end of the file is read as far as the file goes, by MuPDF.
+        const int64_t dataLength = pdf_to_int64(m_ctx, length);
+        if (dataLength > m_sourceSize - entry->stm_ofs) {
+            return false;
+        }
         const std::size_t head = std::size_t(entry->stm_ofs - entry->ofs);
-        m_text.resize(head + std::size_t(pdf_to_int64(m_ctx, length)));
+        m_text.resize(head + std::size_t(dataLength));
         fz_seek(m_ctx, m_doc->file, entry->ofs, SEEK_SET);
         if (fz_read(m_ctx, m_doc->file, reinterpret_cast<unsigned char*>(m_text.data()), m_text.size()) != m_text.size()) {
             return false;
         }
         // Exactly the header the written file's check looks for, and the data after `stream`.
-        std::string expected;
-        appendNumber(expected, num);
-        expected.push_back(' ');
-        appendNumber(expected, entry->gen);
-        expected.append(" obj");
+        char expected[48];
+        const int expectedLength = std::snprintf(expected, sizeof expected, "%d %d obj", num, int(entry->gen));
         const std::string_view text(m_text.data(), head);
-        return text.starts_with(expected) && text.size() > expected.size() &&
-               !isRegular(static_cast<unsigned char>(text[expected.size()])) &&
+        return expectedLength > 0 && text.starts_with(std::string_view(expected, std::size_t(expectedLength))) &&
+               text.size() > std::size_t(expectedLength) &&
+               !isRegular(static_cast<unsigned char>(text[std::size_t(expectedLength)])) &&
                (text.ends_with("stream\n") || text.ends_with("stream\r\n"));
     }
 
@@ -879,6 +889,7 @@ private:
     std::string m_packed;
     bool m_packFailed = false;
     bool m_copySources = false;
+    int64_t m_sourceSize = 0;
 };
 
 } // namespace

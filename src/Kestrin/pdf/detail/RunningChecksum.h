@@ -8,8 +8,8 @@ namespace kestrin::pdfdetail {
 
 // A checksum of a run of bytes given in pieces of any size, for telling whether a file holds
 // exactly what was written to it (its size is compared apart). Four Fletcher sums side by side
-// over 64-bit words: a changed, lost or moved word changes it, and it costs about half an
-// instruction a byte, a tenth of Adler-32's, which was a large part of saving a big file.
+// over 64-bit words: a changed, lost or moved word changes it, and it costs about two thirds
+// of an instruction a byte, a sixth of Adler-32's, which was a large part of saving a big file.
 class RunningChecksum {
 public:
     void add(const void* data, std::size_t size);
