@@ -10,12 +10,12 @@ using kestrin::pdfdetail::RunningChecksum;
 
 namespace {
 
-uint64_t checksumInPieces(const QByteArray& bytes, const std::vector<qsizetype>& pieces) {
+uint64_t checksumInSlices(const QByteArray& bytes, const std::vector<qsizetype>& slices) {
     RunningChecksum sum;
     qsizetype at = 0;
-    for (qsizetype piece : pieces) {
-        sum.add(bytes.constData() + at, std::size_t(piece));
-        at += piece;
+    for (qsizetype slice : slices) {
+        sum.add(bytes.constData() + at, std::size_t(slice));
+        at += slice;
     }
     sum.add(bytes.constData() + at, std::size_t(bytes.size() - at));
     return sum.value();
@@ -33,16 +33,16 @@ QByteArray sample(qsizetype size) {
 
 } // namespace
 
-// A file is compared with what the writer gave it in pieces of every size, so the pieces must
+// A file is compared with what the writer gave it in slices of every size, so the slicing must
 // not matter, and neither may the point at which the value is asked for.
-TEST(RunningChecksum, ThePiecesTheBytesComeInDoNotMatter) {
+TEST(RunningChecksum, HowTheBytesAreSlicedDoesNotMatter) {
     const QByteArray bytes = sample(1000);
-    const uint64_t whole = checksumInPieces(bytes, {});
+    const uint64_t whole = checksumInSlices(bytes, {});
     const std::vector<std::vector<qsizetype>> splits = {
         {1}, {7}, {31}, {32}, {33}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, {5, 64, 3, 200}, {999}, {1000}, {0, 0, 500},
     };
     for (const std::vector<qsizetype>& split : splits) {
-        EXPECT_EQ(checksumInPieces(bytes, split), whole) << split.size() << " pieces, first " << split.front();
+        EXPECT_EQ(checksumInSlices(bytes, split), whole) << split.size() << " slices, first " << split.front();
     }
     RunningChecksum asked;
     asked.add(bytes.constData(), 100);
@@ -54,7 +54,7 @@ TEST(RunningChecksum, ThePiecesTheBytesComeInDoNotMatter) {
 // What a bad write or read would do to a file: every one changes the value.
 TEST(RunningChecksum, TellsTheFaultsOfAWrittenFile) {
     const QByteArray bytes = sample(4096 + 13);
-    const uint64_t original = checksumInPieces(bytes, {});
+    const uint64_t original = checksumInSlices(bytes, {});
     struct Fault {
         const char* name;
         std::function<QByteArray(QByteArray)> apply;
@@ -76,6 +76,6 @@ TEST(RunningChecksum, TellsTheFaultsOfAWrittenFile) {
     for (const Fault& fault : faults) {
         const QByteArray changed = fault.apply(bytes);
         ASSERT_NE(changed, bytes) << fault.name;
-        EXPECT_NE(checksumInPieces(changed, {}), original) << fault.name;
+        EXPECT_NE(checksumInSlices(changed, {}), original) << fault.name;
     }
 }

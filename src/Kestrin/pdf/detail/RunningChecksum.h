@@ -6,7 +6,7 @@
 
 namespace kestrin::pdfdetail {
 
-// A checksum of a run of bytes given in pieces of any size, for telling whether a file holds
+// A checksum of a run of bytes given in slices of any size, for telling whether a file holds
 // exactly what was written to it (its size is compared apart). Four Fletcher sums side by side
 // over 64-bit words: a changed, lost or moved word changes it, and it costs about two thirds
 // of an instruction a byte, a sixth of Adler-32's, which was a large part of saving a big file.
