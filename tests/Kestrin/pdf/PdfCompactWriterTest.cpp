@@ -3,10 +3,17 @@
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPage.h"
 #include "pdf/PdfTestFiles.h"
+#include "pdf/detail/PdfCompactWriter.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <unistd.h>
 
 using namespace kestrin;
 
@@ -182,4 +189,254 @@ TEST_F(PdfCompactWriterTest, SavingAgainWritesTheSameFile) {
     std::optional<PdfDocument> reopened = PdfDocument::open(path("first.pdf"));
     ASSERT_TRUE(reopened && reopened->save(path("again.pdf")));
     EXPECT_TRUE(pdftest::readFile(path("again.pdf")) == pdftest::readFile(path("first.pdf")));
+}
+
+namespace {
+
+constexpr int kValues = 400;  // objects 4 to 403: more than two object streams' worth
+
+// A page whose /PieceInfo reaches kValues small dictionaries, each with a text marker.
+QByteArray manyValuesFile() {
+    QByteArray piece = "/PieceInfo <<";
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "",
+    };
+    for (int num = 4; num < 4 + kValues; ++num) {
+        piece += " /K" + QByteArray::number(num) + " " + QByteArray::number(num) + " 0 R";
+        objects.push_back("<< /Marker (value-" + QByteArray::number(num) + ") /V " + QByteArray::number(num) + " >>");
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + piece + " >> >>";
+    return pdftest::buildPdf(objects);
+}
+
+bool writeCompact(fz_context* ctx, pdf_document* doc, const QString& path, QString* reason) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = pdfdetail::PdfCompactWriter::write(ctx, doc, fd, reason);
+    ::close(fd);
+    return written;
+}
+
+int objectStreamHolding(fz_context* ctx, pdf_document* doc, int num) {
+    const pdf_xref_entry* entry = pdf_get_xref_entry(ctx, doc, num);
+    return entry && entry->type == 'o' ? int(entry->ofs) : 0;
+}
+
+// The object streams of a document by number: their raw (deflated) bytes and the objects the
+// cross-reference places in them.
+struct ObjectStream {
+    QByteArray raw;
+    std::vector<int> members;
+};
+
+std::map<int, ObjectStream> objectStreams(fz_context* ctx, pdf_document* doc) {
+    std::map<int, ObjectStream> streams;
+    const int count = pdf_xref_len(ctx, doc);
+    for (int num = 1; num < count; ++num) {
+        if (const int holder = objectStreamHolding(ctx, doc, num)) {
+            streams[holder].members.push_back(num);
+        }
+    }
+    for (auto& [num, stream] : streams) {
+        fz_buffer* raw = pdf_load_raw_stream_number(ctx, doc, num);
+        stream.raw = QByteArray(reinterpret_cast<const char*>(raw->data), qsizetype(raw->len));
+        fz_drop_buffer(ctx, raw);
+    }
+    return streams;
+}
+
+} // namespace
+
+// A file the writer made, edited and written again: object streams whose every object is
+// unchanged and kept go into the new file byte for byte, the others are packed again, and the
+// new file reads back as the edited document whatever the edit was.
+TEST_F(PdfCompactWriterTest, UnchangedObjectStreamsAreCopiedAndTheRestPackedAgain) {
+    using namespace kestrin::pdfdetail;
+    fz_context* ctx = threadContext();
+    ASSERT_TRUE(ctx);
+    ASSERT_TRUE(pdftest::writeFile(path("plain.pdf"), manyValuesFile()));
+    pdf_document* plain = nullptr;
+    QString reason;
+    ASSERT_TRUE(guarded(ctx, [&] { plain = pdf_open_document(ctx, QFile::encodeName(path("plain.pdf")).constData()); }));
+    ASSERT_TRUE(writeCompact(ctx, plain, path("compact.pdf"), &reason)) << reason.toStdString();
+    pdf_drop_document(ctx, plain);
+
+    auto valueOf = [&](pdf_document* doc, int num) { return pdf_new_indirect(ctx, doc, num, 0); };
+    struct Case {
+        const char* name;
+        std::function<void(pdf_document*)> edit;
+        int notCopied;          // object streams of the source packed again
+        int gone;               // an object no longer reached, whose marker must be gone; 0 for none
+    };
+    const int lastValue = 3 + kValues;
+    const Case cases[] = {
+        {"a value changed", [&](pdf_document* doc) {
+             pdf_obj* v = valueOf(doc, 200);
+             pdf_dict_put_int(ctx, v, PDF_NAME(V), -1);
+             pdf_drop_obj(ctx, v);
+         }, 1, 0},
+        {"a value no longer reached", [&](pdf_document* doc) {
+             pdf_dict_dels(ctx, pdf_dict_gets(ctx, pdf_lookup_page_obj(ctx, doc, 0), "PieceInfo"), "K300");
+         }, 2, 300},
+        {"a new object reached from the last value", [&](pdf_document* doc) {
+             pdf_obj* added = pdf_add_new_dict(ctx, doc, 1);
+             pdf_dict_puts_drop(ctx, added, "Marker", pdf_new_text_string(ctx, "added"));
+             pdf_obj* v = valueOf(doc, lastValue);
+             pdf_dict_puts(ctx, v, "Added", added);
+             pdf_drop_obj(ctx, v);
+             pdf_drop_obj(ctx, added);
+         }, 1, 0},
+        {"an object stream's own number reached", [&](pdf_document* doc) {
+             const int holder = objectStreamHolding(ctx, doc, 200);
+             pdf_obj* v = valueOf(doc, 10);
+             pdf_dict_puts_drop(ctx, v, "Stream", pdf_new_indirect(ctx, doc, holder, 0));
+             pdf_drop_obj(ctx, v);
+         }, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf_document* doc = nullptr;
+        pdf_document* written = nullptr;
+        std::map<int, ObjectStream> before;
+        std::map<int, ObjectStream> after;
+        ASSERT_TRUE(guarded(ctx, [&] {
+            doc = pdf_open_document(ctx, QFile::encodeName(path("compact.pdf")).constData());
+            before = objectStreams(ctx, doc);
+            c.edit(doc);
+        }));
+        ASSERT_GE(before.size(), 3u);
+        const QString out = path("edited.pdf");
+        ASSERT_TRUE(writeCompact(ctx, doc, out, &reason)) << reason.toStdString();
+        const QByteArray bytes = pdftest::readFile(out);
+
+        bool same = true;
+        bool repaired = true;
+        ASSERT_TRUE(guarded(ctx, [&] {
+            written = pdf_open_document(ctx, QFile::encodeName(out).constData());
+            repaired = pdf_was_repaired(ctx, written);
+            after = objectStreams(ctx, written);
+            pdf_obj* piece = pdf_dict_gets(ctx, pdf_lookup_page_obj(ctx, doc, 0), "PieceInfo");
+            pdf_obj* writtenPiece = pdf_dict_gets(ctx, pdf_lookup_page_obj(ctx, written, 0), "PieceInfo");
+            // By key: MuPDF sorts a large dictionary in place when it is looked up.
+            same = pdf_dict_len(ctx, piece) == pdf_dict_len(ctx, writtenPiece);
+            for (int i = 0; i < pdf_dict_len(ctx, piece) && same; ++i) {
+                pdf_obj* ours = pdf_dict_get_val(ctx, piece, i);
+                pdf_obj* theirs = pdf_dict_get(ctx, writtenPiece, pdf_dict_get_key(ctx, piece, i));
+                same = pdf_objcmp_resolve(ctx, ours, theirs) == 0 &&
+                       pdf_objcmp_resolve(ctx, pdf_dict_gets(ctx, ours, "Added"), pdf_dict_gets(ctx, theirs, "Added")) == 0;
+            }
+        }));
+        EXPECT_FALSE(repaired);
+        EXPECT_TRUE(same);
+        int copied = 0;
+        for (const auto& [num, stream] : before) {
+            const auto there = after.find(num);
+            copied += there != after.end() && there->second.raw == stream.raw && there->second.members == stream.members;
+        }
+        EXPECT_EQ(copied, int(before.size()) - c.notCopied);
+        if (c.gone) {
+            const QByteArray marker = "(value-" + QByteArray::number(c.gone) + ")";
+            EXPECT_FALSE(pdftest::withStreamsInflated(bytes).contains(marker));
+        }
+        const std::optional<QByteArray> check = output(QStringLiteral("qpdf"), {QStringLiteral("--check"), out});
+        ASSERT_TRUE(check) << "qpdf --check failed or is not installed";
+        EXPECT_TRUE(check->contains("No syntax or stream encoding errors")) << check->toStdString();
+        pdf_drop_document(ctx, written);
+        pdf_drop_document(ctx, doc);
+    }
+}
+
+// A file of another writer, one of its objects edited and the file written again: its streams
+// unchanged since opening with their /Length in place go into the new file as the opened file
+// holds them, and every stream reads back with the data and keys the document holds.
+TEST_F(PdfCompactWriterTest, UnchangedStreamsAreCopiedFromTheOpenedFile) {
+    using namespace kestrin::pdfdetail;
+    fz_context* ctx = threadContext();
+    ASSERT_TRUE(ctx);
+    struct Stream {
+        const char* name;
+        QByteArray object;
+        bool copied;
+    };
+    const Stream streams[] = {
+        {"unchanged", pdftest::stream("/Kind /Unchanged", "unchanged data"), true},
+        {"its dictionary edited", pdftest::stream("/Kind /Edited", "edited data"), false},
+        {"its data replaced", pdftest::stream("/Kind /Replaced", "replaced data"), false},
+        {"its length in another object", "<< /Kind /Elsewhere /Length 9 0 R >>\nstream\nlength elsewhere\nendstream", false},
+        {"unchanged, header spaced out", pdftest::stream("/Kind /Spaced", "spaced data"), false},
+    };
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /PieceInfo << /S [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] >> >>",
+    };
+    for (const Stream& s : streams) {
+        objects.push_back(s.object);
+    }
+    objects.push_back("16");
+    QByteArray file = pdftest::buildPdf(objects);
+    file.replace("\n8 0 obj\n<< ", "\n8 0  obj\n<<");  // as long, so the offsets stay right
+    ASSERT_TRUE(pdftest::writeFile(path("plain.pdf"), file));
+
+    pdf_document* doc = nullptr;
+    pdf_document* written = nullptr;
+    fz_buffer* replacement = nullptr;
+    ASSERT_TRUE(guarded(ctx, [&] {
+        doc = pdf_open_document(ctx, QFile::encodeName(path("plain.pdf")).constData());
+        pdf_obj* edited = pdf_new_indirect(ctx, doc, 5, 0);
+        pdf_dict_put_name(ctx, edited, PDF_NAME(Type), "Edited");
+        pdf_drop_obj(ctx, edited);
+        pdf_obj* replaced = pdf_new_indirect(ctx, doc, 6, 0);
+        replacement = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("new data"), 8);
+        pdf_update_stream(ctx, doc, replaced, replacement, 0);
+        pdf_drop_obj(ctx, replaced);
+    }));
+    fz_drop_buffer(ctx, replacement);
+    QString reason;
+    ASSERT_TRUE(writeCompact(ctx, doc, path("saved.pdf"), &reason)) << reason.toStdString();
+    const QByteArray bytes = pdftest::readFile(path("saved.pdf"));
+    ASSERT_TRUE(guarded(ctx, [&] { written = pdf_open_document(ctx, QFile::encodeName(path("saved.pdf")).constData()); }));
+
+    for (int i = 0; i < int(std::size(streams)); ++i) {
+        SCOPED_TRACE(streams[i].name);
+        const int num = 4 + i;
+        const qsizetype at = file.indexOf("\n" + QByteArray::number(num) + " 0 ");
+        const QByteArray source = file.mid(at, file.indexOf("stream", at) - at);
+        EXPECT_EQ(bytes.contains(source), streams[i].copied);
+        bool sameData = false;
+        bool sameKeys = false;
+        bool repaired = true;
+        ASSERT_TRUE(guarded(ctx, [&] {
+            repaired = pdf_was_repaired(ctx, written);
+            fz_buffer* ours = pdf_load_stream_number(ctx, doc, num);
+            fz_buffer* theirs = pdf_load_stream_number(ctx, written, num);
+            sameData = fz_buffer_storage(ctx, ours, nullptr) == fz_buffer_storage(ctx, theirs, nullptr) &&
+                       std::memcmp(ours->data, theirs->data, ours->len) == 0;
+            fz_drop_buffer(ctx, ours);
+            fz_drop_buffer(ctx, theirs);
+            pdf_obj* ourDict = pdf_load_object(ctx, doc, num);
+            pdf_obj* theirDict = pdf_load_object(ctx, written, num);
+            pdf_obj* a = pdf_copy_dict(ctx, ourDict);
+            pdf_obj* b = pdf_copy_dict(ctx, theirDict);
+            pdf_drop_obj(ctx, ourDict);
+            pdf_drop_obj(ctx, theirDict);
+            pdf_dict_del(ctx, a, PDF_NAME(Length));
+            pdf_dict_del(ctx, b, PDF_NAME(Length));
+            sameKeys = pdf_objcmp(ctx, a, b) == 0;
+            pdf_drop_obj(ctx, a);
+            pdf_drop_obj(ctx, b);
+        }));
+        EXPECT_FALSE(repaired);
+        EXPECT_TRUE(sameData);
+        EXPECT_TRUE(sameKeys);
+    }
+    pdf_drop_document(ctx, written);
+    pdf_drop_document(ctx, doc);
+    const std::optional<QByteArray> check = output(QStringLiteral("qpdf"), {QStringLiteral("--check"), path("saved.pdf")});
+    ASSERT_TRUE(check) << "qpdf --check failed or is not installed";
+    EXPECT_TRUE(check->contains("No syntax or stream encoding errors")) << check->toStdString();
 }

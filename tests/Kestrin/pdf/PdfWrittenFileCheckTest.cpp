@@ -111,6 +111,12 @@ TEST(PdfWrittenFileCheck, ACompactFileIsCheckedThroughItsBytesAndWhatChanged) {
         {"the changed page differs",
          [&](pdf_document* doc, const QString&) { secondPageContents(doc, "changed after writing"); }, false,
          "the markups of page 2 did not read back as written"},
+        {"an unchanged object in place of a changed annotation",
+         [&](pdf_document* doc, const QString&) {
+             pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 1), PDF_NAME(Annots));
+             pdf_array_put_drop(ctx, annots, 0, pdf_new_indirect(ctx, doc, pdf_to_num(ctx, pdf_lookup_page_obj(ctx, doc, 0)), 0));
+         },
+         false, "the markups of page 2 did not read back as written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

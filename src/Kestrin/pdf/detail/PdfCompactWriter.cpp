@@ -1,12 +1,17 @@
 #include "pdf/detail/PdfCompactWriter.h"
 
+#include "pdf/detail/RunningChecksum.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -21,6 +26,9 @@ namespace {
 constexpr int kObjectsPerStream = 160;
 constexpr std::size_t kBytesPerStream = 4 * 1024 * 1024;
 constexpr std::size_t kOutputBuffer = 1024 * 1024;
+constexpr std::size_t kWritebackStretch = 8 * 1024 * 1024;
+// The most an object stream's list of numbers may take for the stream to be copied.
+constexpr int64_t kHeaderLimit = 1024 * 1024;
 
 bool isWhite(unsigned char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
@@ -52,7 +60,6 @@ public:
     }
 
     void write(std::string_view data) {
-        m_checksum = adler32_z(m_checksum, reinterpret_cast<const Bytef*>(data.data()), data.size());
         if (m_buffer.size() + data.size() > kOutputBuffer) {
             flush();
             if (data.size() >= kOutputBuffer) {
@@ -71,11 +78,13 @@ public:
     }
 
     int64_t offset() const { return m_offset; }
-    uint32_t checksum() const { return uint32_t(m_checksum); }
+    uint64_t checksum() const { return m_checksum.value(); }
     int error() const { return m_error; }
 
 private:
     void writeAll(const char* p, std::size_t n) {
+        m_checksum.add(p, n);
+        m_unsynced += n;
         while (n > 0 && m_error == 0) {
             const ssize_t written = ::write(m_fd, p, n);
             if (written < 0) {
@@ -87,12 +96,19 @@ private:
             p += written;
             n -= std::size_t(written);
         }
+        // The disk starts on what the file holds every few megabytes, so that the fsync that
+        // ends a save waits for the last stretch only (a third less on a set's 62 MB).
+        if (m_unsynced >= kWritebackStretch && m_error == 0) {
+            ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            m_unsynced = 0;
+        }
     }
 
     int m_fd;
     int m_error = 0;
     int64_t m_offset = 0;
-    uLong m_checksum = adler32_z(0, nullptr, 0);
+    std::size_t m_unsynced = 0;
+    RunningChecksum m_checksum;
     std::string m_buffer;
 };
 
@@ -287,6 +303,33 @@ void collectReferences(fz_context* ctx, pdf_obj* obj, bool streamDictionary, std
     }
 }
 
+// Reads the n pairs of object number and offset that open an object stream into `numbers`;
+// false unless the list is exactly that.
+bool listedNumbers(std::string_view header, int n, std::vector<int>& numbers) {
+    numbers.clear();
+    std::size_t at = 0;
+    auto next = [&](int64_t& value) {
+        while (at < header.size() && isWhite(static_cast<unsigned char>(header[at]))) {
+            ++at;
+        }
+        const auto [end, ec] = std::from_chars(header.data() + at, header.data() + header.size(), value);
+        if (ec != std::errc() || end == header.data() + at) {
+            return false;
+        }
+        at = std::size_t(end - header.data());
+        return at == header.size() || isWhite(static_cast<unsigned char>(header[at]));
+    };
+    for (int i = 0; i < n; ++i) {
+        int64_t num = 0;
+        int64_t offset = 0;
+        if (!next(num) || !next(offset) || num <= 0 || num > INT32_MAX || offset < 0) {
+            return false;
+        }
+        numbers.push_back(int(num));
+    }
+    return true;
+}
+
 int byteWidth(int64_t value) {
     int width = 1;
     while (width < 8 && (value >> (8 * width)) != 0) {
@@ -344,6 +387,13 @@ public:
         }
         m_entries.assign(std::size_t(count), Entry{});
         reach(trailer, count);
+        findCopiedStreams(count);
+        // Numbers nothing reaches are free for the object and cross-reference streams.
+        for (int num = count - 1; num >= 1; --num) {
+            if (!m_reached[std::size_t(num)] && !m_streamCopied[std::size_t(num)]) {
+                m_spareNumbers.push_back(num);
+            }
+        }
 
         version = std::max(version, 15);
         m_text = "%PDF-";
@@ -354,7 +404,12 @@ public:
         m_out.write(m_text);
 
         for (int num = 1; num < count && m_out.error() == 0 && !m_packFailed; ++num) {
-            if (m_reached[std::size_t(num)]) {
+            if (!m_reached[std::size_t(num)]) {
+                continue;
+            }
+            if (m_copiedStream[std::size_t(num)]) {
+                copyMember(num);
+            } else {
                 writeObject(num);
             }
         }
@@ -395,13 +450,197 @@ private:
             });
             pdf_drop_obj(m_ctx, obj);
         }
-        // Numbers nothing reaches are free for the object and cross-reference streams.
+    }
+
+    // Whether MuPDF tells which objects changed since the document was opened: it keeps them
+    // in the one incremental section its first change opened.
+    bool changesAreKnown() const {
+        return m_doc->num_incremental_sections == 1 && m_doc->xref_base == 0;
+    }
+
+    // Whether objects unchanged since opening may be copied from the opened file: not from one
+    // MuPDF repaired, whose objects may differ from their text.
+    bool sourcesCanBeCopied() {
+        bool repaired = true;
+        const bool read = guarded(m_ctx, [&] {
+            repaired = pdf_was_repaired(m_ctx, m_doc);
+            if (m_doc->file) {
+                fz_seek(m_ctx, m_doc->file, 0, SEEK_END);
+                m_sourceSize = fz_tell(m_ctx, m_doc->file);
+            }
+        });
+        return read && changesAreKnown() && !repaired && m_doc->file;
+    }
+
+    // The object streams of the opened file that go into this one as they are, deflated bytes
+    // and all: those whose every object is kept and unchanged since opening, listed in the
+    // stream under the index the cross-reference gives it, and that nothing refers to. Packing
+    // and deflating their objects again was most of a save of a large set after one edit.
+    void findCopiedStreams(int count) {
+        m_copiedStream.assign(std::size_t(count), 0);
+        m_streamCopied.assign(std::size_t(count), 0);
+        m_copySources = sourcesCanBeCopied();
+        if (!m_copySources) {
+            return;
+        }
+        std::vector<char> tried(std::size_t(count), 0);
+        std::vector<int> listed;
+        std::string header;
         for (int num = 1; num < count; ++num) {
             if (!m_reached[std::size_t(num)]) {
-                m_spareNumbers.push_back(num);
+                continue;
+            }
+            int64_t holder = 0;
+            guarded(m_ctx, [&] {
+                const pdf_xref_entry* entry = pdf_get_xref_entry(m_ctx, m_doc, num);
+                holder = entry && entry->type == 'o' ? entry->ofs : 0;
+            });
+            if (holder <= 0 || holder >= count || tried[std::size_t(holder)]) {
+                continue;
+            }
+            tried[std::size_t(holder)] = 1;
+            const int stream = int(holder);
+            if (copyable(stream, header, listed)) {
+                for (const int member : listed) {
+                    m_copiedStream[std::size_t(member)] = stream;
+                }
+                m_streamCopied[std::size_t(stream)] = 1;
             }
         }
-        std::reverse(m_spareNumbers.begin(), m_spareNumbers.end());
+    }
+
+    // Whether object stream `stream` can be copied; `listed` gets the numbers it holds.
+    bool copyable(int stream, std::string& header, std::vector<int>& listed) {
+        if (m_reached[std::size_t(stream)]) {
+            return false;
+        }
+        int n = 0;
+        int64_t first = -1;
+        bool plain = false;
+        header.clear();
+        guarded(m_ctx, [&] {
+            const pdf_xref_entry* entry = pdf_get_xref_entry(m_ctx, m_doc, stream);
+            if (!entry || entry->type != 'n' || entry->stm_buf || pdf_xref_is_incremental(m_ctx, m_doc, stream)) {
+                return;
+            }
+            pdf_obj* dict = pdf_load_object(m_ctx, m_doc, stream);
+            plain = streamDictionaryIsPlain(dict, n, first);
+            pdf_drop_obj(m_ctx, dict);
+            if (!plain) {
+                return;
+            }
+            // The list of numbers and offsets before the first object.
+            header.resize(std::size_t(first));
+            fz_stream* data = pdf_open_stream_number(m_ctx, m_doc, stream);
+            fz_try(m_ctx) {
+                header.resize(fz_read(m_ctx, data, reinterpret_cast<unsigned char*>(header.data()), header.size()));
+            }
+            fz_always(m_ctx) {
+                fz_drop_stream(m_ctx, data);
+            }
+            fz_catch(m_ctx) {
+                fz_rethrow(m_ctx);
+            }
+        });
+        if (!plain || !listedNumbers(header, n, listed)) {
+            return false;
+        }
+        bool members = true;
+        const bool read = guarded(m_ctx, [&] {
+            for (int i = 0; i < n && members; ++i) {
+                const int num = listed[std::size_t(i)];
+                if (num <= 0 || num >= int(m_reached.size())) {
+                    members = false;
+                    break;
+                }
+                const pdf_xref_entry* entry = pdf_get_xref_entry(m_ctx, m_doc, num);
+                members = m_reached[std::size_t(num)] && !m_copiedStream[std::size_t(num)] && entry && entry->type == 'o' &&
+                          entry->ofs == stream && entry->gen == i && !pdf_xref_is_incremental(m_ctx, m_doc, num);
+            }
+        });
+        return read && members;
+    }
+
+    // Whether an object stream's dictionary holds only what this writer writes for one: its
+    // /Type, /N, /First, a /Length and /FlateDecode, all direct but the /Length.
+    bool streamDictionaryIsPlain(pdf_obj* dict, int& n, int64_t& first) {
+        if (!pdf_is_dict(m_ctx, dict) || !pdf_name_eq(m_ctx, pdf_dict_get(m_ctx, dict, PDF_NAME(Type)), PDF_NAME(ObjStm))) {
+            return false;
+        }
+        const int keys = pdf_dict_len(m_ctx, dict);
+        for (int i = 0; i < keys; ++i) {
+            pdf_obj* key = pdf_dict_get_key(m_ctx, dict, i);
+            pdf_obj* val = pdf_dict_get_val(m_ctx, dict, i);
+            if (pdf_name_eq(m_ctx, key, PDF_NAME(Length))) {
+                continue;
+            }
+            if (pdf_is_indirect(m_ctx, val) ||
+                !(pdf_name_eq(m_ctx, key, PDF_NAME(Type)) || pdf_name_eq(m_ctx, key, PDF_NAME(N)) ||
+                  pdf_name_eq(m_ctx, key, PDF_NAME(First)) ||
+                  (pdf_name_eq(m_ctx, key, PDF_NAME(Filter)) && pdf_name_eq(m_ctx, val, PDF_NAME(FlateDecode))))) {
+                return false;
+            }
+        }
+        pdf_obj* count = pdf_dict_get(m_ctx, dict, PDF_NAME(N));
+        pdf_obj* start = pdf_dict_get(m_ctx, dict, PDF_NAME(First));
+        n = pdf_to_int(m_ctx, count);
+        first = pdf_to_int64(m_ctx, start);
+        return pdf_is_int(m_ctx, count) && pdf_is_int(m_ctx, start) && pdf_name_eq(m_ctx, pdf_dict_get(m_ctx, dict, PDF_NAME(Filter)), PDF_NAME(FlateDecode)) &&
+               n > 0 && first > 0 && first <= kHeaderLimit;
+    }
+
+    // Places object num in the copy of its object stream, written with the first of them met.
+    void copyMember(int num) {
+        const int stream = m_copiedStream[std::size_t(num)];
+        if (m_streamCopied[std::size_t(stream)] == 1 && !copyStream(stream)) {
+            // Unreadable now: its objects are packed again, and its number stays unused.
+            for (int& holder : m_copiedStream) {
+                if (holder == stream) {
+                    holder = 0;
+                }
+            }
+            writeObject(num);
+            return;
+        }
+        int index = 0;
+        guarded(m_ctx, [&] {
+            const pdf_xref_entry* entry = pdf_get_xref_entry(m_ctx, m_doc, num);
+            index = entry ? entry->gen : 0;
+        });
+        m_entries[std::size_t(num)] = {2, stream, index};
+    }
+
+    bool copyStream(int stream) {
+        m_streamCopied[std::size_t(stream)] = 2;
+        fz_buffer* raw = nullptr;
+        int n = 0;
+        int64_t first = 0;
+        const bool read = guarded(m_ctx, [&] {
+            pdf_obj* dict = pdf_load_object(m_ctx, m_doc, stream);
+            n = pdf_dict_get_int(m_ctx, dict, PDF_NAME(N));
+            first = pdf_to_int64(m_ctx, pdf_dict_get(m_ctx, dict, PDF_NAME(First)));
+            pdf_drop_obj(m_ctx, dict);
+            raw = pdf_load_raw_stream_number(m_ctx, m_doc, stream);
+        });
+        if (!read) {
+            fz_drop_buffer(m_ctx, raw);
+            return false;
+        }
+        std::string head;
+        appendNumber(head, stream);
+        head.append(" 0 obj\n<</Type/ObjStm/N ");
+        appendNumber(head, n);
+        head.append("/First ");
+        appendNumber(head, first);
+        head.append("/Filter/FlateDecode/Length ");
+        appendNumber(head, int64_t(raw->len));
+        head.append(">>\nstream\n");
+        m_entries[std::size_t(stream)] = {1, m_out.offset(), 0};
+        m_out.write(head);
+        m_out.write(std::string_view(reinterpret_cast<const char*>(raw->data), raw->len));
+        m_out.write("\nendstream\nendobj\n");
+        fz_drop_buffer(m_ctx, raw);
+        return true;
     }
 
     int newNumber() {
@@ -419,6 +658,7 @@ private:
         fz_buffer* raw = nullptr;
         bool stream = false;
         int gen = 0;
+        bool copied = false;
         m_text.clear();
         Serialiser out(m_ctx, m_text);
         const bool read = guarded(m_ctx, [&] {
@@ -426,6 +666,10 @@ private:
             const pdf_xref_entry* entry = pdf_get_xref_entry(m_ctx, m_doc, num);
             gen = entry && entry->type != 'o' ? entry->gen : 0;
             stream = pdf_obj_num_is_stream(m_ctx, m_doc, num) && pdf_is_dict(m_ctx, obj);
+            if (stream && (copied = sourceText(num, entry, obj))) {
+                return;
+            }
+            m_text.clear();
             if (stream) {
                 raw = pdf_load_raw_stream_number(m_ctx, m_doc, num);
                 out.value(obj, int64_t(raw->len));
@@ -434,6 +678,12 @@ private:
             }
         });
         pdf_drop_obj(m_ctx, obj);
+        if (read && copied) {
+            m_entries[std::size_t(num)] = {1, m_out.offset(), gen};
+            m_out.write(m_text);
+            m_out.write("\nendstream\nendobj\n");
+            return;
+        }
         if (!read || (!stream && m_text.empty())) {
             fz_drop_buffer(m_ctx, raw);
             return;  // a free entry
@@ -457,6 +707,41 @@ private:
         }
         m_out.write("\nendobj\n");
         fz_drop_buffer(m_ctx, raw);
+    }
+
+    // Reads into m_text stream object num as the opened file holds it, from "num gen obj" to
+    // the end of its data, when it is unchanged since opening and its /Length is a number in
+    // place: then those bytes are what writing it out would give, without turning its
+    // dictionary into text again or reading its data through MuPDF's filters. Throws MuPDF
+    // errors; false when the object must be written out.
+    bool sourceText(int num, const pdf_xref_entry* entry, pdf_obj* dict) {
+        if (!m_copySources || !entry || entry->type != 'n' || entry->stm_buf || entry->stm_ofs <= entry->ofs ||
+            entry->stm_ofs - entry->ofs > kHeaderLimit || pdf_xref_is_incremental(m_ctx, m_doc, num)) {
+            return false;
+        }
+        pdf_obj* length = pdf_dict_get(m_ctx, dict, PDF_NAME(Length));
+        if (pdf_is_indirect(m_ctx, length) || !pdf_is_int(m_ctx, length) || pdf_to_int64(m_ctx, length) < 0) {
+            return false;
+        }
+        // A /Length past the end of the file is read as far as the file goes, by MuPDF.
+        const int64_t dataLength = pdf_to_int64(m_ctx, length);
+        if (dataLength > m_sourceSize - entry->stm_ofs) {
+            return false;
+        }
+        const std::size_t head = std::size_t(entry->stm_ofs - entry->ofs);
+        m_text.resize(head + std::size_t(dataLength));
+        fz_seek(m_ctx, m_doc->file, entry->ofs, SEEK_SET);
+        if (fz_read(m_ctx, m_doc->file, reinterpret_cast<unsigned char*>(m_text.data()), m_text.size()) != m_text.size()) {
+            return false;
+        }
+        // Exactly the header the written file's check looks for, and the data after `stream`.
+        char expected[48];
+        const int expectedLength = std::snprintf(expected, sizeof expected, "%d %d obj", num, int(entry->gen));
+        const std::string_view text(m_text.data(), head);
+        return expectedLength > 0 && text.starts_with(std::string_view(expected, std::size_t(expectedLength))) &&
+               text.size() > std::size_t(expectedLength) &&
+               !isRegular(static_cast<unsigned char>(text[std::size_t(expectedLength)])) &&
+               (text.ends_with("stream\n") || text.ends_with("stream\r\n"));
     }
 
     void addToObjectStream(int num) {
@@ -596,11 +881,15 @@ private:
     std::vector<Entry> m_entries;
     std::vector<char> m_reached;
     std::vector<int> m_spareNumbers;  // lowest last
+    std::vector<int> m_copiedStream;   // by number: the object stream copied with it, or 0
+    std::vector<char> m_streamCopied;  // by number: 1 an object stream to copy, 2 copied
     std::vector<Member> m_members;
     std::string m_body;
     std::string m_text;
     std::string m_packed;
     bool m_packFailed = false;
+    bool m_copySources = false;
+    int64_t m_sourceSize = 0;
 };
 
 } // namespace

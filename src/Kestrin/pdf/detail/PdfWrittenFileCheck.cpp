@@ -1,8 +1,7 @@
 #include "pdf/detail/PdfWrittenFileCheck.h"
 
 #include "pdf/detail/PdfPageTree.h"
-
-#include <zlib.h>
+#include "pdf/detail/RunningChecksum.h"
 
 #include <cerrno>
 #include <cstring>
@@ -71,7 +70,7 @@ public:
             return false;
         }
         std::string buffer(1024 * 1024, '\0');
-        uLong checksum = adler32_z(0, nullptr, 0);
+        RunningChecksum checksum;
         int64_t size = 0;
         for (;;) {
             const ssize_t n = ::pread(m_fd, buffer.data(), buffer.size(), off_t(size));
@@ -79,9 +78,9 @@ public:
                 continue;
             }
             if (n <= 0) {
-                return n == 0 && size == bytes.size && uint32_t(checksum) == bytes.checksum;
+                return n == 0 && size == bytes.size && checksum.value() == bytes.checksum;
             }
-            checksum = adler32_z(checksum, reinterpret_cast<const Bytef*>(buffer.data()), std::size_t(n));
+            checksum.add(buffer.data(), std::size_t(n));
             size += n;
         }
     }
@@ -105,6 +104,31 @@ private:
 // those in the incremental section it opens at the first change.
 bool changedSinceOpening(fz_context* ctx, pdf_document* doc, pdf_obj* obj) {
     return pdf_is_indirect(ctx, obj) && pdf_xref_is_incremental(ctx, doc, pdf_to_num(ctx, obj));
+}
+
+// As sameAnnotations for a page of doc, but an annotation unchanged since opening is compared
+// by its number only: reading it back would load every object stream holding one, most of the
+// check of a page of many markups, and what the save changed is what is looked at.
+bool sameChangedAnnotations(fz_context* ctx, pdf_document* doc, pdf_obj* ourPage, pdf_obj* theirPage) {
+    pdf_obj* a = pdf_dict_get(ctx, ourPage, PDF_NAME(Annots));
+    pdf_obj* b = pdf_dict_get(ctx, theirPage, PDF_NAME(Annots));
+    const int count = pdf_array_len(ctx, a);
+    if (count != pdf_array_len(ctx, b)) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        pdf_obj* ours = pdf_array_get(ctx, a, i);
+        pdf_obj* theirs = pdf_array_get(ctx, b, i);
+        if (pdf_is_indirect(ctx, ours) && !changedSinceOpening(ctx, doc, ours)) {
+            if (!pdf_is_indirect(ctx, theirs) || pdf_to_num(ctx, theirs) != pdf_to_num(ctx, ours) ||
+                pdf_to_gen(ctx, theirs) != pdf_to_gen(ctx, ours)) {
+                return false;
+            }
+        } else if (!sameAnnotation(ctx, ours, theirs)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool annotationsChangedSinceOpening(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
@@ -296,7 +320,7 @@ bool writtenFileMatches(fz_context* ctx, pdf_document* doc, const QByteArray& pa
             for (std::size_t page = 0; page < ours.size() && differentPage < 0; ++page) {
                 if (annotationsChangedSinceOpening(ctx, doc, ours[page])) {
                     pdf_obj* theirs = pdf_load_object(ctx, written, ourNumbers[page]);
-                    const bool same = sameAnnotations(ctx, ours[page], theirs);
+                    const bool same = sameChangedAnnotations(ctx, doc, ours[page], theirs);
                     pdf_drop_obj(ctx, theirs);
                     if (!same) {
                         differentPage = int(page);
