@@ -124,6 +124,10 @@ void strokePath(Context& context, std::span<const Vec2> points, bool closed, boo
     case EdgeCoverage::ImageFit::whole:
         break;
     }
+    if (EdgeCoverage::strokeCoversImage(context.painter, points, pen)) {
+        EdgeCoverage::coverImage(context.painter, pen.brush());
+        return;
+    }
     if (QImage* image = strokeTarget(context.painter, pen)) {
         strokeByCoverage(context.painter, *image, points, closed, pen);
     } else {
@@ -159,7 +163,8 @@ void shape(Context& context, std::span<const Vec2> outline, bool closed) {
             return;
         }
         const QPainterPath path = windingPath(outline, closed);
-        if (context.lineWidth > 0 && strokeTarget(painter, strokePen(context))) {
+        if (context.lineWidth > 0 && (strokeTarget(painter, strokePen(context)) ||
+                                      EdgeCoverage::strokeCoversImage(painter, outline, strokePen(context)))) {
             painter.fillPath(path, brush);
             strokePath(context, outline, closed, true);
             return;
