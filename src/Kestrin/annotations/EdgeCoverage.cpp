@@ -1397,13 +1397,17 @@ bool strokeCoversImage(const QPainter& painter, std::span<const Vec2> points, co
     if (world.type() == QTransform::TxProject) {
         return false;
     }
-    // The disc's smallest radius on the device: |det| / the Frobenius norm is at most the
-    // transform's smallest scale.
+    // The disc's smallest radius on the device: half the width times the transform's smallest
+    // singular value.
     double scale = 1;
     if (!pen.isCosmetic()) {
-        const double norm = std::sqrt(world.m11() * world.m11() + world.m12() * world.m12() +
-                                      world.m21() * world.m21() + world.m22() * world.m22());
-        scale = norm > 0 ? std::abs(world.m11() * world.m22() - world.m12() * world.m21()) / norm : 0;
+        const double squares = world.m11() * world.m11() + world.m12() * world.m12() + world.m21() * world.m21() +
+                               world.m22() * world.m22();
+        const double det = world.m11() * world.m22() - world.m12() * world.m21();
+        const double spread = std::sqrt(std::max(squares * squares - 4 * det * det, 0.0));
+        // The largest one has no cancellation; their product is |det|.
+        const double largest = std::sqrt((squares + spread) / 2);
+        scale = largest > 0 ? std::abs(det) / largest : 0;
     }
     const double radius = pen.widthF() / 2 * scale;
     const QPointF centre = world.map(QPointF(points.front().x, points.front().y));
