@@ -1387,6 +1387,50 @@ void strokeWindingPath(QPainter& painter, std::span<const Vec2> points, bool clo
     }
 }
 
+bool strokeCoversImage(const QPainter& painter, std::span<const Vec2> points, const QPen& pen) {
+    const QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || points.empty() || pen.style() != Qt::SolidLine ||
+        pen.joinStyle() != Qt::RoundJoin || pen.capStyle() != Qt::RoundCap) {
+        return false;
+    }
+    const QTransform world = painter.combinedTransform();
+    if (world.type() == QTransform::TxProject) {
+        return false;
+    }
+    // The disc's smallest radius on the device: half the width times the transform's smallest
+    // singular value.
+    double scale = 1;
+    if (!pen.isCosmetic()) {
+        const double squares = world.m11() * world.m11() + world.m12() * world.m12() + world.m21() * world.m21() +
+                               world.m22() * world.m22();
+        const double det = world.m11() * world.m22() - world.m12() * world.m21();
+        const double spread = std::sqrt(std::max(squares * squares - 4 * det * det, 0.0));
+        // The largest one has no cancellation; their product is |det|.
+        const double largest = std::sqrt((squares + spread) / 2);
+        scale = largest > 0 ? std::abs(det) / largest : 0;
+    }
+    const double radius = pen.widthF() / 2 * scale;
+    const QPointF centre = world.map(QPointF(points.front().x, points.front().y));
+    if (!std::isfinite(centre.x()) || !std::isfinite(centre.y())) {
+        return false;
+    }
+    const double dx = std::max(std::abs(centre.x()), std::abs(device->width() - centre.x()));
+    const double dy = std::max(std::abs(centre.y()), std::abs(device->height() - centre.y()));
+    // A pixel to spare for anti-aliasing.
+    return radius > std::hypot(dx, dy) + 1;
+}
+
+void coverImage(QPainter& painter, const QBrush& brush) {
+    const QPaintDevice* device = painter.device();
+    if (!device) {
+        return;
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.fillRect(QRectF(0, 0, device->width(), device->height()), brush);
+    painter.restore();
+}
+
 ImageFit fitToImage(const QPainter& painter, std::span<const Vec2> points, const std::optional<QPen>& pen,
                     std::vector<Vec2>& kept) {
     // Fewer points than this cost Qt little wherever they are.

@@ -60,6 +60,14 @@ enum class ImageFit {
 ImageFit fitToImage(const QPainter& painter, std::span<const ostrel::Vec2> points, const std::optional<QPen>& pen,
                     std::vector<ostrel::Vec2>& kept);
 
+// Whether a stroke with `pen` through the points paints every pixel of the image the painter
+// draws into: its round joins draw a disc about each point, and the first one's reaches every
+// corner. Qt strokes such a pen at a cost that grows with its width, which for an absurd width
+// stored in a file takes it seconds; coverImage paints the same pixels at once.
+bool strokeCoversImage(const QPainter& painter, std::span<const ostrel::Vec2> points, const QPen& pen);
+// Paints every pixel of the painter's image (within its clip) with the brush.
+void coverImage(QPainter& painter, const QBrush& brush);
+
 // The image under the painter when coverage can be blended into it, else null.
 QImage* coverageTarget(const QPainter& painter);
 // The image under the painter when a stroke with `pen` can go through coverage, else null.

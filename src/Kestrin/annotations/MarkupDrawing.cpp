@@ -124,6 +124,10 @@ void strokePath(Context& context, std::span<const Vec2> points, bool closed, boo
     case EdgeCoverage::ImageFit::whole:
         break;
     }
+    if (EdgeCoverage::strokeCoversImage(context.painter, points, pen)) {
+        EdgeCoverage::coverImage(context.painter, pen.brush());
+        return;
+    }
     if (QImage* image = strokeTarget(context.painter, pen)) {
         strokeByCoverage(context.painter, *image, points, closed, pen);
     } else {
@@ -159,7 +163,8 @@ void shape(Context& context, std::span<const Vec2> outline, bool closed) {
             return;
         }
         const QPainterPath path = windingPath(outline, closed);
-        if (context.lineWidth > 0 && strokeTarget(painter, strokePen(context))) {
+        if (context.lineWidth > 0 && (strokeTarget(painter, strokePen(context)) ||
+                                      EdgeCoverage::strokeCoversImage(painter, outline, strokePen(context)))) {
             painter.fillPath(path, brush);
             strokePath(context, outline, closed, true);
             return;
@@ -282,7 +287,11 @@ struct LayoutKeyHash {
     }
 };
 
-using LayoutCache = std::unordered_map<LayoutKey, std::shared_ptr<const LaidOutText>, LayoutKeyHash>;
+struct LayoutCache {
+    std::unordered_map<LayoutKey, std::shared_ptr<const LaidOutText>, LayoutKeyHash> layouts;
+    // Of the kept texts: a layout's size follows its text's length.
+    qsizetype characters = 0;
+};
 
 // Each thread keeps its own layouts: a layout shapes lazily and holds its thread's font engines.
 // They are dropped before Qt lets go of that thread's fonts: a worker's as it finishes, the main
@@ -323,17 +332,21 @@ LayoutCache& layoutCache() {
 // The kept layout for `key`, made by `make` when there is none.
 template <typename Make>
 std::shared_ptr<const LaidOutText> keptLayout(LayoutKey key, const Make& make) {
-    // Far more than a sheet's distinct texts; past it the thread starts over.
+    // Far more than a sheet's distinct texts; past either the thread starts over.
     constexpr std::size_t mostLayouts = 4096;
+    constexpr qsizetype mostCharacters = 256 * 1024;
     LayoutCache& cache = layoutCache();
-    if (const auto it = cache.find(key); it != cache.end()) {
+    if (const auto it = cache.layouts.find(key); it != cache.layouts.end()) {
         return it->second;
     }
     std::shared_ptr<const LaidOutText> laidOut = make();
-    if (cache.size() >= mostLayouts) {
-        cache.clear();
+    const qsizetype characters = key.text.size();
+    if (cache.layouts.size() >= mostLayouts || cache.characters + characters > mostCharacters) {
+        cache.layouts.clear();
+        cache.characters = 0;
     }
-    cache.emplace(std::move(key), laidOut);
+    cache.characters += characters;
+    cache.layouts.emplace(std::move(key), laidOut);
     return laidOut;
 }
 

@@ -21,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <limits>
+#include <thread>
 
 namespace kestrin {
 
@@ -39,6 +40,23 @@ constexpr double kCullPadding = 6;
 // threads meanwhile, the others stop waiting after a moment. The first warms alone before it
 // starts the others: fontconfig reads its whole configuration on first use, and threads asking
 // at once would each read it.
+// Set as the application closes: a warm-up not yet begun is skipped then, and the close waits
+// for those under way, whose painting needs the GUI that is about to go. Each counts itself in
+// before it looks at the flag, so the close either sees it counted or it sees the flag.
+std::atomic<bool> warmUpsClosed{false};
+std::atomic<int> warmUpsRunning{0};
+
+// Warms this thread unless the application is closing; false when it was closing.
+bool warmUpUnlessClosing() {
+    ++warmUpsRunning;
+    const bool open = !warmUpsClosed;
+    if (open) {
+        FontResolver::warmUpThread();
+    }
+    --warmUpsRunning;
+    return open;
+}
+
 void warmThreads(QThreadPool& pool) {
     struct Latch {
         std::mutex mutex;
@@ -56,12 +74,13 @@ void warmThreads(QThreadPool& pool) {
         }
     };
     pool.start([pool = &pool, arrive] {
-        FontResolver::warmUpThread();
-        for (int i = 1; i < pool->maxThreadCount(); ++i) {
-            pool->start([arrive] {
-                FontResolver::warmUpThread();
-                arrive();
-            });
+        if (warmUpUnlessClosing()) {
+            for (int i = 1; i < pool->maxThreadCount(); ++i) {
+                pool->start([arrive] {
+                    warmUpUnlessClosing();
+                    arrive();
+                });
+            }
         }
         arrive();
     });
@@ -81,7 +100,12 @@ QThreadPool& renderPool() {
             // Cancelled work looks at its flag often enough to end within a moment; the quit
             // waits no longer than this for one that does not.
             constexpr int longestWaitMs = 1000;
+            warmUpsClosed = true;
             renderPool().clear();
+            // A warm-up is short and has no flag to stop it halfway.
+            while (warmUpsRunning > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             renderPool().waitForDone(longestWaitMs);
         });
         return p;

@@ -20,6 +20,7 @@ public:
     Writer() { m_out.reserve(1024); }
 
     bool exact() const { return m_exact; }
+    bool finite() const { return m_finite; }
     const std::string& text() const { return m_out; }
 
     void beginObject() {
@@ -63,7 +64,7 @@ public:
     // written shortest.
     void number(double value) {
         if (!std::isfinite(value)) {
-            m_exact = false;
+            m_finite = false;
             separate();
             m_out += '0';
             return;
@@ -210,6 +211,7 @@ private:
     std::string m_out;
     bool m_first = true;
     bool m_exact = true;
+    bool m_finite = true;
 };
 
 void write(Writer& w, const RGBA& c) {
@@ -424,6 +426,10 @@ std::optional<QString> markupPayloadText(const Markup& markup) {
     w.key("version");
     w.integer(OstrelPayload::currentVersion);
     w.endObject();
+    // The general coder writes the same numbers, so it would find this one too.
+    if (!w.finite()) {
+        return QStringLiteral("{}");
+    }
     if (!w.exact()) {
         return std::nullopt;
     }

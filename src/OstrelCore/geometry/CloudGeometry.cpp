@@ -58,6 +58,12 @@ QList<Vec2> scalloped(std::span<const Vec2> points, double chord, bool inverted,
     // Reserved once: growing the list edge by edge would copy it over and over.
     QList<Vec2> out;
     out.reserve(outlinePoints);
+    // Every scallop is sampled at the same angles.
+    std::vector<Vec2> turns(static_cast<size_t>(steps) + 1);
+    for (qint64 t = 0; t <= steps; ++t) {
+        const double angle = static_cast<double>(t) * std::numbers::pi / steps;
+        turns[static_cast<size_t>(t)] = {std::cos(angle), std::sin(angle)};
+    }
     for (size_t i = 0; i < n; ++i) {
         if (wanted[i] == 0.0)
             continue;
@@ -80,8 +86,8 @@ QList<Vec2> scalloped(std::span<const Vec2> points, double chord, bool inverted,
             const Vec2 m = (q0 + q1) * 0.5;
             const double r = (q0 - q1).length() * 0.5;
             for (qint64 t = out.isEmpty() ? 0 : 1; t <= steps; ++t) {
-                const double angle = static_cast<double>(t) * std::numbers::pi / steps;
-                out.append(m + (q0 - m) * std::cos(angle) + normal * (r * std::sin(angle)));
+                const Vec2& turn = turns[static_cast<size_t>(t)];
+                out.append(m + (q0 - m) * turn.x + normal * (r * turn.y));
             }
         }
     }

@@ -60,12 +60,14 @@ bool Rect2::intersects(const Rect2& other) const {
 }
 
 QJsonObject Rect2::toJson() const {
-    QJsonObject object;
-    object.insert(QStringLiteral("x"), x);
-    object.insert(QStringLiteral("y"), y);
-    object.insert(QStringLiteral("width"), width);
-    object.insert(QStringLiteral("height"), height);
-    return object;
+    static const QJsonObject shape{{QStringLiteral("x"), 0.0},
+                                   {QStringLiteral("y"), 0.0},
+                                   {QStringLiteral("width"), 0.0},
+                                   {QStringLiteral("height"), 0.0}};
+    return json::numbers(shape, {{QLatin1StringView("x"), x},
+                                 {QLatin1StringView("y"), y},
+                                 {QLatin1StringView("width"), width},
+                                 {QLatin1StringView("height"), height}});
 }
 
 std::optional<Rect2> Rect2::fromJson(const QJsonValue& value) {

@@ -30,10 +30,8 @@ Vec2 Vec2::rotated(const Vec2& around, double radians) const {
 }
 
 QJsonObject Vec2::toJson() const {
-    QJsonObject object;
-    object.insert(QStringLiteral("x"), x);
-    object.insert(QStringLiteral("y"), y);
-    return object;
+    static const QJsonObject shape{{QStringLiteral("x"), 0.0}, {QStringLiteral("y"), 0.0}};
+    return json::numbers(shape, {{QLatin1StringView("x"), x}, {QLatin1StringView("y"), y}});
 }
 
 std::optional<Vec2> Vec2::fromJson(const QJsonValue& value) {

@@ -117,7 +117,12 @@ RGBA RGBA::fromHSB(double h, double s, double b, double a) {
 }
 
 QJsonObject RGBA::toJson() const {
-    return QJsonObject{{QStringLiteral("r"), r}, {QStringLiteral("g"), g}, {QStringLiteral("b"), b}, {QStringLiteral("a"), a}};
+    static const QJsonObject shape{
+        {QStringLiteral("r"), 0.0}, {QStringLiteral("g"), 0.0}, {QStringLiteral("b"), 0.0}, {QStringLiteral("a"), 0.0}};
+    return json::numbers(shape, {{QLatin1StringView("r"), r},
+                                 {QLatin1StringView("g"), g},
+                                 {QLatin1StringView("b"), b},
+                                 {QLatin1StringView("a"), a}});
 }
 
 std::optional<RGBA> RGBA::fromJson(const QJsonValue& value) {

@@ -98,6 +98,14 @@ QByteArray encodeOrEmptyObject(const QJsonValue& value) {
     return encode(value).value_or(QByteArrayLiteral("{}"));
 }
 
+QJsonObject numbers(const QJsonObject& shape, std::initializer_list<std::pair<QLatin1StringView, double>> values) {
+    QJsonObject object = shape;
+    for (const auto& [key, value] : values) {
+        object[key] = value;
+    }
+    return object;
+}
+
 std::optional<QJsonValue> parse(const QByteArray& utf8) {
     QJsonParseError error{};
     // Scalars at the top are read by wrapping them, as QJsonDocument wants a container.

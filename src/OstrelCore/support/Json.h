@@ -10,7 +10,9 @@
 
 #include <QList>
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 #include <type_traits>
 
 // JSON coding shared by every stored record: compact text with sorted keys,
@@ -24,6 +26,11 @@ std::optional<QByteArray> encode(const QJsonValue& value);
 
 // The encoded text, or "{}" when the value cannot be encoded.
 QByteArray encodeOrEmptyObject(const QJsonValue& value);
+
+// An object of numbers: a copy of `shape`, which holds the same keys, with each key set to
+// its value. Filling in a copy costs two allocations; inserting key after key costs several a
+// key, and points are written by the thousand.
+QJsonObject numbers(const QJsonObject& shape, std::initializer_list<std::pair<QLatin1StringView, double>> values);
 
 // Parses UTF-8 JSON text (objects, arrays or scalars at the top). Absent on any syntax error.
 std::optional<QJsonValue> parse(const QByteArray& utf8);

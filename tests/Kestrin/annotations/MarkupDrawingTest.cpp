@@ -1381,6 +1381,60 @@ TEST(MarkupDrawing, PathsCutShortOffTheImageDrawTheSamePixels) {
     }
 }
 
+// A pen wide enough to paint the whole image paints it at once, with Qt's pixels; Qt itself takes
+// seconds over a long path with an absurd width read from a file.
+TEST(MarkupDrawing, AStrokeThatCoversTheImagePaintsItWhole) {
+    const QList<Vec2> inside{{60, 45}, {70, 50}, {80, 40}};
+    const QList<Vec2> farOff{{5000, 5000}, {5010, 5000}};
+    const QColor translucent(20, 40, 200, 160);
+    const auto pen = [&](double width, Qt::PenStyle style = Qt::SolidLine, Qt::PenCapStyle cap = Qt::RoundCap) {
+        return QPen(translucent, width, style, cap, Qt::RoundJoin);
+    };
+    const struct Case {
+        const char* name;
+        QList<Vec2> points;
+        QPen pen;
+        QTransform world;
+        bool covers;
+    } cases[] = {
+        {"wide pen", inside, pen(400), QTransform(), true},
+        {"just too narrow", inside, pen(150), QTransform(), false},
+        {"rotated and zoomed", inside, pen(200), QTransform().rotate(30).scale(2.5, 2.5), true},
+        {"squeezed to a line", inside, pen(400), QTransform::fromScale(1, 0.01), false},
+        {"far from the image", farOff, pen(400), QTransform(), false},
+        {"far, wider still", farOff, pen(20000), QTransform(), true},
+        {"dashed", inside, pen(400, Qt::DashLine), QTransform(), false},
+        {"square caps", inside, pen(400, Qt::SolidLine, Qt::SquareCap), QTransform(), false},
+    };
+    const QSize size(120, 90);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto blank = [&] {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            return image;
+        };
+        QImage ours = blank();
+        QPainter painter(&ours);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setTransform(c.world);
+        EXPECT_EQ(kestrin::EdgeCoverage::strokeCoversImage(painter, c.points, c.pen), c.covers);
+        if (!c.covers) {
+            continue;
+        }
+        kestrin::EdgeCoverage::coverImage(painter, c.pen.brush());
+        EXPECT_EQ(painter.transform(), c.world);
+        painter.end();
+        QImage qts = blank();
+        QPainter reference(&qts);
+        reference.setRenderHint(QPainter::Antialiasing, true);
+        reference.setTransform(c.world);
+        reference.strokePath(kestrin::EdgeCoverage::windingPath(c.points, false), c.pen);
+        reference.end();
+        EXPECT_EQ(ours, qts);
+    }
+}
+
 namespace {
 
 // A closed star of `count` points about (306, 396), its radii drawn from a fixed sequence.

@@ -93,19 +93,43 @@ TEST(MarkupPayloadText, WritesNumbersAsTheGeneralCoderDoes) {
     }
 }
 
+TEST(MarkupPayloadText, AnswersAsTheGeneralCoderForNumbersThatAreNotFinite) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto with = [](MarkupKind kind, auto&& change) {
+        Markup m = samples::sampleMarkup(kind);
+        change(m);
+        return m;
+    };
+    const Markup markups[] = {
+        with(MarkupKind::rectangle, [&](Markup& m) { m.style.opacity = nan; }),
+        with(MarkupKind::pen, [&](Markup& m) { m.geometry = MarkupGeometry::Stroke{{{0, 0}, {inf, 1}}}; }),
+        with(MarkupKind::count, [&](Markup& m) { m.rotationDegrees = -inf; }),
+        with(MarkupKind::ellipse, [&](Markup& m) { m.style.fill = RGBA{0, 0, nan, 1}; }),
+        // Last in the text, after everything else has been written.
+        with(MarkupKind::textBox, [&](Markup& m) { m.style.cloudIntensity = nan; }),
+        // Not finite and not writable exactly: not finite decides.
+        with(MarkupKind::textBox, [&](Markup& m) {
+            m.style.lineWidth = nan;
+            m.comments = QString(QChar(0xD800));
+        }),
+    };
+    for (const Markup& m : markups) {
+        SCOPED_TRACE(name(m.kind).toStdString());
+        ASSERT_EQ(generalText(m), QStringLiteral("{}"));
+        EXPECT_EQ(markupPayloadText(m), std::optional<QString>(QStringLiteral("{}")));
+        EXPECT_EQ(AnnotationSerializer::spec(m, std::nullopt).payloadJSON, QStringLiteral("{}"));
+    }
+}
+
 TEST(MarkupPayloadText, LeavesWhatItCannotWriteExactlyToTheGeneralCoder) {
-    Markup notFinite = samples::sampleMarkup(MarkupKind::rectangle);
-    notFinite.style.opacity = std::nan("");
-    Markup infinite = samples::sampleMarkup(MarkupKind::pen);
-    infinite.geometry = MarkupGeometry::Stroke{{{0, 0}, {std::numeric_limits<double>::infinity(), 1}}};
     Markup loneSurrogate = samples::sampleMarkup(MarkupKind::textBox);
     loneSurrogate.comments = QString(QChar(0xD800)) + QStringLiteral("x");
     Markup lowFirst = samples::sampleMarkup(MarkupKind::textBox);
     lowFirst.author = QString(QChar(0xDC00)) + QChar(0xD800);
-    for (const Markup& m : {notFinite, infinite, loneSurrogate, lowFirst}) {
+    for (const Markup& m : {loneSurrogate, lowFirst}) {
         EXPECT_FALSE(markupPayloadText(m).has_value());
-        // The record still carries what the general coder makes of it ("{}" for a NaN).
+        // The record still carries what the general coder makes of it.
         EXPECT_EQ(AnnotationSerializer::spec(m, std::nullopt).payloadJSON, generalText(m));
     }
-    EXPECT_EQ(generalText(notFinite), QStringLiteral("{}"));
 }
