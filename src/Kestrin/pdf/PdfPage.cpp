@@ -324,6 +324,12 @@ bool recordAnnotations(fz_context* ctx, pdf_document* doc, int index, const std:
     return ok && !(cookie && __atomic_load_n(&cookie->abort, __ATOMIC_RELAXED));
 }
 
+// The pixels an annotation drawing within `bounds` may change, rendered through `ctm`: two
+// more around, as what an edge covers in part reaches past its bounds.
+fz_rect reachOf(const fz_rect& bounds, const fz_matrix& ctm) {
+    return fz_expand_rect(fz_transform_rect(bounds, ctm), 2);
+}
+
 // Whether annotation lists stand in for the drawn annotations: each has an object number of
 // its own to be kept by.
 bool recordsAnnotationsApart(std::vector<int> drawn) {
@@ -607,6 +613,10 @@ struct PdfRenderCookieData {
     fz_cookie cookie{};
     std::atomic<bool> requested{false};
     std::vector<int> drawn;  // written by the rendering thread before it answers
+    // Where each drawn annotation may show at `scale` (see annotationsReaching), by object
+    // number; none when the render drew them in one list with the page.
+    double scale = 0;
+    std::vector<std::pair<int, fz_rect>> reach;
 };
 
 } // namespace kestrin::pdfdetail
@@ -628,6 +638,23 @@ bool PdfRenderCookie::aborted() const {
 
 std::vector<int> PdfRenderCookie::drawnAnnotations() const {
     return m_data->drawn;
+}
+
+std::vector<int> PdfRenderCookie::annotationsReaching(const QRect& pixels) const {
+    std::vector<int> reaching;
+    if (m_data->reach.size() != m_data->drawn.size()) {
+        reaching = m_data->drawn;
+    } else {
+        const fz_rect area = fz_make_rect(float(pixels.left()), float(pixels.top()),
+                                          float(pixels.left() + pixels.width()), float(pixels.top() + pixels.height()));
+        for (const auto& [number, reach] : m_data->reach) {
+            if (!fz_is_empty_rect(fz_intersect_rect(reach, area))) {
+                reaching.push_back(number);
+            }
+        }
+    }
+    std::sort(reaching.begin(), reaching.end());
+    return reaching;
 }
 
 std::vector<int> PdfPage::drawnAnnotations(const QSet<int>& skipped) const {
@@ -1291,6 +1318,19 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
             }
         }
     }
+    const fz_matrix ctm = fz_scale(float(scale), float(scale));
+    if (cookieData) {
+        cookieData->scale = scale;
+        cookieData->reach.clear();
+        if (apart) {
+            for (int number : drawn) {
+                const auto found = annotations.lists.find(number);
+                cookieData->reach.emplace_back(number, found == annotations.lists.end() ? fz_infinite_rect
+                                                       : found->second.list ? reachOf(found->second.bounds, ctm)
+                                                                            : fz_empty_rect);
+            }
+        }
+    }
     if (const std::function<void(int)>& hook = stripHook(); hook && strip >= 0) {
         hook(strip);
     }
@@ -1321,13 +1361,10 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
             pixmap = fz_new_pixmap_with_bbox_and_data(ctx, colorspace, band, nullptr, 1, rows);
             fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
             device = PdfPathFilter::newDrawDevice(ctx, pixmap, band, cookie);
-            const fz_matrix ctm = fz_scale(scale, scale);
             const fz_rect clip = fz_rect_from_irect(band);
             fz_run_display_list(ctx, list, device, ctm, clip, cookie);
             for (const AnnotationList* annotation : drawnLists) {
-                // Two pixels more: what an edge covers in part reaches past its bounds.
-                const fz_rect reach = fz_expand_rect(fz_transform_rect(annotation->bounds, ctm), 2);
-                if (!fz_is_empty_rect(fz_intersect_rect(reach, clip))) {
+                if (!fz_is_empty_rect(fz_intersect_rect(reachOf(annotation->bounds, ctm), clip))) {
                     fz_run_display_list(ctx, annotation->list, device, ctm, clip, cookie);
                 }
             }
