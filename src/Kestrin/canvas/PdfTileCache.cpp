@@ -135,7 +135,8 @@ void PdfTileCache::storeBase(const Key& key, quint64 generation, QImage image, q
 }
 
 void PdfTileCache::storeBase(const Key& key, quint64 generation, QImage image, quint64 signature,
-                             const Buffer& buffer) {
+                             const Buffer& buffer, std::shared_ptr<const std::vector<int>> drawn,
+                             std::vector<int> reaching) {
     if (generation != this->generation(key.page)) {
         return;
     }
@@ -143,6 +144,8 @@ void PdfTileCache::storeBase(const Key& key, quint64 generation, QImage image, q
     release(tile.baseBuffer);
     tile.base = std::move(image);
     tile.baseSignature = signature;
+    tile.baseDrawn = std::move(drawn);
+    tile.baseReaching = std::move(reaching);
     tile.hasBase = true;
     hold(tile.baseBuffer, tile.base, buffer);
     touch(tile);
@@ -271,6 +274,28 @@ void PdfTileCache::evict() {
         forget(*oldest);
         m_tiles.erase(oldest);
     }
+}
+
+bool PdfTileCache::baseCurrent(const Tile& tile, int page) const {
+    const quint64 signature = pageSignature(page);
+    if (!tile.hasBase || signature == 0 || tile.baseSignature == signature) {
+        return tile.hasBase;
+    }
+    const std::shared_ptr<const std::vector<int>> now = m_drawn.value(page);
+    if (!now || !tile.baseDrawn) {
+        return false;
+    }
+    // Every annotation drawn now was drawn then, in the same order, and those no longer drawn
+    // never reached the tile.
+    std::size_t matched = 0;
+    for (int number : *tile.baseDrawn) {
+        if (matched < now->size() && (*now)[matched] == number) {
+            ++matched;
+        } else if (std::binary_search(tile.baseReaching.begin(), tile.baseReaching.end(), number)) {
+            return false;
+        }
+    }
+    return matched == now->size();
 }
 
 } // namespace kestrin

@@ -50,6 +50,10 @@ public:
     struct Tile {
         QImage base;                // null until rendered; white when MuPDF failed
         quint64 baseSignature = 0;  // annotations MuPDF drew (see pageSignature)
+        // Those annotations, in drawing order (shared by the tiles of one render), and the ones
+        // of them that may show in the tile, sorted.
+        std::shared_ptr<const std::vector<int>> baseDrawn;
+        std::vector<int> baseReaching;
         bool hasBase = false;
         QImage composed;            // base and markups; null when no markup meets the tile
         quint64 composedStamp = 0;  // which markup revisions it shows
@@ -88,7 +92,8 @@ public:
     // Stored only when the page's generation is still `generation` (no rotation since). An image
     // cut from a larger one names that one's buffer; without, the image is its own.
     void storeBase(const Key& key, quint64 generation, QImage image, quint64 signature);
-    void storeBase(const Key& key, quint64 generation, QImage image, quint64 signature, const Buffer& buffer);
+    void storeBase(const Key& key, quint64 generation, QImage image, quint64 signature, const Buffer& buffer,
+                   std::shared_ptr<const std::vector<int>> drawn = {}, std::vector<int> reaching = {});
     void storeComposed(const Key& key, quint64 generation, QImage image, quint64 stamp, qint64 from);
     void storeComposed(const Key& key, quint64 generation, QImage image, quint64 stamp, qint64 from,
                        const Buffer& buffer);
@@ -104,7 +109,15 @@ public:
     // The annotations MuPDF last drew on the page (object numbers MuPDF draws, hashed); 0 =
     // unknown. Base tiles of another signature are stale.
     quint64 pageSignature(int page) const { return m_signatures.value(page, 0); }
-    void setPageSignature(int page, quint64 signature) { m_signatures[page] = signature; }
+    // With the annotations themselves, in drawing order, when known.
+    void setPageSignature(int page, quint64 signature, std::shared_ptr<const std::vector<int>> drawn = {}) {
+        m_signatures[page] = signature;
+        m_drawn[page] = std::move(drawn);
+    }
+    // Whether the tile's base shows the page as MuPDF draws it now: drawn with the same
+    // annotations, or with more of which none that MuPDF no longer draws reaches the tile (an
+    // annotation taken off the page leaves the tiles it never reached as they are).
+    bool baseCurrent(const Tile& tile, int page) const;
 
     // Revisions of the markups' values, in the list's order, shared by the document's views: a
     // markup equal to the last value seen with its id keeps that one's revision, a changed or
@@ -135,6 +148,7 @@ private:
     QHash<Key, Tile> m_tiles;
     QHash<int, quint64> m_generations;
     QHash<int, quint64> m_signatures;
+    QHash<int, std::shared_ptr<const std::vector<int>>> m_drawn;
     QList<ostrel::Markup> m_seen;  // the last list revised
     std::vector<quint64> m_seenRevisions;
     struct Revision {

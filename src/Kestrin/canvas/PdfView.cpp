@@ -726,18 +726,24 @@ void PdfView::requestSignatureCheck() {
     QPointer<PdfView> self(this);
     std::weak_ptr<PdfTileCache> cache = m_cache;
     renderPool().start([self, cache, document = *m_document, skipped = m_skipped, pages] {
-        std::vector<std::pair<int, quint64>> signatures;
+        struct Drawn {
+            int page;
+            quint64 signature;
+            std::shared_ptr<const std::vector<int>> drawn;
+        };
+        std::vector<Drawn> signatures;
         for (int i : pages) {
             if (std::optional<PdfPage> page = document.page(i)) {
-                signatures.emplace_back(i, signatureOf(page->drawnAnnotations(skipped)));
+                auto drawn = std::make_shared<const std::vector<int>>(page->drawnAnnotations(skipped));
+                signatures.push_back({i, signatureOf(*drawn), std::move(drawn)});
             }
         }
         onMainThread([self, cache, signatures] {
             bool changed = false;
             if (std::shared_ptr<PdfTileCache> c = cache.lock()) {
-                for (const auto& [page, signature] : signatures) {
-                    changed = changed || c->pageSignature(page) != signature;
-                    c->setPageSignature(page, signature);
+                for (const Drawn& d : signatures) {
+                    changed = changed || c->pageSignature(d.page) != d.signature;
+                    c->setPageSignature(d.page, d.signature, d.drawn);
                 }
             }
             if (self) {
@@ -877,6 +883,7 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
         std::vector<int> drawn;
         QImage image;
         QImage composed;
+        std::vector<int> reaching;  // annotations that may show in the tile
     };
     auto job = std::make_shared<PendingJob>();
     const int page = tiles.front().key.page;
@@ -890,7 +897,7 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
         const QTransform toPixels = m_pages[page].transform * QTransform::fromScale(scale, scale) *
                                     QTransform::fromTranslate(-t.pixels.left(), -t.pixels.top());
         tasks.push_back({t.key, t.pixels, toPixels, t.markups.stamp, std::move(t.markups.shown),
-                         std::move(t.markups.drawn), {}, {}});
+                         std::move(t.markups.drawn), {}, {}, {}});
     }
     QPointer<PdfView> self(this);
     std::weak_ptr<PdfTileCache> cache = m_cache;
@@ -900,13 +907,15 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
                         hook = m_renderHook, pageScale, tasks = std::move(tasks)]() mutable {
         QImage image;
         quint64 signature = 0;
+        std::shared_ptr<const std::vector<int>> drawn;
         if (!job->cancelled.load()) {
             if (hook) {
                 hook();
             }
             if (std::optional<PdfPage> p = document.page(page)) {
                 image = p->render(scale, band, skipped, job->cookie);
-                signature = signatureOf(job->cookie.drawnAnnotations());
+                drawn = std::make_shared<const std::vector<int>>(job->cookie.drawnAnnotations());
+                signature = signatureOf(*drawn);
             }
         }
         bool aborted = job->cancelled.load() || job->cookie.aborted();
@@ -925,6 +934,7 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
             if (!aborted) {
                 task.image =
                     tasks.size() == 1 ? image : PdfTileCache::cut(image, task.pixels.translated(-band.topLeft()));
+                task.reaching = job->cookie.annotationsReaching(task.pixels);
                 if (!task.drawn.empty()) {
                     marked.push_back(&task);
                 }
@@ -957,19 +967,20 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
         image = QImage();
         layered = QImage();
         aborted = aborted || job->cancelled.load();
-        onMainThread([self, cache, job, generation, tasks = std::move(tasks), signature, aborted, baseBuffer,
+        onMainThread([self, cache, job, generation, tasks = std::move(tasks), signature, drawn, aborted, baseBuffer,
                       composedBuffer]() mutable {
             std::shared_ptr<PdfTileCache> c = cache.lock();
             for (TileTask& task : tasks) {
                 if (c && !aborted) {
                     const qint64 from = task.image.cacheKey();
-                    c->storeBase(task.key, generation, std::move(task.image), signature, baseBuffer);
+                    c->storeBase(task.key, generation, std::move(task.image), signature, baseBuffer, drawn,
+                                 std::move(task.reaching));
                     if (!task.composed.isNull()) {
                         c->storeComposed(task.key, generation, std::move(task.composed), task.stamp, from,
                                          composedBuffer);
                     }
                     if (c->pageSignature(task.key.page) != signature && generation == c->generation(task.key.page)) {
-                        c->setPageSignature(task.key.page, signature);
+                        c->setPageSignature(task.key.page, signature, drawn);
                     }
                 }
                 if (self) {
@@ -1114,7 +1125,6 @@ void PdfView::paintEvent(QPaintEvent* event) {
         const int r0 = std::max(0, int(inPage.top()) / kTile);
         const int c1 = std::min((all.width() - 1) / kTile, int(std::ceil(inPage.right())) / kTile);
         const int r1 = std::min((all.height() - 1) / kTile, int(std::ceil(inPage.bottom())) / kTile);
-        const quint64 signature = m_cache->pageSignature(i);
         auto targetOf = [&](const QRect& pixels, double scale) {
             return QRectF(r.topLeft() + QPointF(pixels.topLeft()) * (m_scale / scale),
                           QSizeF(pixels.size()) * (m_scale / scale));
@@ -1129,7 +1139,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
                 const QRectF target = targetOf(pixels, ds);
                 PdfTileCache::Tile* tile = m_cache->find(key);
                 const bool hasBase = tile && tile->hasBase;
-                const bool baseCurrent = hasBase && (signature == 0 || tile->baseSignature == signature);
+                const bool baseCurrent = hasBase && m_cache->baseCurrent(*tile, i);
                 const Markups markups = markupsMeeting(key, pixels, false);
                 QImage image;
                 if (hasBase && markups.stamp == 0) {

@@ -174,6 +174,169 @@ fz_display_list* recordPage(fz_context* ctx, pdf_document* doc, int index, const
     return list;
 }
 
+using AnnotationList = PdfDisplayListCache::AnnotationList;
+
+// Annotation lists by object number, each holding a reference dropped with this.
+struct AnnotationLists {
+    fz_context* ctx = nullptr;
+    std::unordered_map<int, AnnotationList> lists;
+
+    explicit AnnotationLists(fz_context* c) : ctx(c) {}
+    ~AnnotationLists() { clear(); }
+    AnnotationLists(const AnnotationLists&) = delete;
+    AnnotationLists& operator=(const AnnotationLists&) = delete;
+
+    void clear() {
+        for (auto& [number, kept] : lists) {
+            fz_drop_display_list(ctx, kept.list);
+        }
+        lists.clear();
+    }
+    // Takes over the reference in `list`.
+    void put(int number, const AnnotationList& list) {
+        if (const auto [at, added] = lists.emplace(number, list); !added) {
+            fz_drop_display_list(ctx, at->second.list);
+            at->second = list;
+        }
+    }
+    std::vector<int> missing(const std::vector<int>& drawn) const {
+        std::vector<int> result;
+        for (int number : drawn) {
+            if (lists.count(number) == 0) {
+                result.push_back(number);
+            }
+        }
+        return result;
+    }
+};
+
+// Records each annotation and widget of the page whose object number is in `only` (sorted)
+// into a list of its own, drawn as recordPage draws it, into `recorded`. A run processor made
+// for each annotation costs more than most appearances take to run: one serves them all but
+// widgets and annotations that keep their orientation, which MuPDF checks and turns on its own.
+// Each appearance runs inside its own saved graphics state, so the next starts from the same
+// state a fresh processor would. False when the page does not load or the cookie aborts; a
+// broken annotation leaves out only itself.
+bool recordAnnotations(fz_context* ctx, pdf_document* doc, int index, const std::vector<int>& only, fz_cookie* cookie,
+                       AnnotationLists& recorded) {
+    pdf_page* page = nullptr;
+    fz_default_colorspaces* defaults = nullptr;
+    fz_matrix ctm = fz_identity;
+    fz_rect bounds = fz_empty_rect;
+    bool ok = guarded(ctx, [&] {
+        page = pdf_load_page(ctx, doc, index);
+        defaults = pdf_load_default_colorspaces(ctx, doc, page);
+        fz_rect mediabox;
+        pdf_page_transform(ctx, page, &mediabox, &ctm);
+        bounds = fz_bound_page(ctx, &page->super);
+    });
+    fz_device* target = nullptr;
+    fz_rect reached = fz_empty_rect;
+    fz_device* forward = nullptr;
+    pdf_processor* processor = nullptr;
+    // What the shared processor may still emit when closed goes nowhere.
+    auto dropShared = [&] {
+        if (processor) {
+            fz_device* const current = target;
+            fz_device* sink = nullptr;
+            guarded(ctx, [&] {
+                sink = fz_new_device_of_size(ctx, sizeof(fz_device));
+                target = sink;
+                pdf_close_processor(ctx, processor);
+                fz_close_device(ctx, sink);
+            });
+            target = current;
+            fz_drop_device(ctx, sink);
+        }
+        pdf_drop_processor(ctx, processor);
+        processor = nullptr;
+        fz_drop_device(ctx, forward);
+        forward = nullptr;
+    };
+    auto drawAll = [&](pdf_annot* first, pdf_annot* (*next)(fz_context*, pdf_annot*), bool widgets) {
+        for (pdf_annot* annot = first; ok && annot; annot = next(ctx, annot)) {
+            const int number = pdf_to_num(ctx, pdf_annot_obj(ctx, annot));
+            if (!std::binary_search(only.begin(), only.end(), number)) {
+                continue;
+            }
+            fz_display_list* list = nullptr;
+            reached = fz_empty_rect;
+            ok = guarded(ctx, [&] {
+                list = fz_new_display_list(ctx, bounds);
+                target = fz_new_list_device(ctx, list);
+                if (!forward) {
+                    forward = newForwardingDevice(ctx, &target, &reached);
+                }
+            });
+            if (ok) {
+                bool local = false;
+                const bool drawn = guarded(ctx, [&] {
+                    if (widgets || (pdf_annot_flags(ctx, annot) & PDF_ANNOT_IS_NO_ROTATE)) {
+                        pdf_run_annot(ctx, annot, forward, fz_identity, cookie);
+                        return;
+                    }
+                    if (!processor) {
+                        processor = pdf_new_run_processor(ctx, forward, ctm, "View", nullptr, defaults, cookie);
+                    }
+                    if (defaults) {
+                        fz_set_default_colorspaces(ctx, forward, defaults);
+                    }
+                    // As pdf_run_annot does: an annotation without an appearance gets one made,
+                    // kept apart from the document's objects.
+                    pdf_update_annot(ctx, annot);
+                    pdf_annot_push_local_xref(ctx, annot);
+                    local = true;
+                    pdf_process_annot(ctx, processor, annot, cookie);
+                });
+                if (local) {
+                    guarded(ctx, [&] { pdf_annot_pop_local_xref(ctx, annot); });
+                }
+                if (!drawn) {
+                    // Whatever threw may have left the processor and the device in any state.
+                    dropShared();
+                }
+                ok = guarded(ctx, [&] { fz_close_device(ctx, target); });
+                recorded.put(number, {list, reached, widgets});
+                list = nullptr;
+            }
+            fz_drop_device(ctx, target);
+            target = nullptr;
+            fz_drop_display_list(ctx, list);
+        }
+    };
+    if (ok) {
+        drawAll(pdf_first_annot(ctx, page), pdf_next_annot, false);
+        drawAll(pdf_first_widget(ctx, page), pdf_next_widget, true);
+    }
+    if (ok) {
+        // Those MuPDF does not draw as annotations (links) draw nothing.
+        for (int number : only) {
+            if (recorded.lists.count(number) == 0) {
+                recorded.put(number, {});
+            }
+        }
+    }
+    dropShared();
+    fz_drop_default_colorspaces(ctx, defaults);
+    if (page) {
+        fz_drop_page(ctx, &page->super);
+    }
+    return ok && !(cookie && __atomic_load_n(&cookie->abort, __ATOMIC_RELAXED));
+}
+
+// The pixels an annotation drawing within `bounds` may change, rendered through `ctm`: two
+// more around, as what an edge covers in part reaches past its bounds.
+fz_rect reachOf(const fz_rect& bounds, const fz_matrix& ctm) {
+    return fz_expand_rect(fz_transform_rect(bounds, ctm), 2);
+}
+
+// Whether annotation lists stand in for the drawn annotations: each has an object number of
+// its own to be kept by.
+bool recordsAnnotationsApart(std::vector<int> drawn) {
+    std::sort(drawn.begin(), drawn.end());
+    return (drawn.empty() || drawn.front() != 0) && std::adjacent_find(drawn.begin(), drawn.end()) == drawn.end();
+}
+
 } // namespace
 
 namespace pdfdetail {
@@ -248,17 +411,17 @@ void warmRecorder(const std::shared_ptr<PdfDocumentData>& data) {
 
 namespace {
 
-// The page recorded from the document's recorder (opened here on first use), drawing exactly
-// the annotations `drawn` (the document's own list for the render) turned by `rotate` as the
-// document has it: its whole list, or (without `whole`) its strips alone. Sets `unusable`
-// instead when the recorder cannot stand in: it failed to open, or its page does not hold those
-// annotations in that order (the document's /Annots changed). The caller holds the recorder
-// mutex.
-fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int index, const std::vector<int>& drawn,
-                                    int rotate, fz_cookie* cookie, StripLists* strips, bool whole, bool& unusable) {
+// Runs `record` on the document's recorder (opened here on first use) with page `index`
+// holding exactly the annotations `drawn` (in the document's /Annots order) turned by `rotate`
+// as the document has it. Sets `unusable` instead when the recorder cannot stand in: it failed
+// to open, or its page does not hold those annotations in that order (the document's /Annots
+// changed). The caller holds the recorder mutex.
+template <typename Record>
+void recordOnRecorder(fz_context* ctx, PdfDocumentData& data, int index, const std::vector<int>& drawn, int rotate,
+                      bool& unusable, Record&& record) {
     unusable = true;
     if (!openRecorder(ctx, data)) {
-        return nullptr;
+        return;
     }
     pdf_document* doc = data.recorder;
     std::vector<int> held;
@@ -280,7 +443,7 @@ fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int 
         }
     });
     if (!same || held != drawn) {
-        return nullptr;
+        return;
     }
     unusable = false;
     std::vector<int> only = drawn;
@@ -308,14 +471,39 @@ fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int 
             }
         }
     });
-    fz_display_list* list = recordPage(ctx, doc, index, AnnotationChoice{nullptr, &only}, cookie, strips, whole);
+    record(doc, only);
     if (swapped) {
         // Should this fail, the next recording finds other annotations there and records
         // from the document instead.
         guarded(ctx, [&] { pdf_dict_put(ctx, page, PDF_NAME(Annots), original); });
     }
     pdf_drop_obj(ctx, original);
+}
+
+// The page recorded from the document's recorder (opened here on first use), drawing exactly
+// the annotations `drawn` (the document's own list for the render) turned by `rotate` as the
+// document has it: its whole list, or (without `whole`) its strips alone. Sets `unusable`
+// instead when the recorder cannot stand in: it failed to open, or its page does not hold those
+// annotations in that order (the document's /Annots changed). The caller holds the recorder
+// mutex.
+fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int index, const std::vector<int>& drawn,
+                                    int rotate, fz_cookie* cookie, StripLists* strips, bool whole, bool& unusable) {
+    fz_display_list* list = nullptr;
+    recordOnRecorder(ctx, data, index, drawn, rotate, unusable, [&](pdf_document* doc, const std::vector<int>& only) {
+        list = recordPage(ctx, doc, index, AnnotationChoice{nullptr, &only}, cookie, strips, whole);
+    });
     return list;
+}
+
+// The annotations `wanted` (in /Annots order) recorded each on its own from the recorder, as
+// recordFromRecorder records a page; false when the recording failed.
+bool recordAnnotationsFromRecorder(fz_context* ctx, PdfDocumentData& data, int index, const std::vector<int>& wanted,
+                                   int rotate, fz_cookie* cookie, AnnotationLists& recorded, bool& unusable) {
+    bool ok = false;
+    recordOnRecorder(ctx, data, index, wanted, rotate, unusable, [&](pdf_document* doc, const std::vector<int>& only) {
+        ok = recordAnnotations(ctx, doc, index, only, cookie, recorded);
+    });
+    return ok;
 }
 
 std::function<void()>& sideRecordingHook() {
@@ -334,9 +522,11 @@ std::function<void(int, int)>& bandHook() {
 }
 
 // Whether a list recorded from the recorder still shows the page: nothing it drew and not the
-// page's rotation changed since `stamp`. The caller holds the document mutex.
+// page's rotation changed since `stamp`. A list of the page content alone (`contentOnly`)
+// draws no annotation; else it draws all the page draws. The caller holds the document mutex.
 bool unchangedSince(fz_context* ctx, const PdfDocumentData& data, pdf_obj* page, int index,
-                    const std::vector<int>& drawn, const std::vector<int>& skipped, std::uint64_t stamp) {
+                    const std::vector<int>& drawn, const std::vector<int>& skipped, std::uint64_t stamp,
+                    bool contentOnly = false) {
     auto editedAfter = [stamp](const std::unordered_map<int, std::uint64_t>& edits, int key) {
         const auto found = edits.find(key);
         return found != edits.end() && found->second > stamp;
@@ -350,7 +540,7 @@ bool unchangedSince(fz_context* ctx, const PdfDocumentData& data, pdf_obj* page,
         }
     }
     // Own annotations made meanwhile were never drawn by it.
-    return drawnAnnotationsImpl(ctx, page, data.withOwnAnnotations(skipped)) == drawn;
+    return contentOnly || drawnAnnotationsImpl(ctx, page, data.withOwnAnnotations(skipped)) == drawn;
 }
 
 // After a render recorded a page's strips alone, its whole list follows on the background
@@ -358,9 +548,9 @@ bool unchangedSince(fz_context* ctx, const PdfDocumentData& data, pdf_obj* page,
 // under way; it belongs to the same recording. Kept when nothing it draws changed since
 // `stamp`. The caller holds the document mutex.
 void recordWholeLater(const std::shared_ptr<PdfObjectRef>& object, int index, std::vector<int> drawn,
-                      std::vector<int> skip, int rotate, std::uint64_t stamp) {
+                      std::vector<int> skip, int rotate, std::uint64_t stamp, bool contentOnly) {
     object->data->afterRenders.push_back([weak = std::weak_ptr<PdfObjectRef>(object), index, drawn = std::move(drawn),
-                                          skip = std::move(skip), rotate, stamp] {
+                                          skip = std::move(skip), rotate, stamp, contentOnly] {
         const std::shared_ptr<PdfObjectRef> object = weak.lock();
         fz_context* ctx = threadContext();
         if (!object || !ctx) {
@@ -378,7 +568,7 @@ void recordWholeLater(const std::shared_ptr<PdfObjectRef>& object, int index, st
         bool unusable = false;
         fz_display_list* list = recordFromRecorder(ctx, data, index, drawn, rotate, nullptr, nullptr, true, unusable);
         std::lock_guard lock(data.mutex);
-        if (list && !unusable && unchangedSince(ctx, data, object->obj, index, drawn, skip, stamp)) {
+        if (list && !unusable && unchangedSince(ctx, data, object->obj, index, drawn, skip, stamp, contentOnly)) {
             data.displayLists.store(ctx, index, drawn, list);
         }
         fz_drop_display_list(ctx, list);
@@ -423,6 +613,10 @@ struct PdfRenderCookieData {
     fz_cookie cookie{};
     std::atomic<bool> requested{false};
     std::vector<int> drawn;  // written by the rendering thread before it answers
+    // Where each drawn annotation may show at `scale` (see annotationsReaching), by object
+    // number; none when the render drew them in one list with the page.
+    double scale = 0;
+    std::vector<std::pair<int, fz_rect>> reach;
 };
 
 } // namespace kestrin::pdfdetail
@@ -444,6 +638,23 @@ bool PdfRenderCookie::aborted() const {
 
 std::vector<int> PdfRenderCookie::drawnAnnotations() const {
     return m_data->drawn;
+}
+
+std::vector<int> PdfRenderCookie::annotationsReaching(const QRect& pixels) const {
+    std::vector<int> reaching;
+    if (m_data->reach.size() != m_data->drawn.size()) {
+        reaching = m_data->drawn;
+    } else {
+        const fz_rect area = fz_make_rect(float(pixels.left()), float(pixels.top()),
+                                          float(pixels.left() + pixels.width()), float(pixels.top() + pixels.height()));
+        for (const auto& [number, reach] : m_data->reach) {
+            if (!fz_is_empty_rect(fz_intersect_rect(reach, area))) {
+                reaching.push_back(number);
+            }
+        }
+    }
+    std::sort(reaching.begin(), reaching.end());
+    return reaching;
 }
 
 std::vector<int> PdfPage::drawnAnnotations(const QSet<int>& skipped) const {
@@ -676,6 +887,7 @@ std::optional<PdfAnnotation> PdfPage::newAnnotation(QByteArrayView subtype, cons
         return std::nullopt;
     }
     const int number = pdf_to_num(ctx, ref);
+    m_object->data->displayLists.dropAnnotation(ctx, number);
     if (!keys.isEmpty()) {
         m_object->data->annotationEdited(number);
     }
@@ -733,6 +945,7 @@ bool PdfPage::addAnnotation(const PdfAnnotation& annotation, QString* reason) {
             }
         },
         reason);
+    m_object->data->displayLists.dropAnnotation(ctx, number);
     m_object->data->annotationEdited(number);
     return ok;
 }
@@ -898,6 +1111,57 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
     std::vector<int> drawn;
     std::uint64_t stamp = 0;
     int rotate = 0;
+    // The annotations are recorded apart from the page content, each on its own (see
+    // recordsAnnotationsApart): `key` is then the content's key, and `annotations` gathers
+    // their lists. Else the page's one list draws them, under the key of what it draws.
+    bool apart = false;
+    std::vector<int> key;
+    static const std::vector<int> kNone;
+    AnnotationLists annotations(ctx);
+    std::vector<int> missing;
+    bool counted = false;
+    // The caller holds the document mutex.
+    auto countRecording = [&] {
+        if (!counted) {
+            ++data.recordings;
+            counted = true;
+        }
+    };
+    auto choice = [&] { return apart ? AnnotationChoice{nullptr, &kNone} : AnnotationChoice{&skip, nullptr}; };
+    auto edited = [&](const std::vector<int>& numbers) {
+        return std::any_of(numbers.begin(), numbers.end(),
+                           [&](int number) { return data.annotationEdits.count(number) > 0; });
+    };
+    // Takes the kept lists of the annotations still missing; the caller holds the document mutex.
+    auto takeKept = [&] {
+        if (!apart) {
+            return;
+        }
+        for (int number : missing) {
+            AnnotationList kept;
+            if (data.displayLists.findAnnotation(ctx, m_index, number, kept)) {
+                annotations.put(number, kept);
+            }
+        }
+        missing = annotations.missing(drawn);
+    };
+    // Records the missing annotations from the document itself and keeps them; the caller
+    // holds the document mutex.
+    auto recordMissingHere = [&] {
+        std::vector<int> only = missing;
+        std::sort(only.begin(), only.end());
+        AnnotationLists fresh(ctx);
+        countRecording();
+        if (!recordAnnotations(ctx, data.doc, m_index, only, cookie, fresh)) {
+            return false;
+        }
+        for (const auto& [number, recorded] : fresh.lists) {
+            data.displayLists.storeAnnotation(ctx, m_index, number, recorded);
+            annotations.put(number, {fz_keep_display_list(ctx, recorded.list), recorded.bounds, recorded.widget});
+        }
+        missing = annotations.missing(drawn);
+        return true;
+    };
     {
         // Recording touches the document; rasterising below only the list.
         std::lock_guard lock(data.mutex);
@@ -906,69 +1170,130 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
         if (cookieData) {
             cookieData->drawn = drawn;
         }
-        list = data.displayLists.find(ctx, m_index, drawn, scale, top, bottom, &strip);
-        if (!list) {
-            const bool recorderFits = data.source && std::none_of(drawn.begin(), drawn.end(), [&](int number) {
-                                          return data.annotationEdits.count(number) > 0;
-                                      });
-            if (!recorderFits || !guarded(ctx, [&] {
-                    rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, m_object->obj, PDF_NAME(Rotate)));
-                })) {
-                list = recordPage(ctx, data.doc, m_index, AnnotationChoice{&skip, nullptr}, cookie);
-                ++data.recordings;
-                if (!list) {
-                    return {};
-                }
-                data.displayLists.store(ctx, m_index, drawn, list);
-            }
-            stamp = data.editClock;
+        apart = recordsAnnotationsApart(drawn);
+        key = apart ? std::vector<int>() : drawn;
+        if (apart) {
+            missing = drawn;
+            takeKept();
         }
-    }
-    if (!list) {
-        // A heavy page records for seconds: from the recorder, the document stays free for
-        // everyone else meanwhile.
-        bool unusable = false;
-        {
-            std::lock_guard recorderLock(data.recorderMutex);
-            {
-                // Renders of the page's other tiles queue here while one records it.
-                std::lock_guard lock(data.mutex);
-                list = data.displayLists.find(ctx, m_index, drawn, scale, top, bottom, &strip);
-            }
-            if (!list) {
-                if (const std::function<void()>& hook = sideRecordingHook()) {
-                    hook();
-                }
-                // Rows within one strip record the strips alone, less than the whole page
-                // costs: this render and the other rows of a first paint replay only their
-                // strip, and the whole list follows in the background.
-                const bool stripsAlone = strip < 0 && PdfDisplayListCache::stripOf(strips.scale, strips.count, scale,
-                                                                                   top, bottom) >= 0;
-                list = recordFromRecorder(ctx, data, m_index, drawn, rotate, cookie, stripsAlone ? &strips : nullptr,
-                                          !stripsAlone, unusable);
-                std::lock_guard lock(data.mutex);
-                ++data.recordings;
-                const bool recorded = stripsAlone ? !strips.lists.empty() : list != nullptr;
-                if (recorded && !unusable && unchangedSince(ctx, data, m_object->obj, m_index, drawn, skip, stamp)) {
-                    data.displayLists.store(ctx, m_index, drawn, list, strips.lists, strips.scale);
-                    if (stripsAlone) {
-                        recordWholeLater(m_object, m_index, drawn, skip, rotate, stamp);
-                    }
-                }
-            }
-        }
-        if (unusable) {
-            std::lock_guard lock(data.mutex);
-            skip = data.withOwnAnnotations(std::move(skip));
-            drawn = drawnAnnotationsImpl(ctx, m_object->obj, skip);
-            if (cookieData) {
-                cookieData->drawn = drawn;
-            }
-            list = recordPage(ctx, data.doc, m_index, AnnotationChoice{&skip, nullptr}, cookie);
+        list = data.displayLists.find(ctx, m_index, key, scale, top, bottom, &strip);
+        stamp = data.editClock;
+        const bool rotationRead = guarded(ctx, [&] {
+            rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, m_object->obj, PDF_NAME(Rotate)));
+        });
+        if (!list && (!data.source || !rotationRead || edited(key))) {
+            list = recordPage(ctx, data.doc, m_index, choice(), cookie);
+            countRecording();
             if (!list) {
                 return {};
             }
-            data.displayLists.store(ctx, m_index, drawn, list);
+            data.displayLists.store(ctx, m_index, key, list);
+        }
+        if (!missing.empty() && (!data.source || !rotationRead || edited(missing)) && !recordMissingHere()) {
+            return {};
+        }
+    }
+    bool unusable = false;
+    if (!list || !missing.empty()) {
+        // A heavy page records for seconds: from the recorder, the document stays free for
+        // everyone else meanwhile.
+        std::lock_guard recorderLock(data.recorderMutex);
+        {
+            // Renders of the page's other tiles queue here while one records it.
+            std::lock_guard lock(data.mutex);
+            if (!list) {
+                list = data.displayLists.find(ctx, m_index, key, scale, top, bottom, &strip);
+            }
+            takeKept();
+        }
+        if (!list) {
+            if (const std::function<void()>& hook = sideRecordingHook()) {
+                hook();
+            }
+            // Rows within one strip record the strips alone, less than the whole page
+            // costs: this render and the other rows of a first paint replay only their
+            // strip, and the whole list follows in the background.
+            const bool stripsAlone = strip < 0 && PdfDisplayListCache::stripOf(strips.scale, strips.count, scale,
+                                                                               top, bottom) >= 0;
+            list = recordFromRecorder(ctx, data, m_index, key, rotate, cookie, stripsAlone ? &strips : nullptr,
+                                      !stripsAlone, unusable);
+            std::lock_guard lock(data.mutex);
+            countRecording();
+            const bool recorded = stripsAlone ? !strips.lists.empty() : list != nullptr;
+            if (recorded && !unusable &&
+                unchangedSince(ctx, data, m_object->obj, m_index, key, skip, stamp, apart)) {
+                data.displayLists.store(ctx, m_index, key, list, strips.lists, strips.scale);
+                if (stripsAlone) {
+                    recordWholeLater(m_object, m_index, key, skip, rotate, stamp, apart);
+                }
+            }
+        }
+        if (!missing.empty() && !unusable) {
+            AnnotationLists fresh(ctx);
+            const bool ok =
+                recordAnnotationsFromRecorder(ctx, data, m_index, missing, rotate, cookie, fresh, unusable);
+            std::lock_guard lock(data.mutex);
+            countRecording();
+            if (!unusable) {
+                if (!ok) {
+                    fz_drop_display_list(ctx, list);
+                    return {};
+                }
+                // Kept unless it or the page's rotation changed meanwhile; this render shows
+                // it either way, as it shows the page as it was when the render began.
+                auto editedAfter = [stamp](const std::unordered_map<int, std::uint64_t>& edits, int number) {
+                    const auto found = edits.find(number);
+                    return found != edits.end() && found->second > stamp;
+                };
+                const bool turned = editedAfter(data.rotationEdits, m_index);
+                for (const auto& [number, recorded] : fresh.lists) {
+                    if (!turned && !editedAfter(data.annotationEdits, number)) {
+                        data.displayLists.storeAnnotation(ctx, m_index, number, recorded);
+                    }
+                    annotations.put(number,
+                                    {fz_keep_display_list(ctx, recorded.list), recorded.bounds, recorded.widget});
+                }
+                missing = annotations.missing(drawn);
+            }
+        }
+    }
+    if (unusable) {
+        // The recorder cannot stand in (the page's annotations changed meanwhile, or it did
+        // not open): from the document, as it is now.
+        std::lock_guard lock(data.mutex);
+        skip = data.withOwnAnnotations(std::move(skip));
+        drawn = drawnAnnotationsImpl(ctx, m_object->obj, skip);
+        if (cookieData) {
+            cookieData->drawn = drawn;
+        }
+        const bool wasApart = apart;
+        apart = recordsAnnotationsApart(drawn);
+        key = apart ? std::vector<int>() : drawn;
+        if (!apart || !wasApart) {
+            // Whatever was recorded drew other annotations.
+            fz_drop_display_list(ctx, list);
+            list = nullptr;
+            for (fz_display_list* l : strips.lists) {
+                fz_drop_display_list(ctx, l);
+            }
+            strips.lists.clear();
+            annotations.clear();
+        }
+        if (!list && strips.lists.empty()) {
+            list = recordPage(ctx, data.doc, m_index, choice(), cookie);
+            countRecording();
+            if (!list) {
+                return {};
+            }
+            data.displayLists.store(ctx, m_index, key, list);
+        }
+        if (apart) {
+            missing = drawn;
+            takeKept();
+            if (!missing.empty() && !recordMissingHere()) {
+                fz_drop_display_list(ctx, list);
+                return {};
+            }
         }
     }
     // Recorded here in strips: this render's rows replay from their own.
@@ -981,6 +1306,30 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
     }
     if (!list) {
         return {};
+    }
+    // In the order one recording of the page draws them: every annotation that is no widget in
+    // /Annots order, then the widgets.
+    std::vector<const AnnotationList*> drawnLists;
+    for (const bool widgets : {false, true}) {
+        for (int number : drawn) {
+            const auto found = annotations.lists.find(number);
+            if (found != annotations.lists.end() && found->second.list && found->second.widget == widgets) {
+                drawnLists.push_back(&found->second);
+            }
+        }
+    }
+    const fz_matrix ctm = fz_scale(float(scale), float(scale));
+    if (cookieData) {
+        cookieData->scale = scale;
+        cookieData->reach.clear();
+        if (apart) {
+            for (int number : drawn) {
+                const auto found = annotations.lists.find(number);
+                cookieData->reach.emplace_back(number, found == annotations.lists.end() ? fz_infinite_rect
+                                                       : found->second.list ? reachOf(found->second.bounds, ctm)
+                                                                            : fz_empty_rect);
+            }
+        }
     }
     if (const std::function<void(int)>& hook = stripHook(); hook && strip >= 0) {
         hook(strip);
@@ -1012,7 +1361,13 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
             pixmap = fz_new_pixmap_with_bbox_and_data(ctx, colorspace, band, nullptr, 1, rows);
             fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
             device = PdfPathFilter::newDrawDevice(ctx, pixmap, band, cookie);
-            fz_run_display_list(ctx, list, device, fz_scale(scale, scale), fz_rect_from_irect(band), cookie);
+            const fz_rect clip = fz_rect_from_irect(band);
+            fz_run_display_list(ctx, list, device, ctm, clip, cookie);
+            for (const AnnotationList* annotation : drawnLists) {
+                if (!fz_is_empty_rect(fz_intersect_rect(reachOf(annotation->bounds, ctm), clip))) {
+                    fz_run_display_list(ctx, annotation->list, device, ctm, clip, cookie);
+                }
+            }
             fz_close_device(ctx, device);
         });
         fz_drop_device(ctx, device);

@@ -41,6 +41,9 @@ public:
     // After a render through the cookie: the object numbers of the annotations it drew (see
     // PdfPage::drawnAnnotations).
     std::vector<int> drawnAnnotations() const;
+    // Of those, the ones that may show in `pixels` (at the render's scale), sorted: an edit of
+    // any other leaves those pixels as they are. All of them when the render cannot tell.
+    std::vector<int> annotationsReaching(const QRect& pixels) const;
 
 private:
     std::unique_ptr<pdfdetail::PdfRenderCookieData> m_data;

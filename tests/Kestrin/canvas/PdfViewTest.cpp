@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 using namespace kestrin;
@@ -723,4 +724,69 @@ TEST(PdfViewRendering, AViewLargerThanTheTileCacheCompletesItsFrame) {
     view.setDocument(*doc);
     shown.waitForFrame();
     EXPECT_GT(PdfTileCache::forDocument(*doc)->bytes(), PdfTileCache::kTileSize * PdfTileCache::kTileSize * 4);
+}
+
+// An annotation of another program taken off the page (as the first edit of its markup does)
+// renders again only the tiles it reached; put back, it shows again. Each time the view shows
+// what a new view of the page shows.
+TEST(PdfViewRendering, AForeignAnnotationTakenOffRendersAgainOnlyTheTilesItReached) {
+    // At scale 1 the red square lies in the first row of tiles, the blue one in the second.
+    auto bytesWith = [](const QByteArray& annots) {
+        PageSpec spec;
+        spec.content = "0 0 0 RG 2 w 0 400 m 612 400 l S";
+        spec.extra = "/Annots [" + annots + "]";
+        const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100]";
+        return canvastest::pagesPdf(
+            {spec}, {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /AP << /N 6 0 R >> >>",
+                     pdftest::stream(form, "1 0 0 rg 0 0 100 100 re f"),
+                     "<< /Type /Annot /Subtype /Square /Rect [100 50 200 150] /AP << /N 8 0 R >> >>",
+                     pdftest::stream(form, "0 0 1 rg 0 0 100 100 re f")});
+    };
+    const QByteArray both = bytesWith("5 0 R 7 0 R");
+    std::optional<PdfDocument> doc = PdfDocument::openData(both);
+    ASSERT_TRUE(doc);
+    ShownView shown(QSize(700, 850));
+    PdfView& view = shown.view;
+    view.setScaleFactor(1.0);
+    view.setDocument(*doc);
+    std::atomic<int> renders{0};
+    view.setRenderHookForTesting([&] { ++renders; });
+    shown.waitForFrame();
+    ASSERT_GE(renders.load(), 2);
+
+    // What a new view of its own document shows.
+    auto freshView = [&](const QByteArray& bytes) {
+        std::optional<PdfDocument> again = PdfDocument::openData(bytes);
+        EXPECT_TRUE(again);
+        ShownView fresh(QSize(700, 850));
+        fresh.view.setScaleFactor(1.0);
+        fresh.view.setDocument(*again);
+        fresh.waitForFrame();
+        return fresh.grab();
+    };
+    PdfPage page = *doc->page(0);
+    const PdfAnnotation red = page.annotations().at(0);
+    // Put back, it comes last on the page, and no tile drew it there: both rows render again.
+    const struct {
+        const char* what;
+        std::function<bool()> change;
+        QByteArray shows;
+        int renders;
+    } steps[] = {
+        {"taken off", [&] { return page.removeAnnotation(red); }, bytesWith("7 0 R"), 1},
+        {"put back", [&] { return page.addAnnotation(red); }, bytesWith("7 0 R 5 0 R"), 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.change());
+        renders = 0;
+        QSignalSpy frames(&view, &PdfView::frameComplete);
+        view.refresh();
+        // A frame may complete before the view learns of the change.
+        while (renders.load() == 0 || !view.lastFrameComplete()) {
+            ASSERT_TRUE(frames.wait(20000));
+        }
+        EXPECT_EQ(renders.load(), step.renders);
+        EXPECT_EQ(maxDifference(shown.grab(), freshView(step.shows)), 0);
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestData.h"
+#include "annotations/ReaderComparison.h"
 #include "canvas/CanvasTestFiles.h"
 #include "pdf/PdfAnnotation.h"
 #include "pdf/PdfDocument.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -436,5 +438,90 @@ TEST(PdfRender, ATileOfALongPathIsThePartOfTheLargerDrawing) {
         const QImage part = page.render(4.0, tile);
         ASSERT_FALSE(whole.isNull() || part.isNull());
         EXPECT_EQ(part, whole.copy(tile.translated(-large.topLeft()))) << (stroked ? "stroked" : "filled");
+    }
+}
+
+namespace {
+
+// A page of two lines under annotations of another program, each drawn from its own
+// appearance: a red square over a green one, a blue highlight multiplied over a line, a hidden
+// square, a square that keeps its orientation, a link, and a square without an appearance
+// (MuPDF makes one). `without` leaves out annotations by object number.
+QByteArray foreignAnnotationsPage(int rotate, const std::vector<int>& without = {}) {
+    QByteArray annots;
+    for (int number : {6, 8, 10, 12, 13, 14, 15}) {
+        if (std::find(without.begin(), without.end(), number) == without.end()) {
+            annots += QByteArray::number(number) + " 0 R ";
+        }
+    }
+    const QByteArray form = "/Type /XObject /Subtype /Form ";
+    return pdftest::textPage(
+        "0 0 0 RG 4 w 0 400 m 612 400 l S 300 0 m 300 792 l S",
+        "/Annots [" + annots + "] /Rotate " + QByteArray::number(rotate),
+        {"<< /Type /Annot /Subtype /Square /Rect [100 500 300 700] /AP << /N 7 0 R >> >>",
+         pdftest::stream(form + "/BBox [0 0 200 200]", "0 1 0 rg 0 0 200 200 re f"),
+         "<< /Type /Annot /Subtype /Square /Rect [200 600 400 750] /AP << /N 9 0 R >> >>",
+         pdftest::stream(form + "/BBox [0 0 200 150]", "1 0 0 rg 0 0 200 150 re f"),
+         "<< /Type /Annot /Subtype /Highlight /Rect [50 380 500 420] /AP << /N 11 0 R >> >>",
+         pdftest::stream(form + "/BBox [0 0 450 40] /Resources << /ExtGState << /M << /BM /Multiply >> >> >>",
+                         "/M gs 0 0 1 rg 0 0 450 40 re f"),
+         "<< /Type /Annot /Subtype /Square /F 2 /Rect [400 100 500 200] /AP << /N 7 0 R >> >>",
+         "<< /Type /Annot /Subtype /Square /F 16 /Rect [50 50 150 150] /AP << /N 9 0 R >> >>",
+         "<< /Type /Annot /Subtype /Link /Rect [300 300 350 350] /Border [0 0 0] >>",
+         "<< /Type /Annot /Subtype /Square /Rect [450 450 550 550] /C [0 0 1] /IC [1 1 0] /BS << /W 4 >> >>"});
+}
+
+// What `mutool draw` shows of page 1 at 72 dpi, or a null image without mutool.
+QImage mutoolDrawing(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in.pdf"));
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    if (!pdftest::writeFile(in, pdf) ||
+        !kestrin::testing::run(QStringLiteral("mutool"), {"draw", "-q", "-r", "72", "-o", out, in, "1"})) {
+        return {};
+    }
+    return QImage(out).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// A page's annotations are recorded apart from its content, each on its own: together they draw
+// exactly what MuPDF draws of the page, in the same order, and taking one off the page records
+// nothing again yet shows the page without it. Opened from a file (recorded beside the
+// document) and from bytes (recorded from the document itself), turned and not.
+TEST(PdfRender, ForeignAnnotationsDrawAsMuPdfDrawsThemAndOneTakenOffRecordsNothingAgain) {
+    constexpr int kRed = 8;
+    for (const int rotate : {0, 90}) {
+        const QByteArray bytes = foreignAnnotationsPage(rotate);
+        const QImage expected = mutoolDrawing(bytes);
+        if (expected.isNull()) {
+            GTEST_SKIP() << "mutool is not installed";
+        }
+        const QImage expectedWithoutRed = mutoolDrawing(foreignAnnotationsPage(rotate, {kRed}));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("foreign.pdf"));
+        ASSERT_TRUE(pdftest::writeFile(path, bytes));
+        for (const bool fromFile : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "rotate " << rotate << (fromFile ? ", from a file" : ", from bytes"));
+            const std::optional<PdfDocument> doc = fromFile ? PdfDocument::open(path) : PdfDocument::openData(bytes);
+            ASSERT_TRUE(doc);
+            PdfPage page = *doc->page(0);
+            auto render = [&] { return page.render(1.0, page.pixelBounds(1.0)).convertToFormat(QImage::Format_RGB32); };
+            EXPECT_TRUE(render() == expected);
+            // A second render replays what the first recorded.
+            const int recorded = doc->pageRecordings();
+            EXPECT_TRUE(render() == expected);
+            EXPECT_EQ(doc->pageRecordings(), recorded);
+
+            const std::vector<PdfAnnotation> annotations = page.annotations();
+            const auto red = std::find_if(annotations.begin(), annotations.end(),
+                                          [](const PdfAnnotation& a) { return a.objectNumber() == kRed; });
+            ASSERT_NE(red, annotations.end());
+            ASSERT_TRUE(page.removeAnnotation(*red));
+            EXPECT_TRUE(render() == expectedWithoutRed);
+            EXPECT_EQ(doc->pageRecordings(), recorded);
+            ASSERT_TRUE(page.addAnnotation(*red));
+            EXPECT_TRUE(render() == expected);
+        }
     }
 }

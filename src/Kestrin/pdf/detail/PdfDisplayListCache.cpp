@@ -63,7 +63,7 @@ void PdfDisplayListCache::store(fz_context* ctx, int page, std::vector<int> draw
             }
         }
     }
-    dropPage(ctx, page);
+    dropEntries(ctx, page);
     if (m_entries.size() >= kCapacity) {
         auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
@@ -73,7 +73,7 @@ void PdfDisplayListCache::store(fz_context* ctx, int page, std::vector<int> draw
     m_entries.push_back(std::move(entry));
 }
 
-void PdfDisplayListCache::dropPage(fz_context* ctx, int page) {
+void PdfDisplayListCache::dropEntries(fz_context* ctx, int page) {
     std::erase_if(m_entries, [&](const Entry& e) {
         if (e.page != page) {
             return false;
@@ -81,6 +81,50 @@ void PdfDisplayListCache::dropPage(fz_context* ctx, int page) {
         drop(ctx, e);
         return true;
     });
+}
+
+void PdfDisplayListCache::dropAnnotations(fz_context* ctx, std::unordered_map<int, AnnotationList>& lists) {
+    for (auto& [number, kept] : lists) {
+        fz_drop_display_list(ctx, kept.list);
+    }
+    lists.clear();
+}
+
+void PdfDisplayListCache::dropPage(fz_context* ctx, int page) {
+    dropEntries(ctx, page);
+    if (const auto found = m_annotations.find(page); found != m_annotations.end()) {
+        dropAnnotations(ctx, found->second.lists);
+        m_annotations.erase(found);
+    }
+}
+
+bool PdfDisplayListCache::findAnnotation(fz_context* ctx, int page, int objectNumber, AnnotationList& list) {
+    const auto found = m_annotations.find(page);
+    if (found == m_annotations.end()) {
+        return false;
+    }
+    const auto kept = found->second.lists.find(objectNumber);
+    if (kept == found->second.lists.end()) {
+        return false;
+    }
+    found->second.lastUse = ++m_clock;
+    list = {fz_keep_display_list(ctx, kept->second.list), kept->second.bounds, kept->second.widget};
+    return true;
+}
+
+void PdfDisplayListCache::storeAnnotation(fz_context* ctx, int page, int objectNumber, const AnnotationList& list) {
+    PageAnnotations& lists = m_annotations[page];
+    lists.lastUse = ++m_clock;
+    AnnotationList& kept = lists.lists[objectNumber];
+    fz_drop_display_list(ctx, kept.list);
+    kept = {fz_keep_display_list(ctx, list.list), list.bounds, list.widget};
+    if (m_annotations.size() > kCapacity) {
+        auto oldest = std::min_element(m_annotations.begin(), m_annotations.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
+        dropAnnotations(ctx, oldest->second.lists);
+        m_annotations.erase(oldest);
+    }
 }
 
 void PdfDisplayListCache::dropAnnotation(fz_context* ctx, int objectNumber) {
@@ -91,6 +135,12 @@ void PdfDisplayListCache::dropAnnotation(fz_context* ctx, int objectNumber) {
         drop(ctx, e);
         return true;
     });
+    for (auto& [page, lists] : m_annotations) {
+        if (const auto found = lists.lists.find(objectNumber); found != lists.lists.end()) {
+            fz_drop_display_list(ctx, found->second.list);
+            lists.lists.erase(found);
+        }
+    }
 }
 
 void PdfDisplayListCache::clear(fz_context* ctx) {
@@ -98,6 +148,10 @@ void PdfDisplayListCache::clear(fz_context* ctx) {
         drop(ctx, e);
     }
     m_entries.clear();
+    for (auto& [page, lists] : m_annotations) {
+        dropAnnotations(ctx, lists.lists);
+    }
+    m_annotations.clear();
 }
 
 } // namespace kestrin::pdfdetail

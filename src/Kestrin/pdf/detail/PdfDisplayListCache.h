@@ -3,6 +3,7 @@
 #include "pdf/detail/PdfContext.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrin::pdfdetail {
@@ -35,10 +36,24 @@ public:
     // other when the page's entry draws the same annotations.
     void store(fz_context* ctx, int page, std::vector<int> drawn, fz_display_list* list,
                const std::vector<fz_display_list*>& strips = {}, double stripScale = 0);
+    // Drops the page's lists, its annotations' too.
     void dropPage(fz_context* ctx, int page);
     // Drops every list that drew this annotation.
     void dropAnnotation(fz_context* ctx, int objectNumber);
     void clear(fz_context* ctx);
+
+    // One annotation recorded on its own, apart from the page content: taking one annotation
+    // off the page, or changing it, then leaves every other recording as it is.
+    struct AnnotationList {
+        fz_display_list* list = nullptr;
+        fz_rect bounds = fz_empty_rect;  // where it may draw, in the page's device space
+        bool widget = false;             // drawn after every annotation that is no widget
+    };
+    // The kept list of the annotation on the page, as a reference of the caller's to drop.
+    bool findAnnotation(fz_context* ctx, int page, int objectNumber, AnnotationList& list);
+    // Takes its own reference; the lists of the least recently used page go when more than
+    // kCapacity pages have some.
+    void storeAnnotation(fz_context* ctx, int page, int objectNumber, const AnnotationList& list);
 
 private:
     struct Entry {
@@ -50,7 +65,14 @@ private:
         double stripScale = 0;
     };
     static void drop(fz_context* ctx, const Entry& e);
+    void dropEntries(fz_context* ctx, int page);
+    static void dropAnnotations(fz_context* ctx, std::unordered_map<int, AnnotationList>& lists);
     std::vector<Entry> m_entries;
+    struct PageAnnotations {
+        std::unordered_map<int, AnnotationList> lists;  // by object number
+        std::uint64_t lastUse = 0;
+    };
+    std::unordered_map<int, PageAnnotations> m_annotations;  // by page
     std::uint64_t m_clock = 0;
 };
 

@@ -16,6 +16,10 @@ struct StripDevice {
     float margin;
     // Depth inside mask and tile definitions, whose content reaches wherever they are used.
     int shared;
+    // Forwarding (see newForwardingDevice): everything goes to strips[0], and drawing widens
+    // `reached`.
+    bool forwarding;
+    fz_rect* reached;
 };
 
 StripDevice* strip(fz_device* dev) { return reinterpret_cast<StripDevice*>(dev); }
@@ -34,6 +38,11 @@ void toAll(fz_device* dev, F&& f) {
 template <typename F>
 void toReached(fz_device* dev, const fz_rect& bounds, F&& f) {
     StripDevice* d = strip(dev);
+    if (d->forwarding) {
+        *d->reached = fz_union_rect(*d->reached, bounds);
+        f(d->strips[0]);
+        return;
+    }
     if (d->whole) {
         f(d->whole);
     }
@@ -149,6 +158,10 @@ int beginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float
     // List devices cache no tiles: the content always follows.
     toAll(dev, [&](fz_device* t) { fz_begin_tile_id(ctx, t, area, view, xstep, ystep, ctm, id); });
     ++strip(dev)->shared;
+    if (strip(dev)->forwarding) {
+        // The tile's content is in its own space, repeated over the area.
+        *strip(dev)->reached = fz_infinite_rect;
+    }
     return 0;
 }
 
@@ -174,13 +187,17 @@ void endLayer(fz_context* ctx, fz_device* dev) {
 }
 
 void closeDevice(fz_context* ctx, fz_device* dev) {
-    toAll(dev, [&](fz_device* t) { fz_close_device(ctx, t); });
+    if (!strip(dev)->forwarding) {
+        toAll(dev, [&](fz_device* t) { fz_close_device(ctx, t); });
+    }
 }
 
 } // namespace
 
-fz_device* newStripDevice(fz_context* ctx, fz_device* whole, fz_device* const* strips, int count, float stripHeight,
-                          float margin) {
+namespace {
+
+fz_device* newDevice(fz_context* ctx, fz_device* whole, fz_device* const* strips, int count, float stripHeight,
+                     float margin, fz_rect* reached) {
     auto* d = reinterpret_cast<StripDevice*>(fz_new_device_of_size(ctx, sizeof(StripDevice)));
     d->whole = whole;
     d->strips = strips;
@@ -188,6 +205,8 @@ fz_device* newStripDevice(fz_context* ctx, fz_device* whole, fz_device* const* s
     d->stripHeight = stripHeight;
     d->margin = margin;
     d->shared = 0;
+    d->forwarding = reached != nullptr;
+    d->reached = reached;
     fz_device& s = d->super;
     s.close_device = closeDevice;
     s.fill_path = fillPath;
@@ -215,6 +234,17 @@ fz_device* newStripDevice(fz_context* ctx, fz_device* whole, fz_device* const* s
     s.begin_layer = beginLayer;
     s.end_layer = endLayer;
     return &d->super;
+}
+
+} // namespace
+
+fz_device* newStripDevice(fz_context* ctx, fz_device* whole, fz_device* const* strips, int count, float stripHeight,
+                          float margin) {
+    return newDevice(ctx, whole, strips, count, stripHeight, margin, nullptr);
+}
+
+fz_device* newForwardingDevice(fz_context* ctx, fz_device* const* target, fz_rect* reached) {
+    return newDevice(ctx, nullptr, target, 1, 0, 0, reached);
 }
 
 } // namespace kestrin::pdfdetail

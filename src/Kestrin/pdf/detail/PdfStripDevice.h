@@ -18,4 +18,9 @@ namespace kestrin::pdfdetail {
 fz_device* newStripDevice(fz_context* ctx, fz_device* whole, fz_device* const* strips, int count, float stripHeight,
                           float margin);
 
+// A device that passes everything to `*target`, which may change between calls, and widens
+// `*reached` by the bounds of every drawing operation (to the infinite rect once a tile is
+// drawn). Closing it closes no target: they are their owner's. Throws as MuPDF does.
+fz_device* newForwardingDevice(fz_context* ctx, fz_device* const* target, fz_rect* reached);
+
 } // namespace kestrin::pdfdetail
