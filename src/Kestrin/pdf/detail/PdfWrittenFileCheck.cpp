@@ -26,31 +26,6 @@ bool sameAnnotation(fz_context* ctx, pdf_obj* a, pdf_obj* b) {
            sameString(ctx, pdf_dict_get(ctx, a, PDF_NAME(Contents)), pdf_dict_get(ctx, b, PDF_NAME(Contents)));
 }
 
-bool sameAnnotations(fz_context* ctx, pdf_obj* ourPage, pdf_obj* theirPage) {
-    pdf_obj* a = pdf_dict_get(ctx, ourPage, PDF_NAME(Annots));
-    pdf_obj* b = pdf_dict_get(ctx, theirPage, PDF_NAME(Annots));
-    const int count = pdf_array_len(ctx, a);
-    if (count != pdf_array_len(ctx, b)) {
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (!sameAnnotation(ctx, pdf_array_get(ctx, a, i), pdf_array_get(ctx, b, i))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The first page whose annotations differ, or -1 when none does. Throws MuPDF errors.
-int firstDifferentPage(fz_context* ctx, const std::vector<pdf_obj*>& ours, const std::vector<pdf_obj*>& theirs) {
-    for (size_t page = 0; page < ours.size(); ++page) {
-        if (!sameAnnotations(ctx, ours[page], theirs[page])) {
-            return int(page);
-        }
-    }
-    return -1;
-}
-
 // The written file, read back with plain reads.
 class WrittenFile {
 public:
@@ -106,10 +81,11 @@ bool changedSinceOpening(fz_context* ctx, pdf_document* doc, pdf_obj* obj) {
     return pdf_is_indirect(ctx, obj) && pdf_xref_is_incremental(ctx, doc, pdf_to_num(ctx, obj));
 }
 
-// As sameAnnotations for a page of doc, but an annotation unchanged since opening is compared
-// by its number only: reading it back would load every object stream holding one, most of the
-// check of a page of many markups, and what the save changed is what is looked at.
-bool sameChangedAnnotations(fz_context* ctx, pdf_document* doc, pdf_obj* ourPage, pdf_obj* theirPage) {
+// Whether two pages list the same annotations. With doc (ourPage's document), an annotation
+// unchanged since opening is compared by its number only: reading it back would load every
+// object stream holding one, most of the check of a page of many markups, and what the save
+// changed is what is looked at.
+bool sameAnnotations(fz_context* ctx, pdf_document* doc, pdf_obj* ourPage, pdf_obj* theirPage) {
     pdf_obj* a = pdf_dict_get(ctx, ourPage, PDF_NAME(Annots));
     pdf_obj* b = pdf_dict_get(ctx, theirPage, PDF_NAME(Annots));
     const int count = pdf_array_len(ctx, a);
@@ -119,7 +95,7 @@ bool sameChangedAnnotations(fz_context* ctx, pdf_document* doc, pdf_obj* ourPage
     for (int i = 0; i < count; ++i) {
         pdf_obj* ours = pdf_array_get(ctx, a, i);
         pdf_obj* theirs = pdf_array_get(ctx, b, i);
-        if (pdf_is_indirect(ctx, ours) && !changedSinceOpening(ctx, doc, ours)) {
+        if (doc && pdf_is_indirect(ctx, ours) && !changedSinceOpening(ctx, doc, ours)) {
             if (!pdf_is_indirect(ctx, theirs) || pdf_to_num(ctx, theirs) != pdf_to_num(ctx, ours) ||
                 pdf_to_gen(ctx, theirs) != pdf_to_gen(ctx, ours)) {
                 return false;
@@ -129,6 +105,16 @@ bool sameChangedAnnotations(fz_context* ctx, pdf_document* doc, pdf_obj* ourPage
         }
     }
     return true;
+}
+
+// The first page whose annotations differ, or -1 when none does. Throws MuPDF errors.
+int firstDifferentPage(fz_context* ctx, const std::vector<pdf_obj*>& ours, const std::vector<pdf_obj*>& theirs) {
+    for (size_t page = 0; page < ours.size(); ++page) {
+        if (!sameAnnotations(ctx, nullptr, ours[page], theirs[page])) {
+            return int(page);
+        }
+    }
+    return -1;
 }
 
 bool annotationsChangedSinceOpening(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
@@ -320,7 +306,7 @@ bool writtenFileMatches(fz_context* ctx, pdf_document* doc, const QByteArray& pa
             for (std::size_t page = 0; page < ours.size() && differentPage < 0; ++page) {
                 if (annotationsChangedSinceOpening(ctx, doc, ours[page])) {
                     pdf_obj* theirs = pdf_load_object(ctx, written, ourNumbers[page]);
-                    const bool same = sameChangedAnnotations(ctx, doc, ours[page], theirs);
+                    const bool same = sameAnnotations(ctx, doc, ours[page], theirs);
                     pdf_drop_obj(ctx, theirs);
                     if (!same) {
                         differentPage = int(page);
