@@ -25,6 +25,18 @@ QByteArray twoPages(const QByteArray& secondPageAnnots) {
         2, {"[" + square("a", "{\"kind\":\"rectangle\"}") + " " + square("b", "two") + "]", secondPageAnnots});
 }
 
+// doc written by our own writer to path, with what it wrote.
+bool writeCompact(fz_context* ctx, pdf_document* doc, const QString& path, WrittenBytes* bytes, QString* reason) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        *reason = QStringLiteral("cannot create ") + path;
+        return false;
+    }
+    const bool written = PdfCompactWriter::write(ctx, doc, fd, reason, bytes);
+    ::close(fd);
+    return written;
+}
+
 } // namespace
 
 // What a save compares before it replaces the original: the file written must read back with the
@@ -126,12 +138,9 @@ TEST(PdfWrittenFileCheck, ACompactFileIsCheckedThroughItsBytesAndWhatChanged) {
             secondPageContents(doc, "edited");
         }));
         const QString written = dir.filePath(QString::fromUtf8(c.name) + ".pdf");
-        const int fd = ::open(QFile::encodeName(written).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
         WrittenBytes bytes;
         QString reason;
-        ASSERT_TRUE(PdfCompactWriter::write(ctx, doc, fd, &reason, &bytes)) << reason.toStdString();
-        ::close(fd);
+        ASSERT_TRUE(writeCompact(ctx, doc, written, &bytes, &reason)) << reason.toStdString();
         ASSERT_TRUE(guarded(ctx, [&] { c.afterWriting(doc, written); }));
         EXPECT_EQ(writtenFileMatches(ctx, doc, QFile::encodeName(written), bytes, &reason), c.matches);
         if (!c.matches) {
@@ -167,12 +176,9 @@ TEST(PdfWrittenFileCheck, ACompactFileWithAnOddPageTreeMatches) {
             pdf_dict_put_text_string(ctx, annot, PDF_NAME(Contents), "edited");
         }));
         const QString written = dir.filePath(QString::fromUtf8(c.name) + ".pdf");
-        const int fd = ::open(QFile::encodeName(written).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
         WrittenBytes bytes;
         QString reason;
-        ASSERT_TRUE(PdfCompactWriter::write(ctx, doc, fd, &reason, &bytes)) << reason.toStdString();
-        ::close(fd);
+        ASSERT_TRUE(writeCompact(ctx, doc, written, &bytes, &reason)) << reason.toStdString();
         EXPECT_TRUE(writtenFileMatches(ctx, doc, QFile::encodeName(written), bytes, &reason)) << reason.toStdString();
         pdf_drop_document(ctx, doc);
     }
