@@ -1,5 +1,7 @@
 #include "pdf/detail/PdfEmptyStreams.h"
 
+#include "pdf/detail/PdfObjects.h"
+
 namespace kestrin::pdfdetail {
 
 namespace {
@@ -67,22 +69,9 @@ bool PdfEmptyStreams::fill(fz_context* ctx, pdf_document* doc, QString* reason) 
                 if (!pdf_obj_num_is_stream(ctx, doc, num)) {
                     continue;
                 }
-                size_t length = 1;
-                fz_buffer* raw = nullptr;
-                fz_var(length);
-                fz_var(raw);
-                fz_try(ctx) {
-                    raw = pdf_load_raw_stream_number(ctx, doc, num);
-                    length = fz_buffer_storage(ctx, raw, nullptr);
-                }
-                fz_always(ctx) {
-                    fz_drop_buffer(ctx, raw);
-                }
-                fz_catch(ctx) {
-                    // Unreadable: the writer copies what it can, as it did before.
-                    length = 1;
-                }
-                if (length == 0) {
+                // An unreadable stream is left as it is: the writer copies what it can.
+                const std::optional<size_t> length = PdfObjects::storedStreamLength(ctx, doc, num);
+                if (length == 0u) {
                     fillWithNothing(ctx, doc, num);
                 }
             }

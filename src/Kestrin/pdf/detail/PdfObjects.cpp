@@ -235,6 +235,24 @@ void forgetParsed(fz_context* ctx, pdf_document* doc, int num) {
     }
 }
 
+std::optional<size_t> storedStreamLength(fz_context* ctx, pdf_document* doc, int num) {
+    std::optional<size_t> length;
+    fz_buffer* raw = nullptr;
+    fz_var(length);
+    fz_var(raw);
+    fz_try(ctx) {
+        raw = pdf_load_raw_stream_number(ctx, doc, num);
+        length = fz_buffer_storage(ctx, raw, nullptr);
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, raw);
+    }
+    fz_catch(ctx) {
+        length.reset();
+    }
+    return length;
+}
+
 bool checkWritable(const PdfValue& value, int xrefLength, QString* reason) {
     return checkAt(value, xrefLength, 0, reason);
 }

@@ -32,6 +32,10 @@ bool isParsed(fz_context* ctx, pdf_document* doc, int num);
 // object that was not parsed before the look, and so cannot have been edited. Never throws.
 void forgetParsed(fz_context* ctx, pdf_document* doc, int num);
 
+// How many bytes stream `num` holds as stored (before its filters), read from the file whatever
+// its /Length says; absent when the stream cannot be read. Never throws.
+std::optional<size_t> storedStreamLength(fz_context* ctx, pdf_document* doc, int num);
+
 // Checks what build() would refuse: reals that are not finite or beyond single precision,
 // references outside the document, names with a NUL byte, nesting deeper than 64.
 bool checkWritable(const PdfValue& value, int xrefLength, QString* reason);

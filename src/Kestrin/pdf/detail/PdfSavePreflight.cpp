@@ -1,5 +1,7 @@
 #include "pdf/detail/PdfSavePreflight.h"
 
+#include "pdf/detail/PdfObjects.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -25,20 +27,7 @@ bool mendLength(fz_context* ctx, pdf_document* doc, int num, pdf_obj* obj) {
         if (pdf_is_indirect(ctx, length)) {
             pdf_obj* target = pdf_resolve_indirect_chain(ctx, length);
             if (!target || pdf_is_indirect(ctx, target) || !pdf_is_number(ctx, target)) {
-                int64_t size = 0;
-                fz_buffer* raw = nullptr;
-                fz_var(size);
-                fz_var(raw);
-                fz_try(ctx) {
-                    raw = pdf_load_raw_stream_number(ctx, doc, num);
-                    size = int64_t(raw->len);
-                }
-                fz_always(ctx) {
-                    fz_drop_buffer(ctx, raw);
-                }
-                fz_catch(ctx) {
-                    size = 0;
-                }
+                const int64_t size = int64_t(PdfObjects::storedStreamLength(ctx, doc, num).value_or(0));
                 pdf_dict_put_int(ctx, obj, PDF_NAME(Length), size);
                 mended = true;
             }
