@@ -342,10 +342,14 @@ bool recordsAnnotationsApart(std::vector<int> drawn) {
 namespace pdfdetail {
 
 bool openRecorder(fz_context* ctx, PdfDocumentData& data) {
-    if (data.recorder) {
+    return openReader(ctx, data, data.recorder, data.recorderFailed);
+}
+
+bool openReader(fz_context* ctx, PdfDocumentData& data, pdf_document*& reader, bool& failed) {
+    if (reader) {
         return true;
     }
-    if (data.recorderFailed || !data.source) {
+    if (failed || !data.source) {
         return false;
     }
     fz_stream* stream = nullptr;
@@ -361,10 +365,10 @@ bool openRecorder(fz_context* ctx, PdfDocumentData& data) {
     fz_drop_stream(ctx, stream);
     if (!opened) {
         pdf_drop_document(ctx, doc);
-        data.recorderFailed = true;
+        failed = true;
         return false;
     }
-    data.recorder = doc;
+    reader = doc;
     return true;
 }
 
@@ -411,19 +415,20 @@ void warmRecorder(const std::shared_ptr<PdfDocumentData>& data) {
 
 namespace {
 
-// Runs `record` on the document's recorder (opened here on first use) with page `index`
-// holding exactly the annotations `drawn` (in the document's /Annots order) turned by `rotate`
-// as the document has it. Sets `unusable` instead when the recorder cannot stand in: it failed
-// to open, or its page does not hold those annotations in that order (the document's /Annots
-// changed). The caller holds the recorder mutex.
+// Runs `record` on `reader`, the document's recorder or its annotation recorder (opened here on
+// first use, `failed` set when it does not open), with page `index` holding exactly the
+// annotations `drawn` (in the document's /Annots order) turned by `rotate` as the document has
+// it. Sets `unusable` instead when the reader cannot stand in: it failed to open, or its page
+// does not hold those annotations in that order (the document's /Annots changed). The caller
+// holds the reader's mutex.
 template <typename Record>
-void recordOnRecorder(fz_context* ctx, PdfDocumentData& data, int index, const std::vector<int>& drawn, int rotate,
-                      bool& unusable, Record&& record) {
+void recordOnRecorder(fz_context* ctx, PdfDocumentData& data, pdf_document*& reader, bool& failed, int index,
+                      const std::vector<int>& drawn, int rotate, bool& unusable, Record&& record) {
     unusable = true;
-    if (!openRecorder(ctx, data)) {
+    if (!openReader(ctx, data, reader, failed)) {
         return;
     }
-    pdf_document* doc = data.recorder;
+    pdf_document* doc = reader;
     std::vector<int> held;
     const bool same = guarded(ctx, [&] {
         pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
@@ -489,18 +494,21 @@ void recordOnRecorder(fz_context* ctx, PdfDocumentData& data, int index, const s
 fz_display_list* recordFromRecorder(fz_context* ctx, PdfDocumentData& data, int index, const std::vector<int>& drawn,
                                     int rotate, fz_cookie* cookie, StripLists* strips, bool whole, bool& unusable) {
     fz_display_list* list = nullptr;
-    recordOnRecorder(ctx, data, index, drawn, rotate, unusable, [&](pdf_document* doc, const std::vector<int>& only) {
+    recordOnRecorder(ctx, data, data.recorder, data.recorderFailed, index, drawn, rotate, unusable,
+                     [&](pdf_document* doc, const std::vector<int>& only) {
         list = recordPage(ctx, doc, index, AnnotationChoice{nullptr, &only}, cookie, strips, whole);
     });
     return list;
 }
 
-// The annotations `wanted` (in /Annots order) recorded each on its own from the recorder, as
-// recordFromRecorder records a page; false when the recording failed.
+// The annotations `wanted` (in /Annots order) recorded each on its own from the annotation
+// recorder, as recordFromRecorder records a page; false when the recording failed. The caller
+// holds the annotation recorder's mutex.
 bool recordAnnotationsFromRecorder(fz_context* ctx, PdfDocumentData& data, int index, const std::vector<int>& wanted,
                                    int rotate, fz_cookie* cookie, AnnotationLists& recorded, bool& unusable) {
     bool ok = false;
-    recordOnRecorder(ctx, data, index, wanted, rotate, unusable, [&](pdf_document* doc, const std::vector<int>& only) {
+    recordOnRecorder(ctx, data, data.annotationRecorder, data.annotationRecorderFailed, index, wanted, rotate, unusable,
+                     [&](pdf_document* doc, const std::vector<int>& only) {
         ok = recordAnnotations(ctx, doc, index, only, cookie, recorded);
     });
     return ok;
@@ -1194,67 +1202,96 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
         }
     }
     bool unusable = false;
-    if (!list || !missing.empty()) {
-        // A heavy page records for seconds: from the recorder, the document stays free for
-        // everyone else meanwhile.
-        std::lock_guard recorderLock(data.recorderMutex);
+    // The page content from the recorder, when no kept list serves.
+    auto recordContent = [&] {
         {
-            // Renders of the page's other tiles queue here while one records it.
             std::lock_guard lock(data.mutex);
             if (!list) {
                 list = data.displayLists.find(ctx, m_index, key, scale, top, bottom, &strip);
             }
+        }
+        if (list || unusable) {
+            return;
+        }
+        if (const std::function<void()>& hook = sideRecordingHook()) {
+            hook();
+        }
+        // Rows within one strip record the strips alone, less than the whole page costs: this
+        // render and the other rows of a first paint replay only their strip, and the whole
+        // list follows in the background.
+        const bool stripsAlone =
+            strip < 0 && PdfDisplayListCache::stripOf(strips.scale, strips.count, scale, top, bottom) >= 0;
+        list = recordFromRecorder(ctx, data, m_index, key, rotate, cookie, stripsAlone ? &strips : nullptr,
+                                  !stripsAlone, unusable);
+        std::lock_guard lock(data.mutex);
+        countRecording();
+        const bool recorded = stripsAlone ? !strips.lists.empty() : list != nullptr;
+        if (recorded && !unusable && unchangedSince(ctx, data, m_object->obj, m_index, key, skip, stamp, apart)) {
+            data.displayLists.store(ctx, m_index, key, list, strips.lists, strips.scale);
+            if (stripsAlone) {
+                recordWholeLater(m_object, m_index, key, skip, rotate, stamp, apart);
+            }
+        }
+    };
+    // The annotations still missing from the annotation recorder, those another render kept
+    // meanwhile taken first; false when the recording failed.
+    auto recordAnnotationsApart = [&] {
+        std::lock_guard annotationLock(data.annotationRecorderMutex);
+        {
+            std::lock_guard lock(data.mutex);
             takeKept();
         }
-        if (!list) {
-            if (const std::function<void()>& hook = sideRecordingHook()) {
-                hook();
-            }
-            // Rows within one strip record the strips alone, less than the whole page
-            // costs: this render and the other rows of a first paint replay only their
-            // strip, and the whole list follows in the background.
-            const bool stripsAlone = strip < 0 && PdfDisplayListCache::stripOf(strips.scale, strips.count, scale,
-                                                                               top, bottom) >= 0;
-            list = recordFromRecorder(ctx, data, m_index, key, rotate, cookie, stripsAlone ? &strips : nullptr,
-                                      !stripsAlone, unusable);
-            std::lock_guard lock(data.mutex);
-            countRecording();
-            const bool recorded = stripsAlone ? !strips.lists.empty() : list != nullptr;
-            if (recorded && !unusable &&
-                unchangedSince(ctx, data, m_object->obj, m_index, key, skip, stamp, apart)) {
-                data.displayLists.store(ctx, m_index, key, list, strips.lists, strips.scale);
-                if (stripsAlone) {
-                    recordWholeLater(m_object, m_index, key, skip, rotate, stamp, apart);
-                }
-            }
+        if (missing.empty() || unusable) {
+            return true;
         }
-        if (!missing.empty() && !unusable) {
-            AnnotationLists fresh(ctx);
-            const bool ok =
-                recordAnnotationsFromRecorder(ctx, data, m_index, missing, rotate, cookie, fresh, unusable);
-            std::lock_guard lock(data.mutex);
-            countRecording();
-            if (!unusable) {
-                if (!ok) {
-                    fz_drop_display_list(ctx, list);
-                    return {};
-                }
-                // Kept unless it or the page's rotation changed meanwhile; this render shows
-                // it either way, as it shows the page as it was when the render began.
-                auto editedAfter = [stamp](const std::unordered_map<int, std::uint64_t>& edits, int number) {
-                    const auto found = edits.find(number);
-                    return found != edits.end() && found->second > stamp;
-                };
-                const bool turned = editedAfter(data.rotationEdits, m_index);
-                for (const auto& [number, recorded] : fresh.lists) {
-                    if (!turned && !editedAfter(data.annotationEdits, number)) {
-                        data.displayLists.storeAnnotation(ctx, m_index, number, recorded);
-                    }
-                    annotations.put(number,
-                                    {fz_keep_display_list(ctx, recorded.list), recorded.bounds, recorded.widget});
-                }
-                missing = annotations.missing(drawn);
+        AnnotationLists fresh(ctx);
+        const bool ok = recordAnnotationsFromRecorder(ctx, data, m_index, missing, rotate, cookie, fresh, unusable);
+        std::lock_guard lock(data.mutex);
+        countRecording();
+        if (unusable) {
+            return true;
+        }
+        if (!ok) {
+            return false;
+        }
+        // Kept unless it or the page's rotation changed meanwhile; this render shows it either
+        // way, as it shows the page as it was when the render began.
+        auto editedAfter = [stamp](const std::unordered_map<int, std::uint64_t>& edits, int number) {
+            const auto found = edits.find(number);
+            return found != edits.end() && found->second > stamp;
+        };
+        const bool turned = editedAfter(data.rotationEdits, m_index);
+        for (const auto& [number, recorded] : fresh.lists) {
+            if (!turned && !editedAfter(data.annotationEdits, number)) {
+                data.displayLists.storeAnnotation(ctx, m_index, number, recorded);
             }
+            annotations.put(number, {fz_keep_display_list(ctx, recorded.list), recorded.bounds, recorded.widget});
+        }
+        missing = annotations.missing(drawn);
+        return true;
+    };
+    if (!list || !missing.empty()) {
+        // A heavy page records for seconds: from the recorders, the document stays free for
+        // everyone else meanwhile. The content and the annotations have a recorder each: while
+        // one render records the page content, the next records the annotations instead of
+        // waiting, and each then takes what the other kept. Neither recorder is held while the
+        // other is waited for.
+        std::unique_lock recorderLock(data.recorderMutex, std::defer_lock);
+        const bool annotationsFirst = !list && !missing.empty() && !recorderLock.try_lock();
+        if (annotationsFirst && !recordAnnotationsApart()) {
+            return {};
+        }
+        if (!list) {
+            if (!recorderLock.owns_lock()) {
+                // Renders of the page's other tiles queue here while one records it.
+                recorderLock.lock();
+            }
+            recordContent();
+            recorderLock.unlock();
+        }
+        if (!annotationsFirst && !missing.empty() && !recordAnnotationsApart()) {
+            fz_drop_display_list(ctx, list);
+            return {};
         }
     }
     if (unusable) {

@@ -13,6 +13,7 @@ PdfDocumentData::~PdfDocumentData() {
     displayLists.clear(ctx);
     pdf_drop_document(ctx, doc);
     pdf_drop_document(ctx, recorder);
+    pdf_drop_document(ctx, annotationRecorder);
 }
 
 std::vector<int> PdfDocumentData::withOwnAnnotations(std::vector<int> skipped) const {

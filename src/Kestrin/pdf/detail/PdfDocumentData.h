@@ -56,6 +56,11 @@ struct PdfDocumentData {
     std::mutex recorderMutex;
     pdf_document* recorder = nullptr;  // guarded by recorderMutex
     bool recorderFailed = false;       // guarded by recorderMutex
+    // A third, opened on first use as well, for the annotations drawn from their own
+    // appearances: while one render records a page's content, another records its annotations.
+    std::mutex annotationRecorderMutex;
+    pdf_document* annotationRecorder = nullptr;  // guarded by annotationRecorderMutex
+    bool annotationRecorderFailed = false;       // guarded by annotationRecorderMutex
     // Set when the document itself did not open: the recorder, opening meanwhile, stops reading.
     std::atomic<bool> abandoned{false};
 
@@ -68,6 +73,9 @@ struct PdfDocumentData {
 // Opens the document's recorder unless it is open or failed before; the caller holds the
 // recorder mutex. False without one.
 bool openRecorder(fz_context* ctx, PdfDocumentData& data);
+// The same for `reader` (the recorder or the annotation recorder) and its `failed` flag; the
+// caller holds that one's mutex.
+bool openReader(fz_context* ctx, PdfDocumentData& data, pdf_document*& reader, bool& failed);
 // Opens the recorder and reads its page tree on a background thread: a document's first render
 // would otherwise wait while the recorder opens and, for a late page of a long document, walks
 // the tree to find it. Needs only `source`; the document itself may still be opening.
