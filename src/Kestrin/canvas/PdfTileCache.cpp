@@ -136,7 +136,7 @@ void PdfTileCache::storeBase(const Key& key, quint64 generation, QImage image, q
 
 void PdfTileCache::storeBase(const Key& key, quint64 generation, QImage image, quint64 signature,
                              const Buffer& buffer, std::shared_ptr<const std::vector<int>> drawn,
-                             std::vector<int> reaching) {
+                             std::vector<int> reaching, std::vector<QRect> reach) {
     if (generation != this->generation(key.page)) {
         return;
     }
@@ -146,6 +146,7 @@ void PdfTileCache::storeBase(const Key& key, quint64 generation, QImage image, q
     tile.baseSignature = signature;
     tile.baseDrawn = std::move(drawn);
     tile.baseReaching = std::move(reaching);
+    tile.baseReach = std::move(reach);
     tile.hasBase = true;
     hold(tile.baseBuffer, tile.base, buffer);
     touch(tile);
@@ -296,6 +297,28 @@ bool PdfTileCache::baseCurrent(const Tile& tile, int page) const {
         }
     }
     return matched == now->size();
+}
+
+std::optional<QRect> PdfTileCache::partToRedraw(const std::vector<int>& then, const std::vector<int>& reaching,
+                                                const std::vector<QRect>& reach, const std::vector<int>& now,
+                                                const QRect& pixels) {
+    if (reach.size() != reaching.size()) {
+        return std::nullopt;
+    }
+    QRect part;
+    std::size_t matched = 0;
+    for (int number : then) {
+        if (matched < now.size() && now[matched] == number) {
+            ++matched;
+        } else if (const auto it = std::lower_bound(reaching.begin(), reaching.end(), number);
+                   it != reaching.end() && *it == number) {
+            part |= reach[std::size_t(it - reaching.begin())];
+        }
+    }
+    if (matched != now.size()) {
+        return std::nullopt;
+    }
+    return part & pixels;
 }
 
 } // namespace kestrin

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrin {
@@ -54,6 +55,7 @@ public:
         // of them that may show in the tile, sorted.
         std::shared_ptr<const std::vector<int>> baseDrawn;
         std::vector<int> baseReaching;
+        std::vector<QRect> baseReach;  // the pixels each of those may change, when known
         bool hasBase = false;
         QImage composed;            // base and markups; null when no markup meets the tile
         quint64 composedStamp = 0;  // which markup revisions it shows
@@ -93,7 +95,8 @@ public:
     // cut from a larger one names that one's buffer; without, the image is its own.
     void storeBase(const Key& key, quint64 generation, QImage image, quint64 signature);
     void storeBase(const Key& key, quint64 generation, QImage image, quint64 signature, const Buffer& buffer,
-                   std::shared_ptr<const std::vector<int>> drawn = {}, std::vector<int> reaching = {});
+                   std::shared_ptr<const std::vector<int>> drawn = {}, std::vector<int> reaching = {},
+                   std::vector<QRect> reach = {});
     void storeComposed(const Key& key, quint64 generation, QImage image, quint64 stamp, qint64 from);
     void storeComposed(const Key& key, quint64 generation, QImage image, quint64 stamp, qint64 from,
                        const Buffer& buffer);
@@ -109,6 +112,8 @@ public:
     // The annotations MuPDF last drew on the page (object numbers MuPDF draws, hashed); 0 =
     // unknown. Base tiles of another signature are stale.
     quint64 pageSignature(int page) const { return m_signatures.value(page, 0); }
+    // Those annotations, in drawing order; null when not known.
+    std::shared_ptr<const std::vector<int>> pageDrawn(int page) const { return m_drawn.value(page); }
     // With the annotations themselves, in drawing order, when known.
     void setPageSignature(int page, quint64 signature, std::shared_ptr<const std::vector<int>> drawn = {}) {
         m_signatures[page] = signature;
@@ -118,6 +123,15 @@ public:
     // annotations, or with more of which none that MuPDF no longer draws reaches the tile (an
     // annotation taken off the page leaves the tiles it never reached as they are).
     bool baseCurrent(const Tile& tile, int page) const;
+    // For a base of the tile at `pixels` that drew the annotations `then`, of which `reaching`
+    // (sorted) may change the pixels `reach` (in the same order): the part to draw again to
+    // show the page as MuPDF draws it with `now`, where the annotations no longer drawn reached
+    // (empty when none did). None when the whole tile must be drawn again: an annotation drawn
+    // now was not drawn then, or not in that order, or what one no longer drawn reached is not
+    // known.
+    static std::optional<QRect> partToRedraw(const std::vector<int>& then, const std::vector<int>& reaching,
+                                             const std::vector<QRect>& reach, const std::vector<int>& now,
+                                             const QRect& pixels);
 
     // Revisions of the markups' values, in the list's order, shared by the document's views: a
     // markup equal to the last value seen with its id keeps that one's revision, a changed or

@@ -884,6 +884,7 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
         QImage image;
         QImage composed;
         std::vector<int> reaching;  // annotations that may show in the tile
+        std::vector<QRect> reach;   // the pixels each of them may change
     };
     auto job = std::make_shared<PendingJob>();
     const int page = tiles.front().key.page;
@@ -897,7 +898,7 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
         const QTransform toPixels = m_pages[page].transform * QTransform::fromScale(scale, scale) *
                                     QTransform::fromTranslate(-t.pixels.left(), -t.pixels.top());
         tasks.push_back({t.key, t.pixels, toPixels, t.markups.stamp, std::move(t.markups.shown),
-                         std::move(t.markups.drawn), {}, {}, {}});
+                         std::move(t.markups.drawn), {}, {}, {}, {}});
     }
     QPointer<PdfView> self(this);
     std::weak_ptr<PdfTileCache> cache = m_cache;
@@ -934,7 +935,7 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
             if (!aborted) {
                 task.image =
                     tasks.size() == 1 ? image : PdfTileCache::cut(image, task.pixels.translated(-band.topLeft()));
-                task.reaching = job->cookie.annotationsReaching(task.pixels);
+                task.reaching = job->cookie.annotationsReaching(task.pixels, &task.reach);
                 if (!task.drawn.empty()) {
                     marked.push_back(&task);
                 }
@@ -974,7 +975,7 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
                 if (c && !aborted) {
                     const qint64 from = task.image.cacheKey();
                     c->storeBase(task.key, generation, std::move(task.image), signature, baseBuffer, drawn,
-                                 std::move(task.reaching));
+                                 std::move(task.reaching), std::move(task.reach));
                     if (!task.composed.isNull()) {
                         c->storeComposed(task.key, generation, std::move(task.composed), task.stamp, from,
                                          composedBuffer);
@@ -986,6 +987,120 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
                 if (self) {
                     self->jobEnded(task.key, job, false);
                 }
+            }
+        });
+    });
+}
+
+std::optional<QRect> PdfView::patchOf(const PdfTileCache::Tile* tile, const Key& key, const QRect& pixels) const {
+    if (!tile || !tile->hasBase || !tile->baseDrawn || tile->base.size() != pixels.size()) {
+        return std::nullopt;
+    }
+    const std::shared_ptr<const std::vector<int>> now = m_cache->pageDrawn(key.page);
+    if (!now) {
+        return std::nullopt;
+    }
+    return PdfTileCache::partToRedraw(*tile->baseDrawn, tile->baseReaching, tile->baseReach, *now, pixels);
+}
+
+void PdfView::requestPatch(WantedTile tile, const PdfTileCache::Tile& stale, const QRect& part) {
+    auto job = std::make_shared<PendingJob>();
+    m_baseJobs.insert(tile.key, job);
+    const int page = tile.key.page;
+    const double scale = tile.key.scale;
+    const QTransform toPixels = m_pages[page].transform * QTransform::fromScale(scale, scale) *
+                                QTransform::fromTranslate(-tile.pixels.left(), -tile.pixels.top());
+    QPointer<PdfView> self(this);
+    std::weak_ptr<PdfTileCache> cache = m_cache;
+    const quint64 generation = m_cache->generation(page);
+    const std::optional<ostrel::PageScale> pageScale = scaleOfPage(m_scales, page);
+    renderPool().start([self, cache, job, page, scale, tile = std::move(tile), part, toPixels, generation, pageScale,
+                        base = stale.base, then = stale.baseDrawn, reaching = stale.baseReaching,
+                        reach = stale.baseReach, document = *m_document, skipped = m_skipped,
+                        hook = m_renderHook]() mutable {
+        const QSize size = tile.pixels.size();
+        const bool marked = !tile.markups.drawn.empty();
+        // The new base, and below it the base with the markups when any meet the tile: one
+        // block, as fresh memory is slow to come page by page (see newLargeImage).
+        QImage block;
+        std::shared_ptr<const std::vector<int>> drawn;
+        if (!job->cancelled.load()) {
+            if (hook) {
+                hook();
+            }
+            if (std::optional<PdfPage> p = document.page(page)) {
+                QImage patch = p->render(scale, part, skipped, job->cookie);
+                drawn = std::make_shared<const std::vector<int>>(job->cookie.drawnAnnotations());
+                // Should more have changed since the part was chosen, the whole tile again.
+                const std::optional<QRect> still =
+                    PdfTileCache::partToRedraw(*then, reaching, reach, *drawn, tile.pixels);
+                QRect over = part;
+                if ((patch.isNull() || !still || !part.contains(*still)) && !job->cancelled.load()) {
+                    patch = p->render(scale, tile.pixels, skipped, job->cookie);
+                    drawn = std::make_shared<const std::vector<int>>(job->cookie.drawnAnnotations());
+                    over = tile.pixels;
+                }
+                block = patch.isNull() ? QImage()
+                                       : newLargeImage(QSize(size.width(), size.height() * (marked ? 2 : 1)),
+                                                       QImage::Format_RGB32);
+                if (!block.isNull()) {
+                    const std::size_t rowBytes = std::size_t(size.width()) * 4;
+                    for (int y = 0; y < size.height(); ++y) {
+                        std::memcpy(block.scanLine(y), base.constScanLine(y), rowBytes);
+                    }
+                    // MuPDF's pixels are opaque: premultiplied they are the same bytes as RGB32.
+                    const QPoint at = over.topLeft() - tile.pixels.topLeft();
+                    for (int y = 0; y < over.height(); ++y) {
+                        std::memcpy(block.scanLine(at.y() + y) + std::ptrdiff_t(at.x()) * 4, patch.constScanLine(y),
+                                    std::size_t(over.width()) * 4);
+                    }
+                }
+            }
+        }
+        bool aborted = job->cancelled.load() || job->cookie.aborted();
+        if (!aborted && block.isNull()) {
+            // MuPDF could not draw it: white, rather than asking again and again.
+            block = QImage(size.width(), size.height() * (marked ? 2 : 1), QImage::Format_RGB32);
+            block.fill(Qt::white);
+        }
+        std::vector<QRect> reachNow;
+        std::vector<int> reachingNow;
+        QImage image;
+        QImage composed;
+        if (!aborted) {
+            reachingNow = job->cookie.annotationsReaching(tile.pixels, &reachNow);
+            image = PdfTileCache::cut(block, QRect(QPoint(0, 0), size));
+            if (marked) {
+                const qsizetype stride = block.bytesPerLine();
+                uchar* below = block.bits() + qsizetype(size.height()) * stride;
+                std::memcpy(below, block.constBits(), std::size_t(stride) * std::size_t(size.height()));
+                QImage target(below, size.width(), size.height(), stride, block.format());
+                if (drawMarkups(target, toPixels, pageScale, tile.markups.shown, tile.markups.drawn, job->cancelled)) {
+                    composed = PdfTileCache::cut(block, QRect(QPoint(0, size.height()), size));
+                }
+            }
+        }
+        aborted = aborted || job->cancelled.load();
+        const quint64 signature = drawn ? signatureOf(*drawn) : 0;
+        const PdfTileCache::Buffer buffer = PdfTileCache::Buffer::of(block);
+        block = QImage();
+        onMainThread([self, cache, job, generation, key = tile.key, stamp = tile.markups.stamp,
+                      image = std::move(image), composed = std::move(composed), signature, drawn, buffer,
+                      reachingNow = std::move(reachingNow), reachNow = std::move(reachNow), aborted]() mutable {
+            std::shared_ptr<PdfTileCache> c = cache.lock();
+            if (c && !aborted) {
+                const qint64 from = image.cacheKey();
+                c->storeBase(key, generation, std::move(image), signature, buffer, drawn, std::move(reachingNow),
+                             std::move(reachNow));
+                if (!composed.isNull()) {
+                    c->storeComposed(key, generation, std::move(composed), stamp, from, buffer);
+                }
+                if (c->pageSignature(key.page) != signature && generation == c->generation(key.page)) {
+                    c->setPageSignature(key.page, signature, drawn);
+                }
+            }
+            if (self) {
+                self->jobEnded(key, job, false);
             }
         });
     });
@@ -1164,7 +1279,15 @@ void PdfView::paintEvent(QPaintEvent* event) {
                     complete = false;
                     neededBase.insert(key);
                     if (!m_baseJobs.contains(key)) {
-                        wantedBase.push_back({key, pixels, markupsMeeting(key, pixels, true)});
+                        // Annotations taken off the page: only where they were is drawn again,
+                        // unless that is most of the tile (a row of tiles renders in one go).
+                        const std::optional<QRect> part = patchOf(tile, key, pixels);
+                        if (part && !part->isEmpty() &&
+                            2 * qint64(part->width()) * part->height() <= qint64(pixels.width()) * pixels.height()) {
+                            requestPatch({key, pixels, markupsMeeting(key, pixels, true)}, *tile, *part);
+                        } else {
+                            wantedBase.push_back({key, pixels, markupsMeeting(key, pixels, true)});
+                        }
                     }
                 }
                 if (image.isNull()) {

@@ -191,6 +191,12 @@ private:
     void requestBases(std::vector<WantedTile> tiles);
     void requestRun(std::vector<WantedTile> tiles);
     void requestCompose(const PdfTileCache::Key& key, const QRect& pixels, const QImage& base, Markups markups);
+    // The part of a tile's stale base (see PdfTileCache::partToRedraw) to draw again; none when
+    // the whole tile is to be drawn again.
+    std::optional<QRect> patchOf(const PdfTileCache::Tile* tile, const PdfTileCache::Key& key,
+                                 const QRect& pixels) const;
+    // Draws `part` of the tile again over a copy of the stale base, then its markups.
+    void requestPatch(WantedTile tile, const PdfTileCache::Tile& stale, const QRect& part);
     void cancelUnneeded(const QSet<PdfTileCache::Key>& base, const QSet<PdfTileCache::Key>& composed);
     void cancelAll();
     void requestSignatureCheck();

@@ -648,21 +648,36 @@ std::vector<int> PdfRenderCookie::drawnAnnotations() const {
     return m_data->drawn;
 }
 
-std::vector<int> PdfRenderCookie::annotationsReaching(const QRect& pixels) const {
-    std::vector<int> reaching;
+std::vector<int> PdfRenderCookie::annotationsReaching(const QRect& pixels, std::vector<QRect>* areas) const {
+    // Any pixel at all, with room around it for whoever moves or unites it.
+    constexpr int kFar = 1 << 29;
+    const QRect everywhere(QPoint(-kFar, -kFar), QPoint(kFar, kFar));
+    std::vector<std::pair<int, QRect>> reaching;
     if (m_data->reach.size() != m_data->drawn.size()) {
-        reaching = m_data->drawn;
+        for (int number : m_data->drawn) {
+            reaching.emplace_back(number, everywhere);
+        }
     } else {
         const fz_rect area = fz_make_rect(float(pixels.left()), float(pixels.top()),
                                           float(pixels.left() + pixels.width()), float(pixels.top() + pixels.height()));
         for (const auto& [number, reach] : m_data->reach) {
             if (!fz_is_empty_rect(fz_intersect_rect(reach, area))) {
-                reaching.push_back(number);
+                const fz_irect r = fz_irect_from_rect(reach);
+                const bool far = r.x0 <= -kFar || r.y0 <= -kFar || r.x1 >= kFar || r.y1 >= kFar;
+                reaching.emplace_back(number, far ? everywhere : QRect(QPoint(r.x0, r.y0), QPoint(r.x1 - 1, r.y1 - 1)));
             }
         }
     }
-    std::sort(reaching.begin(), reaching.end());
-    return reaching;
+    std::sort(reaching.begin(), reaching.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> numbers;
+    numbers.reserve(reaching.size());
+    for (const auto& [number, area] : reaching) {
+        numbers.push_back(number);
+        if (areas) {
+            areas->push_back(area);
+        }
+    }
+    return numbers;
 }
 
 std::vector<int> PdfPage::drawnAnnotations(const QSet<int>& skipped) const {

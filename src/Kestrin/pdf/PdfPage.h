@@ -42,8 +42,9 @@ public:
     // PdfPage::drawnAnnotations).
     std::vector<int> drawnAnnotations() const;
     // Of those, the ones that may show in `pixels` (at the render's scale), sorted: an edit of
-    // any other leaves those pixels as they are. All of them when the render cannot tell.
-    std::vector<int> annotationsReaching(const QRect& pixels) const;
+    // any other leaves those pixels as they are. All of them when the render cannot tell. With
+    // `areas`, the pixels each may change, in the same order (all of them when not known).
+    std::vector<int> annotationsReaching(const QRect& pixels, std::vector<QRect>* areas = nullptr) const;
 
 private:
     std::unique_ptr<pdfdetail::PdfRenderCookieData> m_data;

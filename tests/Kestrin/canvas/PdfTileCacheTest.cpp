@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 using namespace kestrin;
 
@@ -147,5 +148,36 @@ TEST(PdfTileCache, BoundsTheRendersItsTilesAreCutFrom) {
             cache.retirePage(page);
         }
         EXPECT_EQ(cache.bytes(), 0);
+    }
+}
+
+// What of a stale tile is drawn again: where the annotations no longer drawn reached, within
+// the tile; the whole tile when an annotation is drawn that was not, the order changed, or what
+// one gone reached is not known.
+TEST(PdfTileCache, APartIsDrawnAgainOnlyWhereAnnotationsTakenOffReached) {
+    const QRect tile(512, 0, 512, 512);
+    const std::vector<int> then{4, 7, 9, 12};
+    const std::vector<int> reaching{4, 9, 12};  // 7 never reached the tile
+    const std::vector<QRect> reach{QRect(500, 10, 40, 40), QRect(600, 300, 20, 20), QRect(900, 480, 200, 100)};
+    const struct {
+        const char* what;
+        std::vector<int> now;
+        std::vector<QRect> reach;
+        std::optional<QRect> part;
+    } cases[] = {
+        {"nothing taken off", then, reach, QRect()},
+        {"one that never reached the tile", {4, 9, 12}, reach, QRect()},
+        {"one inside", {4, 7, 12}, reach, QRect(600, 300, 20, 20)},
+        {"one across the tile's edge", {7, 9, 12}, reach, QRect(512, 10, 28, 40)},
+        {"two", {7, 12}, reach, QRect(512, 10, 108, 310)},
+        {"two, one beyond the corner", {7, 9}, reach, QRect(512, 10, 512, 502)},
+        {"all", {}, reach, QRect(512, 10, 512, 502)},
+        {"one added", {4, 7, 9, 12, 13}, reach, std::nullopt},
+        {"one drawn again later", {4, 7, 12, 9}, reach, std::nullopt},
+        {"areas not known", {4, 7, 12}, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PdfTileCache::partToRedraw(then, reaching, c.reach, c.now, tile), c.part);
     }
 }

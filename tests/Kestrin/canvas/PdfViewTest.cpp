@@ -8,6 +8,7 @@
 #include "pdf/PdfPage.h"
 
 #include <QPaintEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 using namespace kestrin;
@@ -727,22 +729,28 @@ TEST(PdfViewRendering, AViewLargerThanTheTileCacheCompletesItsFrame) {
 }
 
 // An annotation of another program taken off the page (as the first edit of its markup does)
-// renders again only the tiles it reached; put back, it shows again. Each time the view shows
-// what a new view of the page shows.
+// renders again only where it was, within the tiles it reached; put back, it shows again. Each
+// time the view shows what a new view of the page shows, the half-clear green square over it and
+// the line across it included.
 TEST(PdfViewRendering, AForeignAnnotationTakenOffRendersAgainOnlyTheTilesItReached) {
-    // At scale 1 the red square lies in the first row of tiles, the blue one in the second.
+    // At scale 1 the red square lies in the first row of tiles, the blue one in the second;
+    // the green one, half over the red one, in the first.
     auto bytesWith = [](const QByteArray& annots) {
         PageSpec spec;
-        spec.content = "0 0 0 RG 2 w 0 400 m 612 400 l S";
+        spec.content = "0 0 0 RG 2 w 0 400 m 612 400 l S 0 650 m 612 650 l S";
         spec.extra = "/Annots [" + annots + "]";
         const QByteArray form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100]";
         return canvastest::pagesPdf(
             {spec}, {"<< /Type /Annot /Subtype /Square /Rect [100 600 200 700] /AP << /N 6 0 R >> >>",
                      pdftest::stream(form, "1 0 0 rg 0 0 100 100 re f"),
                      "<< /Type /Annot /Subtype /Square /Rect [100 50 200 150] /AP << /N 8 0 R >> >>",
-                     pdftest::stream(form, "0 0 1 rg 0 0 100 100 re f")});
+                     pdftest::stream(form, "0 0 1 rg 0 0 100 100 re f"),
+                     "<< /Type /Annot /Subtype /Square /Rect [150 650 250 750] /AP << /N 10 0 R >> >>",
+                     pdftest::stream(form + " /Group << /S /Transparency >> /Resources << /ExtGState << /GS0 "
+                                            "<< /CA .5 /ca .5 >> >> >>",
+                                     "/GS0 gs 0 1 0 rg 10 10 80 80 re f")});
     };
-    const QByteArray both = bytesWith("5 0 R 7 0 R");
+    const QByteArray both = bytesWith("5 0 R 9 0 R 7 0 R");
     std::optional<PdfDocument> doc = PdfDocument::openData(both);
     ASSERT_TRUE(doc);
     ShownView shown(QSize(700, 850));
@@ -767,19 +775,34 @@ TEST(PdfViewRendering, AForeignAnnotationTakenOffRendersAgainOnlyTheTilesItReach
     PdfPage page = *doc->page(0);
     const PdfAnnotation red = page.annotations().at(0);
     // Put back, it comes last on the page, and no tile drew it there: both rows render again.
+    // The rows the red square may change at scale 1: device y 92 to 192, and two more around.
+    const int redTop = 792 - 700 - 2;
+    const int redBottom = 792 - 600 + 2;
     const struct {
         const char* what;
         std::function<bool()> change;
         QByteArray shows;
         int renders;
+        bool onlyWhereRedWas;
     } steps[] = {
-        {"taken off", [&] { return page.removeAnnotation(red); }, bytesWith("7 0 R"), 1},
-        {"put back", [&] { return page.addAnnotation(red); }, bytesWith("7 0 R 5 0 R"), 2},
+        {"taken off", [&] { return page.removeAnnotation(red); }, bytesWith("9 0 R 7 0 R"), 1, true},
+        {"put back", [&] { return page.addAnnotation(red); }, bytesWith("9 0 R 7 0 R 5 0 R"), 2, false},
     };
+    std::mutex bandsMutex;
+    std::vector<std::pair<int, int>> bands;
+    PdfDocument::setBandHookForTesting([&](int top, int bottom) {
+        std::lock_guard lock(bandsMutex);
+        bands.emplace_back(top, bottom);
+    });
+    const auto resetHook = qScopeGuard([] { PdfDocument::setBandHookForTesting({}); });
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         ASSERT_TRUE(step.change());
         renders = 0;
+        {
+            std::lock_guard lock(bandsMutex);
+            bands.clear();
+        }
         QSignalSpy frames(&view, &PdfView::frameComplete);
         view.refresh();
         // A frame may complete before the view learns of the change.
@@ -787,6 +810,18 @@ TEST(PdfViewRendering, AForeignAnnotationTakenOffRendersAgainOnlyTheTilesItReach
             ASSERT_TRUE(frames.wait(20000));
         }
         EXPECT_EQ(renders.load(), step.renders);
+        std::vector<std::pair<int, int>> drawn;
+        {
+            std::lock_guard lock(bandsMutex);
+            drawn = bands;
+        }
         EXPECT_EQ(maxDifference(shown.grab(), freshView(step.shows)), 0);
+        if (step.onlyWhereRedWas) {
+            ASSERT_FALSE(drawn.empty());
+            for (const auto& [top, bottom] : drawn) {
+                EXPECT_GE(top, redTop);
+                EXPECT_LE(bottom, redBottom);
+            }
+        }
     }
 }
