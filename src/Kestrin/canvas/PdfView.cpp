@@ -1069,8 +1069,8 @@ void PdfView::requestPatch(WantedTile tile, const PdfTileCache::Tile& stale, con
         QImage composed;
         if (!aborted) {
             reachingNow = job->cookie.annotationsReaching(tile.pixels, &reachNow);
-            image = PdfTileCache::cut(block, QRect(QPoint(0, 0), size));
             if (marked) {
+                // Written before any cut shares the block, which would then be copied first.
                 const qsizetype stride = block.bytesPerLine();
                 uchar* below = block.bits() + qsizetype(size.height()) * stride;
                 std::memcpy(below, block.constBits(), std::size_t(stride) * std::size_t(size.height()));
@@ -1079,6 +1079,7 @@ void PdfView::requestPatch(WantedTile tile, const PdfTileCache::Tile& stale, con
                     composed = PdfTileCache::cut(block, QRect(QPoint(0, size.height()), size));
                 }
             }
+            image = PdfTileCache::cut(block, QRect(QPoint(0, 0), size));
         }
         aborted = aborted || job->cancelled.load();
         const quint64 signature = drawn ? signatureOf(*drawn) : 0;
