@@ -26,6 +26,12 @@ QImage newLargeImage(const QSize& size, QImage::Format format) {
         return {};
     }
     madvise(memory, reserved, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    // Every pixel is written at once: its pages come in one call rather than a fault each,
+    // which a virtual machine makes costly even where huge pages are refused. Older kernels
+    // refuse the advice and the pages come as before.
+    madvise(memory, bytes, MADV_POPULATE_WRITE);
+#endif
     return QImage(static_cast<uchar*>(memory), size.width(), size.height(), qsizetype(size.width()) * 4, format,
                   [](void* info) { std::free(info); }, memory);
 #else
