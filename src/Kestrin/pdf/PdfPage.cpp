@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1196,8 +1197,19 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
     bool unusable = false;
     if (!list || !missing.empty()) {
         // A heavy page records for seconds: from the recorder, the document stays free for
-        // everyone else meanwhile.
-        std::lock_guard recorderLock(data.recorderMutex);
+        // everyone else meanwhile. A render called off while it waits for another's recording
+        // answers at once, so that a closing view or the quit never waits on that recording.
+        std::unique_lock recorderLock(data.recorderMutex, std::defer_lock);
+        if (!cookie) {
+            recorderLock.lock();
+        }
+        while (!recorderLock.owns_lock() && !recorderLock.try_lock()) {
+            if (__atomic_load_n(&cookie->abort, __ATOMIC_RELAXED)) {
+                fz_drop_display_list(ctx, list);
+                return {};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         {
             // Renders of the page's other tiles queue here while one records it.
             std::lock_guard lock(data.mutex);
