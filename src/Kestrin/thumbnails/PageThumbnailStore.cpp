@@ -65,8 +65,10 @@ struct PageThumbnailStore::State {
     int underWay = 0;
     double displayRatio = 0;
     ContentSource contentSource;
-    Renderer renderer = [](const PdfDocument& document, int pageIndex, QSize pixels, const ThumbnailContent& content,
-                           ThumbnailStop& stop) { return renderPage(document, pageIndex, pixels, content, stop); };
+    Renderer renderer = [](const PdfDocument& document, int pageIndex, QSize pixels,
+                           const ThumbnailContent& content, ThumbnailStop& stop) {
+        return renderPage(document, pageIndex, pixels, content, stop);
+    };
     std::atomic<bool> alive{true};
     // The stops of the renders under way, so that the store's end calls them off.
     std::mutex runningMutex;

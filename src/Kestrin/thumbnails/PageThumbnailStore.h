@@ -63,8 +63,8 @@ public:
     using ContentSource = std::function<ThumbnailContent(int pageIndex)>;
     // Called on a worker thread: the page at the pixel size, or a null image when the document
     // has no such page or the render was stopped.
-    using Renderer = std::function<QImage(const PdfDocument&, int pageIndex, QSize pixels, const ThumbnailContent&,
-                                          ThumbnailStop&)>;
+    using Renderer = std::function<QImage(const PdfDocument&, int pageIndex, QSize pixels,
+                                          const ThumbnailContent&, ThumbnailStop&)>;
 
     PageThumbnailStore();
     ~PageThumbnailStore();
@@ -91,8 +91,8 @@ public:
     // Twice the size, rounded, at least 1 x 1.
     static QSize renderSize(const QSizeF& size);
     // The page's crop box as shown at `pixels`, with the content's markups drawn on top.
-    static QImage renderPage(const PdfDocument& document, int pageIndex, QSize pixels, const ThumbnailContent& content,
-                             ThumbnailStop& stop);
+    static QImage renderPage(const PdfDocument& document, int pageIndex, QSize pixels,
+                             const ThumbnailContent& content, ThumbnailStop& stop);
     static QImage renderPage(const PdfDocument& document, int pageIndex, QSize pixels, const ThumbnailContent& content);
 
     std::optional<QImage> cachedImage(const QString& key) const;

@@ -49,8 +49,8 @@ struct ShownGrid {
 
     explicit ShownGrid(const QByteArray& pdf, QSize size = {248, 600}) : session(sessionOf(pdf)) {
         session->pageThumbnailStore().setRenderer(
-            [count = renderCount](const PdfDocument& document, int page, QSize pixels, const ThumbnailContent& content,
-                                  ThumbnailStop& stop) {
+            [count = renderCount](const PdfDocument& document, int page, QSize pixels,
+                                  const ThumbnailContent& content, ThumbnailStop& stop) {
                 ++*count;
                 return PageThumbnailStore::renderPage(document, page, pixels, content, stop);
             });
