@@ -2,7 +2,6 @@
 
 #include "annotations/AnnotationSerializer.h"
 #include "annotations/MarkupDrawing.h"
-#include "geometry/CloudGeometry.h"
 #include "markup/MarkupHitTesting.h"
 #include "measure/MeasurementFormat.h"
 #include "support/CanonicalText.h"
@@ -10,8 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
-
-#include <variant>
 
 namespace kestrin::FuzzUse {
 
@@ -26,25 +23,6 @@ void useScale(const PageScale& scale) {
 }
 
 namespace {
-
-// The scalloped outline a cloudy markup is drawn with.
-void outlineCloud(const Markup& markup) {
-    const double intensity = markup.style.cloudIntensity;
-    const bool inverted = markup.style.cloudInverted;
-    std::visit(
-        [&](const auto& shape) {
-            using S = std::decay_t<decltype(shape)>;
-            if constexpr (requires { shape.points; }) {
-                CloudGeometry::outline(shape.points, intensity, inverted);
-            }
-            if constexpr (std::is_same_v<S, MarkupGeometry::Ellipse>) {
-                CloudGeometry::ellipseOutline(shape.rect, intensity, inverted);
-            } else if constexpr (requires { shape.rect; }) {
-                CloudGeometry::outline(shape.rect, intensity, inverted);
-            }
-        },
-        markup.geometry.shape);
-}
 
 QDateTime wholeSeconds(const QDateTime& date) {
     return date.addMSecs(-date.time().msec());
@@ -83,9 +61,6 @@ void useMarkup(const Markup& loaded, const std::optional<PageScale>& scale, QStr
     const Rect2 bounds = markup.drawingBounds();
     MarkupHitTesting::hits(markup, bounds.center(), 4.0);
     MarkupHitTesting::hitHandle(markup, Vec2{bounds.x, bounds.y}, 4.0);
-    if (markup.isCloudy()) {
-        outlineCloud(markup);
-    }
     // A thumbnail of a letter page: page points, y up, onto 48 by 62 pixels. A new image for
     // each markup, as the program draws every render into a new image: an image keeps its
     // paint engine, whose buffers keep the size of the largest path it ever drew.

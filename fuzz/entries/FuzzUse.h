@@ -15,10 +15,10 @@ namespace kestrin::FuzzUse {
 // Shows lengths, areas and coordinates in the scale.
 void useScale(const ostrel::PageScale& scale);
 
-// Remeasures the markup in the page's scale, takes its bounds, hit-tests it, outlines it
-// as a cloud when it is one, draws it into a thumbnail (this needs a QGuiApplication)
-// and writes its annotation record; the record must read back
-// as the same markup unless the writer could not encode it.
+// Remeasures the markup in the page's scale, takes its bounds, hit-tests it, draws it into a
+// thumbnail (this needs a QGuiApplication; a cloudy markup's scallops are worked out there, as
+// the program works them out nowhere else) and writes its annotation record; the record must
+// read back as the same markup unless the writer could not encode it.
 void useMarkup(const ostrel::Markup& markup, const std::optional<ostrel::PageScale>& scale, QString& findings);
 
 // A decoded value must survive the writer: its text decodes to an equal value and encodes

@@ -65,6 +65,18 @@ void makeRoom(std::vector<T>& v, std::size_t more) {
     v.swap(grown);
 }
 
+// Buffers kept from stroke to stroke take the size of the largest path a thread ever drew:
+// past this they are let go once the stroke is done, so that a thread that drew one huge path
+// does not hold its memory for good.
+constexpr std::size_t keptBufferBytes = std::size_t(1) << 20;
+
+template <typename T>
+void letGoIfLarge(std::vector<T>& v) {
+    if (v.capacity() * sizeof(T) > keptBufferBytes) {
+        std::vector<T>().swap(v);
+    }
+}
+
 // Resizes `v` to `size` elements, those added value-initialised a stretch at a time, with a
 // look at the flag after each.
 template <typename T>
@@ -774,6 +786,13 @@ std::shared_ptr<const Coverage> contourCoverage(const Outline& outline, const QS
     auto coverage = std::make_shared<Coverage>();
     coverage->runs.assign(gathered.runs.begin(), gathered.runs.end());
     coverage->values.assign(gathered.values.begin(), gathered.values.end());
+    letGoIfLarge(gathered.runs);
+    letGoIfLarge(gathered.values);
+    letGoIfLarge(edges);
+    letGoIfLarge(sorted);
+    letGoIfLarge(active);
+    letGoIfLarge(starts);
+    letGoIfLarge(place);
     return coverage;
 }
 

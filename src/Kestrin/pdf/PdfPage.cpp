@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1217,6 +1218,20 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
         }
     }
     bool unusable = false;
+    // A render called off while it waits for another's recording answers at once, so that a
+    // closing view or the quit never waits on that recording; false when called off.
+    auto acquire = [&](std::unique_lock<std::mutex>& recorderLock) {
+        if (!cookie) {
+            recorderLock.lock();
+        }
+        while (!recorderLock.owns_lock() && !recorderLock.try_lock()) {
+            if (__atomic_load_n(&cookie->abort, __ATOMIC_RELAXED)) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
     // The page content from the recorder, when no kept list serves.
     auto recordContent = [&] {
         {
@@ -1251,7 +1266,10 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
     // The annotations still missing from the annotation recorder, those another render kept
     // meanwhile taken first; false when the recording failed.
     auto recordAnnotationsApart = [&] {
-        std::lock_guard annotationLock(data.annotationRecorderMutex);
+        std::unique_lock annotationLock(data.annotationRecorderMutex, std::defer_lock);
+        if (!acquire(annotationLock)) {
+            return false;
+        }
         {
             std::lock_guard lock(data.mutex);
             takeKept();
@@ -1297,9 +1315,9 @@ QImage PdfPage::renderWith(double scale, const QRect& pixels, const QSet<int>& s
             return {};
         }
         if (!list) {
-            if (!recorderLock.owns_lock()) {
-                // Renders of the page's other tiles queue here while one records it.
-                recorderLock.lock();
+            // Renders of the page's other tiles queue here while one records it.
+            if (!recorderLock.owns_lock() && !acquire(recorderLock)) {
+                return {};
             }
             recordContent();
             recorderLock.unlock();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace kestrin {
@@ -64,8 +65,14 @@ struct PageThumbnailStore::State {
     int underWay = 0;
     double displayRatio = 0;
     ContentSource contentSource;
-    Renderer renderer = &PageThumbnailStore::renderPage;
+    Renderer renderer = [](const PdfDocument& document, int pageIndex, QSize pixels,
+                           const ThumbnailContent& content, ThumbnailStop& stop) {
+        return renderPage(document, pageIndex, pixels, content, stop);
+    };
     std::atomic<bool> alive{true};
+    // The stops of the renders under way, so that the store's end calls them off.
+    std::mutex runningMutex;
+    std::vector<std::shared_ptr<ThumbnailStop>> running;
     QThreadPool pool;
 
     quint64 generationLocked(int pageIndex) const {
@@ -138,8 +145,21 @@ void PageThumbnailStore::State::start(const std::shared_ptr<State>& self, const 
                       shownPixels, content = std::move(content), renderer = self->renderer]() mutable {
         QImage image;
         QImage shown;
-        if (state->alive.load()) {
-            image = renderer(document, pageIndex, pixels, content);
+        auto stop = std::make_shared<ThumbnailStop>();
+        bool started = false;
+        {
+            const std::lock_guard lock(state->runningMutex);
+            if (state->alive.load()) {
+                state->running.push_back(stop);
+                started = true;
+            }
+        }
+        if (started) {
+            image = renderer(document, pageIndex, pixels, content, *stop);
+            {
+                const std::lock_guard lock(state->runningMutex);
+                std::erase(state->running, stop);
+            }
             // Scaled here, so that the main thread paints it without scaling.
             if (!image.isNull() && shownPixels.isValid()) {
                 shown = image.size() == shownPixels
@@ -188,8 +208,13 @@ PageThumbnailStore::PageThumbnailStore() : m_state(std::make_shared<State>()) {
 }
 
 PageThumbnailStore::~PageThumbnailStore() {
-    // Renders under way still finish and call back; queued ones answer none without rendering.
+    // Renders under way are called off and still call back; queued ones answer none without
+    // rendering. A page of a huge drawing would otherwise hold a closing tab or the quit.
+    const std::lock_guard lock(m_state->runningMutex);
     m_state->alive.store(false);
+    for (const std::shared_ptr<ThumbnailStop>& stop : m_state->running) {
+        stop->stop();
+    }
 }
 
 void PageThumbnailStore::configure(const PdfDocument& document) {
@@ -289,6 +314,12 @@ QSize PageThumbnailStore::shownSize(const QSizeF& size, double ratio) {
 
 QImage PageThumbnailStore::renderPage(const PdfDocument& document, int pageIndex, QSize pixels,
                                       const ThumbnailContent& content) {
+    ThumbnailStop never;
+    return renderPage(document, pageIndex, pixels, content, never);
+}
+
+QImage PageThumbnailStore::renderPage(const PdfDocument& document, int pageIndex, QSize pixels,
+                                      const ThumbnailContent& content, ThumbnailStop& stop) {
     const std::optional<PdfPage> page = document.page(pageIndex);
     if (!page || pixels.isEmpty()) {
         return {};
@@ -297,7 +328,10 @@ QImage PageThumbnailStore::renderPage(const PdfDocument& document, int pageIndex
     const double scale = shown.width() > 0 && shown.height() > 0
                              ? std::max(pixels.width() / shown.width(), pixels.height() / shown.height())
                              : 1.0;
-    QImage image = page->render(scale, QRect(QPoint(0, 0), pixels), content.skipped);
+    QImage image = page->render(scale, QRect(QPoint(0, 0), pixels), content.skipped, stop.cookie);
+    if (stop.stopped.load()) {
+        return {};
+    }
     if (image.isNull()) {
         // A page MuPDF cannot draw still shows its markups.
         image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -311,7 +345,9 @@ QImage PageThumbnailStore::renderPage(const PdfDocument& document, int pageIndex
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setTransform(page->transform() * QTransform::fromScale(scale, scale));
         for (const ostrel::Markup& markup : content.markups) {
-            MarkupDrawing::draw(markup, content.scale, painter);
+            if (!MarkupDrawing::draw(markup, content.scale, painter, stop.stopped)) {
+                return {};
+            }
         }
     }
     return image;

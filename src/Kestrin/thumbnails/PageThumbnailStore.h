@@ -3,6 +3,7 @@
 #include "markup/Markup.h"
 #include "measure/PageScale.h"
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfPage.h"
 
 #include <QImage>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +26,18 @@ struct ThumbnailContent {
     QSet<int> skipped;
     QList<ostrel::Markup> markups;
     std::optional<ostrel::PageScale> scale;
+};
+
+// What calls off a render in flight: MuPDF's drawing of the page looks at the cookie, the
+// markups' drawing at the flag. The store stops every render under way when it goes.
+struct ThumbnailStop {
+    PdfRenderCookie cookie;
+    std::atomic<bool> stopped{false};
+
+    void stop() {
+        stopped.store(true);
+        cookie.abort();
+    }
 };
 
 // The page thumbnails of one document: a bounded memory cache of rendered images (120 entries,
@@ -48,8 +62,9 @@ public:
     // Called on the main thread when a render is queued.
     using ContentSource = std::function<ThumbnailContent(int pageIndex)>;
     // Called on a worker thread: the page at the pixel size, or a null image when the document
-    // has no such page.
-    using Renderer = std::function<QImage(const PdfDocument&, int pageIndex, QSize pixels, const ThumbnailContent&)>;
+    // has no such page or the render was stopped.
+    using Renderer = std::function<QImage(const PdfDocument&, int pageIndex, QSize pixels,
+                                          const ThumbnailContent&, ThumbnailStop&)>;
 
     PageThumbnailStore();
     ~PageThumbnailStore();
@@ -76,6 +91,8 @@ public:
     // Twice the size, rounded, at least 1 x 1.
     static QSize renderSize(const QSizeF& size);
     // The page's crop box as shown at `pixels`, with the content's markups drawn on top.
+    static QImage renderPage(const PdfDocument& document, int pageIndex, QSize pixels,
+                             const ThumbnailContent& content, ThumbnailStop& stop);
     static QImage renderPage(const PdfDocument& document, int pageIndex, QSize pixels, const ThumbnailContent& content);
 
     std::optional<QImage> cachedImage(const QString& key) const;

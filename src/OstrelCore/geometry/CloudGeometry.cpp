@@ -55,9 +55,10 @@ QList<Vec2> scalloped(std::span<const Vec2> points, double chord, bool inverted,
         outlinePoints += static_cast<qsizetype>(k) * steps;
     }
 
-    // Reserved once: growing the list edge by edge would copy it over and over.
-    QList<Vec2> out;
-    out.reserve(outlinePoints);
+    // Sized once and written in place: growing the list edge by edge would copy it over and
+    // over, and appending point by point checks its room every time.
+    QList<Vec2> out(outlinePoints);
+    Vec2* next = out.data();
     // Every scallop is sampled at the same angles.
     std::vector<Vec2> turns(static_cast<size_t>(steps) + 1);
     for (qint64 t = 0; t <= steps; ++t) {
@@ -85,12 +86,14 @@ QList<Vec2> scalloped(std::span<const Vec2> points, double chord, bool inverted,
             const Vec2 q1 = a + d * ((j + 1) / k);
             const Vec2 m = (q0 + q1) * 0.5;
             const double r = (q0 - q1).length() * 0.5;
-            for (qint64 t = out.isEmpty() ? 0 : 1; t <= steps; ++t) {
+            for (qint64 t = next == out.data() ? 0 : 1; t <= steps; ++t) {
                 const Vec2& turn = turns[static_cast<size_t>(t)];
-                out.append(m + (q0 - m) * turn.x + normal * (r * turn.y));
+                *next++ = m + (q0 - m) * turn.x + normal * (r * turn.y);
             }
         }
     }
+    // Every edge was skipped: no outline at all.
+    out.resize(next - out.data());
     return out;
 }
 

@@ -21,6 +21,8 @@
 #include <future>
 #include <limits>
 #include <optional>
+#include <pthread.h>
+#include <time.h>
 #include <utility>
 #include <vector>
 
@@ -1451,6 +1453,15 @@ QList<Vec2> starPoints(int count) {
     return points;
 }
 
+// The time a thread has run, by its CPU clock; absent once the thread has ended.
+std::optional<std::chrono::microseconds> threadTime(clockid_t clock) {
+    timespec now{};
+    if (clock_gettime(clock, &now) != 0) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(now.tv_sec) + std::chrono::microseconds(now.tv_nsec / 1000);
+}
+
 // Draws at 800 % into a tile across the middle of a letter page.
 bool drawAt800(const Markup& markup, QImage& image, const std::atomic<bool>& cancelled) {
     image.fill(Qt::white);
@@ -1463,8 +1474,9 @@ bool drawAt800(const Markup& markup, QImage& image, const std::atomic<bool>& can
 
 // A polygon of a million points takes long to draw at 800 %, by the edge coverage (a wide pen)
 // or by Qt (a hairline): called off a tenth of a second in, the drawing stops within a few
-// milliseconds; the bound leaves room for a loaded machine. Before, such a drawing ran for
-// minutes.
+// milliseconds of its own work. What is bounded is the time the drawing thread runs after the
+// cancel, not the wall-clock time, which on a loaded machine also counts the thread waiting for
+// a processor; the bound leaves room for the sanitizers. Before, such a drawing ran for minutes.
 TEST(MarkupDrawing, ACancelledDrawingStopsInsideAPathOfAMillionPoints) {
     using namespace std::chrono;
     const QList<Vec2> star = starPoints(1000000);
@@ -1475,19 +1487,30 @@ TEST(MarkupDrawing, ACancelledDrawingStopsInsideAPathOfAMillionPoints) {
             s.opacity = 1;
         });
         std::atomic<bool> cancelled{false};
-        std::future<bool> drawing = std::async(std::launch::async, [&] {
+        std::promise<clockid_t> clock;
+        std::future<clockid_t> drawingClock = clock.get_future();
+        // Whether the drawing was whole, and the time its thread had run when it returned.
+        std::future<std::pair<bool, microseconds>> drawing = std::async(std::launch::async, [&] {
+            clockid_t own{};
+            pthread_getcpuclockid(pthread_self(), &own);
+            clock.set_value(own);
             QImage image(2048, 512, QImage::Format_ARGB32_Premultiplied);
-            return drawAt800(markup, image, cancelled);
+            const bool whole = drawAt800(markup, image, cancelled);
+            return std::pair{whole, threadTime(own).value_or(microseconds::max())};
         });
         if (drawing.wait_for(milliseconds(100)) == std::future_status::ready) {
             continue; // done before the cancel: nothing left to stop
         }
-        const auto called = steady_clock::now();
+        const std::optional<microseconds> ranBefore = threadTime(drawingClock.get());
         cancelled = true;
-        EXPECT_EQ(drawing.wait_for(milliseconds(300)), std::future_status::ready) << width;
-        EXPECT_FALSE(drawing.get()) << width;
-        std::printf("pen %.1f: cancel answered in %lld ms\n", width,
-                    (long long)duration_cast<milliseconds>(steady_clock::now() - called).count());
+        const auto [whole, ranAfter] = drawing.get();
+        if (!ranBefore) {
+            continue; // its thread ended just before the cancel
+        }
+        EXPECT_FALSE(whole) << width;
+        EXPECT_LT(ranAfter - *ranBefore, milliseconds(300)) << width;
+        std::printf("pen %.1f: cancel answered after %lld ms of the drawing thread's time\n", width,
+                    (long long)duration_cast<milliseconds>(ranAfter - *ranBefore).count());
     }
 }
 

@@ -49,9 +49,10 @@ struct ShownGrid {
 
     explicit ShownGrid(const QByteArray& pdf, QSize size = {248, 600}) : session(sessionOf(pdf)) {
         session->pageThumbnailStore().setRenderer(
-            [count = renderCount](const PdfDocument& document, int page, QSize pixels, const ThumbnailContent& content) {
+            [count = renderCount](const PdfDocument& document, int page, QSize pixels,
+                                  const ThumbnailContent& content, ThumbnailStop& stop) {
                 ++*count;
-                return PageThumbnailStore::renderPage(document, page, pixels, content);
+                return PageThumbnailStore::renderPage(document, page, pixels, content, stop);
             });
         grid = new ThumbnailGridView(session.get());
         session->setThumbnailGrid(grid);

@@ -80,7 +80,7 @@ struct Fixture {
             session->perform(MarkupCommand::group(std::move(adds)), QStringLiteral("Setup"));
         }
         session->pageThumbnailStore().setRenderer(
-            [this](const PdfDocument&, int pageIndex, QSize pixels, const ThumbnailContent& content) {
+            [this](const PdfDocument&, int pageIndex, QSize pixels, const ThumbnailContent& content, ThumbnailStop&) {
                 QMutexLocker lock(&mutex);
                 drawn.insert(pageIndex, content.markups);
                 QImage image(pixels, QImage::Format_ARGB32_Premultiplied);

@@ -1,5 +1,6 @@
 #include "thumbnails/PageThumbnailStore.h"
 
+#include "canvas/CanvasTestFiles.h"
 #include "pdf/PdfDocument.h"
 #include "session/SessionTestSupport.h"
 
@@ -8,8 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <future>
 #include <mutex>
+#include <thread>
+
+#include <pthread.h>
+#include <time.h>
 
 namespace kestrin {
 namespace {
@@ -50,7 +59,7 @@ public:
     static QColor colour(int n) { return QColor::fromHsv((n * 47) % 360, 255, 255); }
 
     PageThumbnailStore::Renderer renderer() {
-        return [this](const PdfDocument&, int pageIndex, QSize pixels, const ThumbnailContent&) {
+        return [this](const PdfDocument&, int pageIndex, QSize pixels, const ThumbnailContent&, ThumbnailStop&) {
             const int n = ++m_started;
             {
                 std::unique_lock lock(m_mutex);
@@ -345,6 +354,73 @@ TEST(PageThumbnailStoreTest, AnOldRenderEndingLastNeverReplacesANewerPicture) {
     EXPECT_TRUE(painted(store.cachedImage(key), 2));
     EXPECT_EQ(old->calls, 1);
     EXPECT_EQ(gate.startedCount(), 2);
+}
+
+// The time a thread has run, by its CPU clock.
+std::chrono::microseconds threadTime(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::microseconds(now.tv_nsec / 1000);
+}
+
+// A thumbnail whose page takes long to draw, by MuPDF (a path of a million points in the page)
+// or by us (a markup of as many on it), is called off when its store goes: a closing tab and the
+// quit do not wait for it. What is bounded is the time the render's thread runs after the store
+// went, not the wall-clock time, which on a loaded machine also counts waiting for a processor.
+TEST(PageThumbnailStoreTest, ALongRenderIsCalledOffWhenItsStoreGoes) {
+    using namespace std::chrono;
+    ostrel::Markup polygon = testing::markupOn(ostrel::MarkupKind::polygon, 0, 1);
+    QList<ostrel::Vec2> points;
+    for (int i = 0; i < 1000000; ++i) {
+        points.append({306 + 200 * std::cos(i * 0.001), 396 + 200 * std::sin(i * 0.0013)});
+    }
+    polygon.geometry = ostrel::MarkupGeometry::Path{points, true};
+    polygon.style.fill.reset();
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QList<ostrel::Markup> markups;
+    };
+    const Case cases[] = {
+        {"page content", canvastest::starPolygon(1000000), {}},
+        {"markup", "0 0 1 rg 10 10 100 100 re f", {polygon}},
+    };
+    for (const Case& c : cases) {
+        canvastest::PageSpec page;
+        page.content = c.content;
+        const PdfDocument document = openData(canvastest::pagesPdf({page}));
+        std::promise<clockid_t> clock;
+        std::future<clockid_t> renderClock = clock.get_future();
+        std::atomic<long long> ranAtEnd{-1};
+        std::shared_ptr<Answer> answer;
+        microseconds ranBefore{};
+        {
+            PageThumbnailStore store;
+            store.configure(document);
+            store.setContentSource([&](int) { return ThumbnailContent{{}, c.markups, std::nullopt}; });
+            store.setRenderer([&](const PdfDocument& d, int index, QSize pixels, const ThumbnailContent& content,
+                                  ThumbnailStop& stop) {
+                clockid_t own{};
+                pthread_getcpuclockid(pthread_self(), &own);
+                clock.set_value(own);
+                QImage image = PageThumbnailStore::renderPage(d, index, pixels, content, stop);
+                ranAtEnd = threadTime(own).count();
+                return image;
+            });
+            answer = ask(store, 0, QSizeF(612, 792));
+            const clockid_t rendering = renderClock.get();
+            // Well into the drawing, which alone takes seconds.
+            while (threadTime(rendering) < milliseconds(50)) {
+                std::this_thread::yield();
+            }
+            ranBefore = threadTime(rendering);
+        }
+        ASSERT_TRUE(arrived(answer)) << c.name;
+        EXPECT_FALSE(answer->image) << c.name;
+        EXPECT_LT(microseconds(ranAtEnd.load()) - ranBefore, milliseconds(300)) << c.name;
+        std::printf("%s: called off after %lld ms of the render's time\n", c.name,
+                    (long long)duration_cast<milliseconds>(microseconds(ranAtEnd.load()) - ranBefore).count());
+    }
 }
 
 TEST(PageThumbnailStoreTest, ARenderUnderWayStillAnswersOnceItsStoreIsGone) {
