@@ -42,6 +42,21 @@ std::optional<PdfValue> PdfAnnotation::value(QByteArrayView key) const {
     return v;
 }
 
+bool PdfAnnotation::has(QByteArrayView key) const {
+    fz_context* ctx = threadContext();
+    if (!ctx) {
+        return false;
+    }
+    const QByteArray name = pdfBareName(key).toByteArray();
+    std::lock_guard lock(m_object->data->mutex);
+    pdf_obj* found = pdf_dict_gets(ctx, m_object->obj, name.constData());
+    if (!found) {
+        return false;
+    }
+    // A direct value reads as null only when it is null; a reference is followed as value() does.
+    return !(pdf_is_indirect(ctx, found) ? PdfObjects::read(ctx, found).isNull() : pdf_is_null(ctx, found));
+}
+
 std::vector<std::optional<PdfValue>> PdfAnnotation::values(const std::vector<const char*>& keys) const {
     fz_context* ctx = threadContext();
     if (!ctx) {

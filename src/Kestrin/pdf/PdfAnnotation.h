@@ -32,6 +32,9 @@ public:
     QByteArray subtype() const;
     // The value of a key (with or without the leading slash); absent when missing or null.
     std::optional<PdfValue> value(QByteArrayView key) const;
+    // Whether value() answers one for the key, without reading it: a direct dictionary is not
+    // walked, so an /AP naming a stream does not parse that stream's dictionary from the file.
+    bool has(QByteArrayView key) const;
     // value() of each of `keys` (bare names sorted as strcmp sorts them), in their order, read in
     // one pass over the dictionary under one lock: reading a whole record key by key costs a
     // look-up and a lock for each key, missing ones included, and an import reads thousands.

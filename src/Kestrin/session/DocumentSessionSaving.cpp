@@ -25,7 +25,7 @@ enum class SaveStep {
 
 bool DocumentSession::mayStayOnImport(const PdfAnnotation& annotation, const Markup& markup, int pageIndex) {
     // Only one a save wrote can be taken as it is: on the markup's own page, with an appearance.
-    return markup.pageIndex == pageIndex && annotation.objectNumber() != 0 && annotation.value("AP").has_value();
+    return markup.pageIndex == pageIndex && annotation.objectNumber() != 0 && annotation.has("AP");
 }
 
 std::shared_ptr<KestrinMarkupAnnotation> DocumentSession::takeImported(const Markup& m,

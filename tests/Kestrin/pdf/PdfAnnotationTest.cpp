@@ -261,6 +261,32 @@ TEST_F(PdfAnnotationTest, ManyValuesAtOnceAreEachValue) {
     EXPECT_FALSE(values[6] || values[9] || values[10]);
 }
 
+// has() answers as value() does for every form a key may take: direct values and null,
+// dictionaries naming a stream or nothing, references to a stream, a dictionary, null and
+// nothing at all.
+TEST_F(PdfAnnotationTest, HasAnswersWhetherValueReadsOne) {
+    const QByteArray file = pdftest::textPage(
+        "", "/Annots [6 0 R]",
+        {"<< /Type /Annot /Subtype /Square /Rect [1 2 3 4] /F 4 /Z null /AP << /N 7 0 R >> "
+         "/APX << /N 99 0 R >> /Stream 7 0 R /Dict 8 0 R /Null 9 0 R /Dangling 99 0 R /Empty << >> >>",
+         pdftest::stream("/Type /XObject /Subtype /Form /BBox [0 0 2 2]", "0 0 m"), "<< /A 1 >>", "null"});
+    ASSERT_TRUE(pdftest::writeFile(path("has.pdf"), file));
+    std::optional<PdfDocument> doc = PdfDocument::open(path("has.pdf"));
+    ASSERT_TRUE(doc);
+    const std::vector<PdfAnnotation> annots = doc->page(0)->annotations();
+    ASSERT_EQ(annots.size(), 1u);
+    const struct {
+        const char* key;
+        bool has;
+    } cases[] = {{"Rect", true},      {"/F", true},     {"Z", false},      {"AP", true},
+                 {"APX", true},       {"Stream", true}, {"Dict", true},    {"Null", false},
+                 {"Dangling", false}, {"Empty", true},  {"Missing", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(annots[0].has(c.key), c.has) << c.key;
+        EXPECT_EQ(annots[0].has(c.key), annots[0].value(c.key).has_value()) << c.key;
+    }
+}
+
 // A batch of edits writes what setting and removing its keys one by one writes, in the same
 // order: names MuPDF knows by heart and others, nested values, a key set twice, removals of
 // keys there and not there; an edit that cannot be written is left out and the rest still go in.
