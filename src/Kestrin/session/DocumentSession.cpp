@@ -841,6 +841,9 @@ DocumentSession::prepareImport(const PdfDocument& document, const std::atomic<bo
         }
     };
     std::deque<PageRead> ahead;
+    // Found in one walk of the page tree: looking each page up walks it from the start again.
+    // Those the walk could not give are looked up one by one.
+    const std::vector<PdfPage> found = document.pages();
     const int pageCount = document.pageCount();
     for (int index = 0; index < pageCount; ++index) {
         // Pages made on workers meanwhile hold nothing of ours: they are simply left.
@@ -849,7 +852,7 @@ DocumentSession::prepareImport(const PdfDocument& document, const std::atomic<bo
         }
         PageRead read;
         read.index = index;
-        read.page = document.page(index);
+        read.page = std::size_t(index) < found.size() ? found[std::size_t(index)] : document.page(index);
         if (!read.page) {
             continue;
         }
