@@ -852,6 +852,24 @@ void forEachOnWorkers(int count, const std::function<void(int)>& work) {
     shared->finished.wait(lock, [&] { return shared->done == shared->count; });
 }
 
+// Keeps a rendered tile: its base, its base with markups when there is one, and, for the
+// render's generation, which annotations MuPDF drew on the page.
+void storeRendered(PdfTileCache& cache, const PdfTileCache::Key& key, quint64 generation, QImage base,
+                   quint64 signature, const PdfTileCache::Buffer& baseBuffer,
+                   const std::shared_ptr<const std::vector<int>>& drawn, std::vector<int> reaching,
+                   std::vector<QRect> reach, QImage composed, quint64 stamp,
+                   const PdfTileCache::Buffer& composedBuffer) {
+    const qint64 from = base.cacheKey();
+    cache.storeBase(key, generation, std::move(base), signature, baseBuffer, drawn, std::move(reaching),
+                    std::move(reach));
+    if (!composed.isNull()) {
+        cache.storeComposed(key, generation, std::move(composed), stamp, from, composedBuffer);
+    }
+    if (cache.pageSignature(key.page) != signature && generation == cache.generation(key.page)) {
+        cache.setPageSignature(key.page, signature, drawn);
+    }
+}
+
 } // namespace
 
 void PdfView::requestBases(std::vector<WantedTile> tiles) {
@@ -973,16 +991,9 @@ void PdfView::requestRun(std::vector<WantedTile> tiles) {
             std::shared_ptr<PdfTileCache> c = cache.lock();
             for (TileTask& task : tasks) {
                 if (c && !aborted) {
-                    const qint64 from = task.image.cacheKey();
-                    c->storeBase(task.key, generation, std::move(task.image), signature, baseBuffer, drawn,
-                                 std::move(task.reaching), std::move(task.reach));
-                    if (!task.composed.isNull()) {
-                        c->storeComposed(task.key, generation, std::move(task.composed), task.stamp, from,
-                                         composedBuffer);
-                    }
-                    if (c->pageSignature(task.key.page) != signature && generation == c->generation(task.key.page)) {
-                        c->setPageSignature(task.key.page, signature, drawn);
-                    }
+                    storeRendered(*c, task.key, generation, std::move(task.image), signature, baseBuffer, drawn,
+                                  std::move(task.reaching), std::move(task.reach), std::move(task.composed),
+                                  task.stamp, composedBuffer);
                 }
                 if (self) {
                     self->jobEnded(task.key, job, false);
@@ -1090,15 +1101,8 @@ void PdfView::requestPatch(WantedTile tile, const PdfTileCache::Tile& stale, con
                       reachingNow = std::move(reachingNow), reachNow = std::move(reachNow), aborted]() mutable {
             std::shared_ptr<PdfTileCache> c = cache.lock();
             if (c && !aborted) {
-                const qint64 from = image.cacheKey();
-                c->storeBase(key, generation, std::move(image), signature, buffer, drawn, std::move(reachingNow),
-                             std::move(reachNow));
-                if (!composed.isNull()) {
-                    c->storeComposed(key, generation, std::move(composed), stamp, from, buffer);
-                }
-                if (c->pageSignature(key.page) != signature && generation == c->generation(key.page)) {
-                    c->setPageSignature(key.page, signature, drawn);
-                }
+                storeRendered(*c, key, generation, std::move(image), signature, buffer, drawn, std::move(reachingNow),
+                              std::move(reachNow), std::move(composed), stamp, buffer);
             }
             if (self) {
                 self->jobEnded(key, job, false);
