@@ -1,5 +1,6 @@
 #include "pdf/detail/PdfContext.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #if defined(__GLIBC__)
@@ -12,8 +13,54 @@ namespace {
 
 std::mutex g_locks[FZ_LOCK_MAX];
 
-void lockMuPdf(void*, int lock) { g_locks[lock].lock(); }
-void unlockMuPdf(void*, int lock) { g_locks[lock].unlock(); }
+// Whether this thread holds MuPDF's allocation lock.
+thread_local bool t_holdsAllocLock = false;
+
+void lockMuPdf(void*, int lock) {
+    g_locks[lock].lock();
+    if (lock == FZ_LOCK_ALLOC) {
+        t_holdsAllocLock = true;
+    }
+}
+
+void unlockMuPdf(void*, int lock) {
+    if (lock == FZ_LOCK_ALLOC) {
+        t_holdsAllocLock = false;
+    }
+    g_locks[lock].unlock();
+}
+
+// MuPDF calls every allocation and release holding its allocation lock, which also guards
+// every reference count and the store, only so that the store can be emptied when memory runs
+// out; malloc is thread-safe on its own. Held through malloc (and through the kernel's mapping
+// and unmapping of large blocks), it made threads recording and rasterising side by side queue
+// behind each other, most of all on a loaded machine. It is let go for the call and taken back
+// before MuPDF goes on, so a failed allocation still empties the store under the lock.
+template <typename Call>
+auto outsideAllocLock(Call&& call) {
+    if (!t_holdsAllocLock) {
+        return call();
+    }
+    unlockMuPdf(nullptr, FZ_LOCK_ALLOC);
+    auto result = call();
+    lockMuPdf(nullptr, FZ_LOCK_ALLOC);
+    return result;
+}
+
+void* allocate(void*, size_t size) {
+    return outsideAllocLock([&] { return std::malloc(size); });
+}
+
+void* reallocate(void*, void* old, size_t size) {
+    return outsideAllocLock([&] { return std::realloc(old, size); });
+}
+
+void release(void*, void* block) {
+    outsideAllocLock([&] {
+        std::free(block);
+        return true;
+    });
+}
 
 // MuPDF reports every error and warning on stderr; the layer reports them as results instead.
 void quiet(void*, const char*) {}
@@ -35,7 +82,8 @@ fz_context* makeBaseContext() {
     mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
 #endif
     static const fz_locks_context locks{nullptr, lockMuPdf, unlockMuPdf};
-    fz_context* ctx = fz_new_context(nullptr, &locks, kStoreBytes);
+    static const fz_alloc_context alloc{nullptr, allocate, reallocate, release};
+    fz_context* ctx = fz_new_context(&alloc, &locks, kStoreBytes);
     if (ctx) {
         fz_set_error_callback(ctx, quiet, nullptr);
         fz_set_warning_callback(ctx, quiet, nullptr);
